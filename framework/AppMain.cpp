@@ -1,0 +1,24 @@
+// Entry point of the program: hands control to the one application object.
+#include "framework/WinApp.h"
+
+#include <commctrl.h>
+
+#include "framework/Exceptions.h"
+
+int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
+{
+    CWinApp* app = AfxGetApp();
+    if (!app)
+        return 1;
+    app->m_hInstance = instance;
+
+    INITCOMMONCONTROLSEX controls = {sizeof(controls), ICC_WIN95_CLASSES | ICC_STANDARD_CLASSES};
+    ::InitCommonControlsEx(&controls);
+
+    int exitCode = 0;
+    GuardCallback([&] {
+        if (!app->InitInstance())
+            exitCode = app->ExitInstance();
+    });
+    return exitCode;
+}

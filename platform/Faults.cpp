@@ -1,0 +1,111 @@
+#include "platform/Faults.h"
+
+#include <algorithm>
+
+namespace platform {
+namespace {
+struct Fault {
+    Call call;
+    int remaining; // calls to let through first; -1 fails every call
+    DWORD error;
+};
+
+struct State {
+    std::vector<Fault> faults;
+    std::vector<Call> log;
+    int scHandles = 0;
+    int regKeys = 0;
+};
+
+State& Get()
+{
+    static State state;
+    return state;
+}
+} // namespace
+
+const char* CallName(Call call)
+{
+    switch (call) {
+    case Call::OpenSCManager: return "OpenSCManagerA";
+    case Call::OpenService: return "OpenServiceA";
+    case Call::CreateService: return "CreateServiceA";
+    case Call::DeleteService: return "DeleteService";
+    case Call::StartService: return "StartServiceA";
+    case Call::ControlService: return "ControlService";
+    case Call::QueryServiceStatus: return "QueryServiceStatus";
+    case Call::QueryServiceConfig: return "QueryServiceConfigA";
+    case Call::CloseServiceHandle: return "CloseServiceHandle";
+    case Call::RegOpenKeyEx: return "RegOpenKeyExA";
+    case Call::RegCreateKeyEx: return "RegCreateKeyExA";
+    case Call::RegQueryInfoKey: return "RegQueryInfoKeyA";
+    case Call::RegEnumKeyEx: return "RegEnumKeyExA";
+    case Call::RegEnumValue: return "RegEnumValueA";
+    case Call::RegQueryValue: return "RegQueryValueA";
+    case Call::RegCloseKey: return "RegCloseKey";
+    }
+    return "?";
+}
+
+void InjectFault(Call call, int occurrence, DWORD error)
+{
+    Get().faults.push_back({call, occurrence <= 0 ? -1 : occurrence - 1, error});
+}
+
+void ClearFaults()
+{
+    Get().faults.clear();
+}
+
+void ResetCallLog()
+{
+    Get().log.clear();
+}
+
+const std::vector<Call>& CallLog()
+{
+    return Get().log;
+}
+
+int OpenScHandleCount()
+{
+    return Get().scHandles;
+}
+
+int OpenRegKeyCount()
+{
+    return Get().regKeys;
+}
+
+namespace detail {
+bool ShouldFail(Call call, DWORD* error)
+{
+    State& state = Get();
+    state.log.push_back(call);
+    for (auto it = state.faults.begin(); it != state.faults.end(); ++it) {
+        if (it->call != call)
+            continue;
+        if (it->remaining > 0) {
+            --it->remaining;
+            continue;
+        }
+        *error = it->error;
+        if (it->remaining == 0)
+            state.faults.erase(it);
+        return true;
+    }
+    return false;
+}
+
+void CountScHandle(int delta)
+{
+    Get().scHandles += delta;
+}
+
+void CountRegKey(int delta)
+{
+    Get().regKeys += delta;
+}
+} // namespace detail
+
+} // namespace platform

@@ -1,0 +1,53 @@
+#pragma once
+// Bookkeeping of the platform layer: which calls were made, how many handles
+// are open, and failures a test asks for. The product never sets a fault, so
+// every call then goes straight to the system.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace platform {
+
+enum class Call {
+    OpenSCManager,
+    OpenService,
+    CreateService,
+    DeleteService,
+    StartService,
+    ControlService,
+    QueryServiceStatus,
+    QueryServiceConfig,
+    CloseServiceHandle,
+    RegOpenKeyEx,
+    RegCreateKeyEx,
+    RegQueryInfoKey,
+    RegEnumKeyEx,
+    RegEnumValue,
+    RegQueryValue,
+    RegCloseKey,
+};
+
+const char* CallName(Call call);
+
+// Makes the occurrence-th call of `call` from now (1 = the next one) fail with
+// `error`; occurrence 0 makes every such call fail.
+void InjectFault(Call call, int occurrence, DWORD error);
+void ClearFaults();
+
+// Every call made since the last reset, in order.
+void ResetCallLog();
+const std::vector<Call>& CallLog();
+
+// Handles opened through this layer and not closed yet.
+int OpenScHandleCount();
+int OpenRegKeyCount();
+
+namespace detail {
+// True when the call must fail now; the error to report is put in *error.
+bool ShouldFail(Call call, DWORD* error);
+void CountScHandle(int delta);
+void CountRegKey(int delta);
+} // namespace detail
+
+} // namespace platform

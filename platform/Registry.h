@@ -1,0 +1,31 @@
+#pragma once
+// The registry calls of the program. Each returns the registry's error code
+// (ERROR_SUCCESS on success) as the advapi32 function of the same name does.
+#include <windows.h>
+
+#include "platform/UniqueHandle.h"
+
+namespace platform {
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
+                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
+                      LPDWORD maxSubKeyLength, LPDWORD maxClassLength, LPDWORD values, LPDWORD maxValueNameLength,
+                      LPDWORD maxValueLength, LPDWORD securityDescriptor, PFILETIME lastWriteTime);
+LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPSTR keyClass,
+                   LPDWORD classLength, PFILETIME lastWriteTime);
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved,
+                   LPDWORD type, LPBYTE data, LPDWORD dataLength);
+LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG dataLength);
+LONG RegCloseKey(HKEY key);
+
+// Owns a key this program opened; the predefined roots are never wrapped.
+struct RegKeyTraits {
+    using type = HKEY;
+    static type invalid() noexcept { return nullptr; }
+    static void close(type key) noexcept { platform::RegCloseKey(key); }
+};
+using RegKey = UniqueHandle<RegKeyTraits>;
+
+} // namespace platform

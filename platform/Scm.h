@@ -1,0 +1,33 @@
+#pragma once
+// The Service Control Manager calls of the program. Each one behaves as the
+// advapi32 function of the same name (null or zero on failure, the reason in
+// GetLastError) and is counted and, in tests, made to fail on request.
+#include <windows.h>
+
+#include "platform/UniqueHandle.h"
+
+namespace platform {
+
+SC_HANDLE OpenSCManagerA(LPCSTR machineName, LPCSTR databaseName, DWORD desiredAccess);
+SC_HANDLE OpenServiceA(SC_HANDLE scManager, LPCSTR serviceName, DWORD desiredAccess);
+// Takes ANSI text and hands every entry of the double-NUL dependency list to the
+// SCM (through the wide call, which keeps them all).
+SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR displayName, DWORD desiredAccess,
+                         DWORD serviceType, DWORD startType, DWORD errorControl, LPCSTR binaryPathName,
+                         LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies, LPCSTR serviceStartName,
+                         LPCSTR password);
+BOOL DeleteService(SC_HANDLE service);
+BOOL StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv);
+BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
+BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status);
+BOOL QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWORD bufSize, LPDWORD bytesNeeded);
+BOOL CloseServiceHandle(SC_HANDLE handle);
+
+struct ScHandleTraits {
+    using type = SC_HANDLE;
+    static type invalid() noexcept { return nullptr; }
+    static void close(type handle) noexcept { platform::CloseServiceHandle(handle); }
+};
+using ScHandle = UniqueHandle<ScHandleTraits>;
+
+} // namespace platform

@@ -1,0 +1,43 @@
+# Shared by the project's scripts: build, virtual display and throwaway Wine prefix.
+
+KORVALD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+
+# build DIR [cmake args...]: configures (once) and builds everything into DIR.
+korvald_build() {
+  local dir=$1; shift
+  cmake -S "$KORVALD_ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$KORVALD_ROOT/cmake/mingw-w64-x86_64.cmake" "$@" >/dev/null
+  cmake --build "$dir" -j "$(nproc)"
+}
+
+# Starts Xvfb on the first free display number and exports DISPLAY.
+korvald_start_xvfb() {
+  local n=90
+  while [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ]; do n=$((n + 1)); done
+  Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  KORVALD_XVFB_PID=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 1 100); do
+    [ -e "/tmp/.X11-unix/X$n" ] && return 0
+    sleep 0.1
+  done
+  echo "Xvfb did not start on :$n" >&2
+  return 1
+}
+
+# Makes a fresh Wine prefix in $1 and keeps its server running for the tests.
+korvald_make_prefix() {
+  export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+  # No Mono or Gecko download prompts: nothing here needs them.
+  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+  wineserver -w
+  # A persistent server: each test program starts without waiting for one.
+  wineserver -p
+  # Wine draws the window frames itself, so captions show on a bare X server.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
+  # Bring up the service manager before the first test.
+  wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+korvald_stop_prefix() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1 || true
+}

@@ -1,0 +1,85 @@
+#include <algorithm>
+
+#include "installer/ServiceList.h"
+#include "integration/Harness.h"
+
+namespace {
+
+class ServiceListTest : public harness::PlatformTest {
+protected:
+    void TearDown() override
+    {
+        for (const std::string& name : created)
+            harness::DeleteRawService(name);
+        harness::PlatformTest::TearDown();
+    }
+
+    std::string Make(const char* prefix, DWORD type, DWORD start)
+    {
+        const std::string name = harness::UniqueName(prefix);
+        EXPECT_TRUE(harness::CreateRawService(name, type, start, "C:\\windows\\system32\\svchost.exe"));
+        created.push_back(name);
+        return name;
+    }
+
+    std::vector<std::string> created;
+};
+
+long IndexOf(const std::vector<std::string>& items, const std::string& name)
+{
+    const auto it = std::find(items.begin(), items.end(), name);
+    return it == items.end() ? -1 : static_cast<long>(it - items.begin());
+}
+
+TEST_F(ServiceListTest, ListsServicesButNotDisabledOnesOrDriversInRegistryOrder)
+{
+    const std::string own = Make("KvA", SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START);
+    const std::string interactive =
+        Make("KvB", SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS, SERVICE_AUTO_START);
+    const std::string disabled = Make("KvC", SERVICE_WIN32_SHARE_PROCESS, SERVICE_DISABLED);
+    const std::string driver = Make("KvD", SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START);
+    const std::string fsDriver = Make("KvE", SERVICE_FILE_SYSTEM_DRIVER, SERVICE_DEMAND_START);
+
+    harness::ComboHost host;
+    FillServiceList(host.combo());
+
+    const std::vector<std::string> items = harness::ComboItems(host.combo());
+    EXPECT_GE(IndexOf(items, own), 0);
+    EXPECT_GT(IndexOf(items, interactive), IndexOf(items, own)) << "registry order (KvA before KvB)";
+    EXPECT_EQ(-1, IndexOf(items, disabled));
+    EXPECT_EQ(-1, IndexOf(items, driver));
+    EXPECT_EQ(-1, IndexOf(items, fsDriver));
+    EXPECT_TRUE(messages.Shown().empty());
+}
+
+TEST_F(ServiceListTest, RegistryFailureShowsMessageAndLeavesBoxAlone)
+{
+    harness::ComboHost host;
+    ::SendMessageA(host.combo(), CB_ADDSTRING, 0, reinterpret_cast<LPARAM>("kept"));
+    platform::InjectFault(platform::Call::RegCreateKeyEx, 1, ERROR_ACCESS_DENIED);
+
+    FillServiceList(host.combo());
+
+    ASSERT_EQ(1u, messages.Shown().size());
+    EXPECT_EQ("Error while opening.", messages.Shown()[0].text);
+    EXPECT_EQ(0u, messages.Shown()[0].style);
+    EXPECT_EQ(std::vector<std::string>{"kept"}, harness::ComboItems(host.combo()));
+}
+
+TEST_F(ServiceListTest, ScmFailureShowsMessageAndKeepsOldEntries)
+{
+    harness::ComboHost host;
+    FillServiceList(host.combo());
+    const std::vector<std::string> before = harness::ComboItems(host.combo());
+    ASSERT_FALSE(before.empty());
+
+    platform::InjectFault(platform::Call::OpenSCManager, 1, ERROR_ACCESS_DENIED);
+    FillServiceList(host.combo());
+
+    ASSERT_EQ(1u, messages.Shown().size());
+    EXPECT_EQ("Error while opening Service Control Manager.", messages.Shown()[0].text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[0].style);
+    EXPECT_EQ(before, harness::ComboItems(host.combo()));
+}
+
+} // namespace
