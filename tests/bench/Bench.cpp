@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -86,9 +87,46 @@ int Depopulate()
     return 0;
 }
 
-// The floor: the registry enumeration and SCM calls the list needs, with no box.
-int BareLoop()
+std::string Upper(const char* text)
 {
+    std::string upper(text);
+    for (char& c : upper)
+        c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// Names of the kernel and file-system drivers, in one enumeration.
+std::set<std::string> Drivers()
+{
+    std::set<std::string> drivers;
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
+    std::vector<BYTE> buffer(64 * 1024);
+    DWORD needed = 0, returned = 0, resume = 0;
+    BOOL done = FALSE;
+    do {
+        done = ::EnumServicesStatusExA(scm, SC_ENUM_PROCESS_INFO, SERVICE_DRIVER, SERVICE_STATE_ALL, buffer.data(),
+                                       static_cast<DWORD>(buffer.size()), &needed, &returned, &resume, nullptr);
+        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
+        for (DWORD i = 0; i < returned; ++i) {
+            const DWORD type = entries[i].ServiceStatusProcess.dwServiceType;
+            if (type == 1 || type == 2)
+                drivers.insert(Upper(entries[i].lpServiceName));
+        }
+        if (!done && returned == 0)
+            buffer.resize(buffer.size() * 2 > needed ? buffer.size() * 2 : needed);
+    } while (!done && ::GetLastError() == ERROR_MORE_DATA);
+    ::CloseServiceHandle(scm);
+    return drivers;
+}
+
+// The floor: the registry enumeration and SCM calls of the list, with no box.
+// With skipDrivers the drivers come from one enumeration and are not opened
+// (what the program does); without it every subkey is opened and asked.
+int BareLoop(bool skipDrivers)
+{
+    std::set<std::string> drivers;
+    if (skipDrivers)
+        drivers = Drivers();
     HKEY key = nullptr;
     DWORD disposition = 0;
     char emptyClass[] = "";
@@ -106,6 +144,8 @@ int BareLoop()
         DWORD nameSize = sizeof(name), classSize = sizeof(keyClass);
         FILETIME written;
         if (::RegEnumKeyExA(key, i, name, &nameSize, nullptr, keyClass, &classSize, &written) != ERROR_SUCCESS)
+            continue;
+        if (drivers.count(Upper(name)))
             continue;
         SC_HANDLE service = ::OpenServiceA(scm, name, SERVICE_ALL_ACCESS);
         if (!service)
@@ -134,14 +174,18 @@ int Fill(int runs)
                                    nullptr, nullptr, nullptr);
     // One warm-up of each, so that both start from the same caches.
     FillServiceList(combo);
-    const int listed = BareLoop();
+    const int listed = BareLoop(true);
+    BareLoop(false);
     for (int run = 0; run < runs; ++run) {
         double start = NowMs();
         FillServiceList(combo);
         std::printf("fill %.3f\n", NowMs() - start);
         start = NowMs();
-        BareLoop();
+        BareLoop(true);
         std::printf("floor %.3f\n", NowMs() - start);
+        start = NowMs();
+        BareLoop(false);
+        std::printf("plainfloor %.3f\n", NowMs() - start);
     }
     std::printf("listed %d %ld\n", listed, static_cast<long>(::SendMessageA(combo, CB_GETCOUNT, 0, 0)));
     ::DestroyWindow(parent);
@@ -232,7 +276,7 @@ int Startup(const std::string& korvald, int runs)
 int FloorApp()
 {
     ::MessageBoxA(nullptr, "floor", "KvBench", MB_OK | MB_ICONEXCLAMATION);
-    BareLoop();
+    BareLoop(true);
     HWND window = ::CreateWindowExA(WS_EX_APPWINDOW, "STATIC", "KvBench floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
                                     0, 400, 200, nullptr, nullptr, nullptr, nullptr);
     MSG msg;
