@@ -129,9 +129,13 @@ TEST_F(ServiceControlTest, StartPassesTheWholeBoxAsExactlyOneArgument)
 {
     struct Case {
         const char* box;
-        const char* logged;
+        std::vector<std::string> logged; // what the service writes after its "start" line
     };
-    const Case cases[] = {{"", "arg 1 []"}, {"alpha beta", "arg 1 [alpha beta]"}, {"  padded  ", "arg 1 [  padded  ]"}};
+    // Wine's service manager ends the argument list at an empty argument, so
+    // for the empty box only the call itself can show the one empty argument.
+    const Case cases[] = {{"alpha beta", {"1", "arg 1 [alpha beta]"}},
+                          {"  padded  ", {"1", "arg 1 [  padded  ]"}},
+                          {"", {"0"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("box [") + c.box + "]");
         TestService service(harness::BinDir(), harness::UniqueName("KvStart"));
@@ -142,6 +146,7 @@ TEST_F(ServiceControlTest, StartPassesTheWholeBoxAsExactlyOneArgument)
             EXPECT_EQ((std::vector<bool>{true, false, false, false}), Buttons(dlg));
             ::SetDlgItemTextA(dlg, IDC_START_PARAMS, c.box);
             Click(dlg, IDC_START);
+            EXPECT_EQ(std::vector<std::string>{c.box}, platform::LastStartArguments());
             EXPECT_TRUE(service.WaitForState(SERVICE_RUNNING));
             // The window shows it at its next tick, not at once.
             EXPECT_EQ("Start Test .....(Stopped)", Text(dlg, IDC_STATUS));
@@ -154,7 +159,8 @@ TEST_F(ServiceControlTest, StartPassesTheWholeBoxAsExactlyOneArgument)
 
         EXPECT_TRUE(controlWindowOpened);
         EXPECT_TRUE(messages.Shown().empty());
-        const std::vector<std::string> expected = {"start " + service.name() + " 1", c.logged};
+        std::vector<std::string> expected = {"start " + service.name() + " " + c.logged[0]};
+        expected.insert(expected.end(), c.logged.begin() + 1, c.logged.end());
         EXPECT_EQ(expected, service.Log());
         messages.Clear();
     }
