@@ -227,6 +227,55 @@ TEST_F(ServiceControlTest, StopPauseAndContinueReachTheServiceAndNoSendsNothing)
     EXPECT_FALSE(timerLeftAtEnd);
 }
 
+TEST_F(ServiceControlTest, PendingStatesShowWithEveryButtonDisabled)
+{
+    TestService service(harness::BinDir(), harness::UniqueName("KvSlow"), "--start-delay 5000 --stop-delay 5000");
+    ASSERT_TRUE(service.installed());
+    const std::vector<bool> none = {false, false, false, false};
+
+    RunControlCommand(service.name(), "Slow", [&](CServiceControlDlg& dlg) {
+        Click(dlg, IDC_START);
+        EXPECT_TRUE(PumpUntil([&] { return Text(dlg, IDC_STATUS) == "Slow .....(Trying to start)"; }));
+        EXPECT_EQ(none, Buttons(dlg));
+        EXPECT_TRUE(PumpUntil([&] { return Text(dlg, IDC_STATUS) == "Slow .....(Running)"; }));
+        Click(dlg, IDOK);
+    });
+    RunControlCommand(service.name(), "Slow", [&](CServiceControlDlg& dlg) {
+        EXPECT_EQ((std::vector<bool>{false, true, true, false}), Buttons(dlg));
+        Click(dlg, IDC_STOP);
+        EXPECT_TRUE(PumpUntil([&] { return Text(dlg, IDC_STATUS) == "Slow .....(Trying to stop)"; }));
+        EXPECT_EQ(none, Buttons(dlg));
+        EXPECT_TRUE(PumpUntil([&] { return Text(dlg, IDC_STATUS) == "Slow .....(Stopped)"; }));
+        EXPECT_EQ((std::vector<bool>{true, false, false, false}), Buttons(dlg));
+        Click(dlg, IDOK);
+    });
+    EXPECT_EQ(1u, messages.Shown().size()) << "only the stop question";
+    EXPECT_EQ(std::vector<DWORD>{SERVICE_CONTROL_STOP}, service.Controls());
+}
+
+TEST_F(ServiceControlTest, AServiceThatFailsToStartLeavesTheWindowOpenWithoutAMessage)
+{
+    TestService service(harness::BinDir(), harness::UniqueName("KvFail"), "--fail-start --start-delay 3000");
+    ASSERT_TRUE(service.installed());
+
+    RunControlCommand(service.name(), "Fail", [&](CServiceControlDlg& dlg) {
+        Click(dlg, IDC_START);
+        // The request was taken: the failure is the service's own, shown by its state.
+        EXPECT_TRUE(messages.Shown().empty());
+        EXPECT_TRUE(PumpUntil([&] { return Text(dlg, IDC_STATUS) == "Fail .....(Trying to start)"; }));
+        EXPECT_TRUE(PumpUntil([&] { return Text(dlg, IDC_STATUS) == "Fail .....(Stopped)"; }));
+        EXPECT_TRUE(Enabled(dlg, IDC_START));
+        EXPECT_TRUE(dlg.IsModalRunning());
+        Click(dlg, IDOK);
+    });
+    EXPECT_TRUE(messages.Shown().empty());
+    const std::vector<std::string> log = service.Log();
+    // Wine drops the empty argument (see the start test); the rest must be there.
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(0u, log.front().rfind("start " + service.name(), 0));
+    EXPECT_EQ("stopped", log.back());
+}
+
 TEST_F(ServiceControlTest, StartingADisabledServiceIsReported)
 {
     TestService service(harness::BinDir(), harness::UniqueName("KvOff"), "", SERVICE_DISABLED);
