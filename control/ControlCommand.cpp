@@ -43,11 +43,12 @@ void CInstallerDlg::OnControl()
         return;
     }
 
-    service.reset(platform::OpenServiceA(scManager.get(), m_strServiceName, GENERIC_WRITE | SERVICE_ALL_ACCESS));
+    SC_HANDLE opened = platform::OpenServiceA(scManager.get(), m_strServiceName, GENERIC_WRITE | SERVICE_ALL_ACCESS);
+    const DWORD openError = opened ? ERROR_SUCCESS : ::GetLastError();
+    service.reset(opened);
     m_hService = service.get();
     if (!service) {
-        const DWORD error = ::GetLastError();
-        AfxMessageBox(OpenServiceErrorText(error), MB_ICONSTOP);
+        AfxMessageBox(OpenServiceErrorText(openError), MB_ICONSTOP);
         return;
     }
 

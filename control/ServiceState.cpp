@@ -5,9 +5,9 @@ struct StateRow {
     DWORD state;
     const char* text;
     bool start;
-    bool stop;     // enabled when the service can stop
-    bool pause;    // enabled when the service can pause
-    bool resume;   // Continue: enabled when the service can pause
+    bool stop;   // enabled when the service can stop
+    bool pause;  // enabled when the service can pause
+    bool resume; // Continue: enabled when the service can pause
 };
 
 const StateRow kStates[] = {

@@ -411,7 +411,8 @@ TEST_F(ServiceControlTest, ExitEscapeAndCloseBoxAllEndWithOkAndKillTheTimer)
     ASSERT_TRUE(service.installed());
     platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE));
     ASSERT_TRUE(scm);
-    platform::ScHandle handle(platform::OpenServiceA(scm.get(), service.name().c_str(), GENERIC_WRITE | SERVICE_ALL_ACCESS));
+    platform::ScHandle handle(
+        platform::OpenServiceA(scm.get(), service.name().c_str(), GENERIC_WRITE | SERVICE_ALL_ACCESS));
     ASSERT_TRUE(handle);
 
     const std::vector<std::function<void(HWND)>> endings = {

@@ -76,8 +76,10 @@ TEST(DescribeServiceState, EveryStateWithEveryPairOfFlagsAndSeveralLabels)
 
 TEST(DescribeServiceState, ExactLines)
 {
-    EXPECT_EQ("ABC .....(Running)", DescribeServiceState("ABC", WithState(SERVICE_RUNNING), true, true).strStatusLine.str());
-    EXPECT_EQ(" .....(Stopped)", DescribeServiceState("", WithState(SERVICE_STOPPED), false, false).strStatusLine.str());
+    EXPECT_EQ("ABC .....(Running)",
+              DescribeServiceState("ABC", WithState(SERVICE_RUNNING), true, true).strStatusLine.str());
+    EXPECT_EQ(" .....(Stopped)",
+              DescribeServiceState("", WithState(SERVICE_STOPPED), false, false).strStatusLine.str());
     EXPECT_EQ(" x  .....", DescribeServiceState(" x ", WithState(8), false, false).strStatusLine.str());
 }
 
