@@ -57,6 +57,23 @@ TEST_F(MainWindowInit, TypeBoxGetsItsFourStringsInOrderAndTheFirstIsSelected)
     EXPECT_EQ(static_cast<int>(1), g_nInstanceCount);
 }
 
+// The notice is up before the Services key is read for the name box.
+TEST_F(MainWindowInit, NoticeComesBeforeTheNameBoxIsFilled)
+{
+    std::vector<size_t> callsMadeWhenShown;
+    MessageBoxHandler previous = SetMessageBoxHandler([&](const CString& text, UINT) {
+        if (text.str().rfind("You must either be logged on as an Administrator", 0) == 0)
+            callsMadeWhenShown.push_back(platform::CallLog().size());
+        return IDOK;
+    });
+    RunMainWindow([](CInstallerDlg& dialog) {
+        EXPECT_GT(::SendDlgItemMessageA(dialog.m_hWnd, IDC_SERVICE_NAME, CB_GETCOUNT, 0, 0), 0);
+    });
+    SetMessageBoxHandler(std::move(previous));
+    EXPECT_EQ(std::vector<size_t>{0u}, callsMadeWhenShown);
+    EXPECT_FALSE(platform::CallLog().empty());
+}
+
 TEST_F(MainWindowInit, SystemMenuEndsWithASeparatorAndTheAboutEntry)
 {
     RunMainWindow([this](CInstallerDlg& dialog) {
