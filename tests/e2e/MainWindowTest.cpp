@@ -116,6 +116,29 @@ TEST_F(MainWindowE2E, SecondInstanceIsRefusedAndTheFirstRunsOn)
     EXPECT_EQ(driver::ControlText(main, IDC_DISPLAY_NAME), "Kept");
 }
 
+// Two starts at the same moment: the counter is tested and raised in one
+// step, so exactly one of them passes.
+TEST_F(MainWindowE2E, OfTwoSimultaneousStartsExactlyOnePasses)
+{
+    driver::Process a, b;
+    ASSERT_TRUE(a.Valid() && b.Valid());
+    const driver::MessageBoxInfo first = driver::WaitForMessageBox(a.Id());
+    const driver::MessageBoxInfo second = driver::WaitForMessageBox(b.Id());
+    ASSERT_NE(first.hwnd, nullptr);
+    ASSERT_NE(second.hwnd, nullptr);
+    const bool aPassed = first.text == kNotice;
+    EXPECT_EQ(aPassed ? second.text : first.text, kAlreadyRunning);
+    EXPECT_EQ(aPassed ? first.text : second.text, kNotice);
+
+    driver::Process& refused = aPassed ? b : a;
+    driver::PressButton(aPassed ? second.hwnd : first.hwnd, IDOK);
+    ASSERT_TRUE(refused.WaitForExit());
+    EXPECT_EQ(refused.ExitCode(), 1u);
+    driver::Process& passed = aPassed ? a : b;
+    driver::PressButton(aPassed ? first.hwnd : second.hwnd, IDOK);
+    EXPECT_NE(driver::WaitForTopWindow(passed.Id(), kTitle), nullptr);
+}
+
 TEST_F(MainWindowE2E, NewStartRunsNormallyAfterTheLastInstanceEnded)
 {
     {
