@@ -6,6 +6,7 @@
 #include "framework/DataExchange.h"
 #include "installer/InstallerDlg.h"
 #include "integration/Harness.h"
+#include "integration/TemplateReader.h"
 
 namespace {
 
@@ -87,6 +88,45 @@ TEST_F(MainWindowInit, SystemMenuEndsWithASeparatorAndTheAboutEntry)
         // Only once: the rest of the menu is the system's own.
         for (int i = 0; i < count - 1; ++i)
             EXPECT_NE(static_cast<UINT>(IDM_ABOUTBOX), ::GetMenuItemID(menu, i));
+    });
+}
+
+// The window as created: every control where the template puts it, in the
+// template's order, with the dialog font's units.
+TEST_F(MainWindowInit, ControlsSitWhereTheTemplatePutsThem)
+{
+    const harness::DialogTemplate layout = harness::ReadDialogTemplate(IDD_INSTALLER);
+    ASSERT_TRUE(layout.found);
+    RunMainWindow([&](CInstallerDlg& dialog) {
+        EXPECT_EQ(layout.title, dialog.GetWindowText().str());
+        RECT client = {0, 0, layout.cx, layout.cy};
+        ::MapDialogRect(dialog.m_hWnd, &client);
+        RECT actualClient;
+        ::GetClientRect(dialog.m_hWnd, &actualClient);
+        EXPECT_EQ(client.right, actualClient.right);
+        EXPECT_EQ(client.bottom, actualClient.bottom);
+
+        HWND child = ::GetWindow(dialog.m_hWnd, GW_CHILD);
+        for (const harness::TemplateControl& control : layout.controls) {
+            SCOPED_TRACE(control.text + " " + std::to_string(control.id));
+            ASSERT_NE(nullptr, child);
+            EXPECT_EQ(control.id, static_cast<int>(static_cast<short>(::GetDlgCtrlID(child))));
+            // Place and size are converted apart, as the dialog manager does.
+            RECT place = {control.x, control.y, control.cx, control.cy};
+            ::MapDialogRect(dialog.m_hWnd, &place);
+            const RECT expected = {place.left, place.top, place.left + place.right, place.top + place.bottom};
+            RECT actual;
+            ::GetWindowRect(child, &actual);
+            ::MapWindowPoints(nullptr, dialog.m_hWnd, reinterpret_cast<POINT*>(&actual), 2);
+            EXPECT_EQ(expected.left, actual.left);
+            EXPECT_EQ(expected.top, actual.top);
+            EXPECT_EQ(expected.right, actual.right);
+            if (control.className != "COMBOBOX") { // its height includes the closed list
+                EXPECT_EQ(expected.bottom, actual.bottom);
+            }
+            EXPECT_EQ((control.style & WS_VISIBLE) != 0, ::IsWindowVisible(child) != FALSE);
+            child = ::GetWindow(child, GW_HWNDNEXT);
+        }
     });
 }
 
