@@ -179,6 +179,7 @@ TEST_F(MainWindowE2E, FormShowsItsDefaultsWithTheFocusInTheDisplayName)
     EXPECT_EQ(driver::ControlText(main, IDC_DISPLAY_NAME), "");
     EXPECT_EQ(driver::ControlText(main, IDC_PATH), "");
     EXPECT_FALSE(driver::ComboItems(main, IDC_SERVICE_NAME).empty()); // the prefix's services
+    EXPECT_EQ(driver::ControlText(main, IDC_SERVICE_NAME), "");        // none of them picked
     EXPECT_FALSE(driver::IsVisible(main, IDCANCEL));
     EXPECT_FALSE(::IsZoomed(main));
     EXPECT_EQ(driver::FocusedControlId(main), IDC_DISPLAY_NAME);
