@@ -1,6 +1,9 @@
 #include "installer/ServiceList.h"
 
 #include <algorithm>
+#include <cctype>
+#include <set>
+#include <string>
 #include <vector>
 
 #include "framework/MessageBox.h"
@@ -12,6 +15,48 @@ const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 const DWORD kNameBufferSize = 256;
 // The largest configuration record the SCM hands out, strings included.
 const DWORD kConfigBufferSize = 8 * 1024;
+
+std::string Upper(const char* text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// The kernel and file-system drivers the SCM knows, from one enumeration, so
+// that the loop below need not open each of them to learn what it is. Service
+// names compare without regard to case. Empty when the enumeration is refused:
+// the loop then asks every service, as it would anyway.
+std::set<std::string> KnownDrivers()
+{
+    std::set<std::string> drivers;
+    platform::ScHandle scManager(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+    if (!scManager)
+        return drivers;
+    std::vector<BYTE> buffer(64 * 1024);
+    DWORD resume = 0;
+    for (;;) {
+        DWORD needed = 0, returned = 0;
+        const BOOL done = platform::EnumServicesStatusExA(scManager.get(), SC_ENUM_PROCESS_INFO, SERVICE_DRIVER,
+                                                          SERVICE_STATE_ALL, buffer.data(),
+                                                          static_cast<DWORD>(buffer.size()), &needed, &returned,
+                                                          &resume, nullptr);
+        const DWORD error = done ? ERROR_SUCCESS : ::GetLastError();
+        if (!done && error != ERROR_MORE_DATA)
+            return std::set<std::string>();
+        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
+        for (DWORD i = 0; i < returned; ++i) {
+            const DWORD type = entries[i].ServiceStatusProcess.dwServiceType;
+            if (type == SERVICE_KERNEL_DRIVER || type == SERVICE_FILE_SYSTEM_DRIVER)
+                drivers.insert(Upper(entries[i].lpServiceName));
+        }
+        if (done)
+            return drivers;
+        if (returned == 0)
+            buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
+    }
+}
 
 // Whether the service of that name belongs in the list. A name that cannot be
 // opened as a service, or whose configuration cannot be read, is left out:
@@ -63,6 +108,7 @@ void FillServiceList(HWND comboBox)
         return;
     }
 
+    const std::set<std::string> drivers = KnownDrivers();
     ::SendMessageA(comboBox, CB_RESETCONTENT, 0, 0);
     std::vector<BYTE> configBuffer(kConfigBufferSize);
     for (DWORD index = 0; index < subKeys; ++index) {
@@ -74,7 +120,7 @@ void FillServiceList(HWND comboBox)
         if (platform::RegEnumKeyExA(services.get(), index, name, &nameSize, nullptr, keyClass, &classSize,
                                     &written) != ERROR_SUCCESS)
             continue;
-        if (IsListed(scManager.get(), name, configBuffer))
+        if (drivers.count(Upper(name)) == 0 && IsListed(scManager.get(), name, configBuffer))
             ::SendMessageA(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
     }
 }

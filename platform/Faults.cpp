@@ -35,6 +35,7 @@ const char* CallName(Call call)
     case Call::ControlService: return "ControlService";
     case Call::QueryServiceStatus: return "QueryServiceStatus";
     case Call::QueryServiceConfig: return "QueryServiceConfigA";
+    case Call::EnumServicesStatus: return "EnumServicesStatusExA";
     case Call::CloseServiceHandle: return "CloseServiceHandle";
     case Call::RegOpenKeyEx: return "RegOpenKeyExA";
     case Call::RegCreateKeyEx: return "RegCreateKeyExA";

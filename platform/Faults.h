@@ -18,6 +18,7 @@ enum class Call {
     ControlService,
     QueryServiceStatus,
     QueryServiceConfig,
+    EnumServicesStatus,
     CloseServiceHandle,
     RegOpenKeyEx,
     RegCreateKeyEx,

@@ -119,6 +119,16 @@ BOOL QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWOR
     return ::QueryServiceConfigA(service, config, bufSize, bytesNeeded);
 }
 
+BOOL EnumServicesStatusExA(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD serviceType, DWORD serviceState,
+                           LPBYTE services, DWORD bufSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
+                           LPDWORD resumeHandle, LPCSTR groupName)
+{
+    if (Injected(Call::EnumServicesStatus))
+        return FALSE;
+    return ::EnumServicesStatusExA(scManager, infoLevel, serviceType, serviceState, services, bufSize, bytesNeeded,
+                                   servicesReturned, resumeHandle, groupName);
+}
+
 BOOL CloseServiceHandle(SC_HANDLE handle)
 {
     // Closing is never made to fail: the handle count must stay true.

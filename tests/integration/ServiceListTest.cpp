@@ -83,3 +83,31 @@ TEST_F(ServiceListTest, ScmFailureShowsMessageAndKeepsOldEntries)
 }
 
 } // namespace
+
+namespace {
+
+// Drivers are skipped from one enumeration instead of being opened one by one;
+// the list must not depend on whether that enumeration was available.
+TEST_F(ServiceListTest, SameListWithoutTheDriverEnumeration)
+{
+    Make("KvF", SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START);
+    Make("KvG", SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START);
+    Make("KvH", SERVICE_FILE_SYSTEM_DRIVER, SERVICE_DEMAND_START);
+
+    harness::ComboHost fast;
+    FillServiceList(fast.combo());
+    const auto& calls = platform::CallLog();
+    const auto opened = std::count(calls.begin(), calls.end(), platform::Call::OpenService);
+
+    harness::ComboHost slow;
+    platform::InjectFault(platform::Call::EnumServicesStatus, 0, ERROR_ACCESS_DENIED);
+    platform::ResetCallLog();
+    FillServiceList(slow.combo());
+    const auto openedWithoutEnumeration = std::count(calls.begin(), calls.end(), platform::Call::OpenService);
+
+    EXPECT_EQ(harness::ComboItems(slow.combo()), harness::ComboItems(fast.combo()));
+    EXPECT_LT(opened, openedWithoutEnumeration) << "drivers known from the enumeration are not opened";
+    EXPECT_TRUE(messages.Shown().empty());
+}
+
+} // namespace

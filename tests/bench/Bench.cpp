@@ -1,0 +1,304 @@
+// Measurements behind scripts/bench. Modes:
+//   populate N         make the prefix hold N extra services (a realistic mix)
+//   depopulate         remove them again
+//   fill RUNS          FillServiceList on a combo box against the bare loop of the
+//                      same registry and SCM calls, RUNS times each, interleaved
+//   startup EXE RUNS   process start to visible main window, notice answered at once
+//   floorapp           the bare program start-up is compared with: the notice,
+//                      the bare loop, then a visible window
+// Every figure goes to stdout as "name value" lines, in milliseconds or bytes.
+#include <windows.h>
+#include <psapi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "framework/MessageBox.h"
+#include "installer/ServiceList.h"
+
+namespace {
+const char kPrefix[] = "KvBench_";
+const char kServicesKey[] = "System\\CurrentControlSet\\Services";
+
+double NowMs()
+{
+    static LARGE_INTEGER frequency = [] {
+        LARGE_INTEGER f;
+        ::QueryPerformanceFrequency(&f);
+        return f;
+    }();
+    LARGE_INTEGER now;
+    ::QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+// One service in twenty: 5 own-process, 3 shared-process, 7 kernel drivers,
+// 4 file-system drivers, 1 disabled service.
+void ServiceMix(int i, DWORD* type, DWORD* start)
+{
+    static const DWORD types[20] = {0x10, 0x10, 0x10, 0x10, 0x10, 0x20, 0x20, 0x20, 1, 1,
+                                    1,    1,    1,    1,    1,    2,    2,    2,    2, 0x10};
+    *type = types[i % 20];
+    *start = (i % 20 == 19) ? SERVICE_DISABLED : SERVICE_DEMAND_START;
+}
+
+int Populate(int wanted)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm)
+        return 1;
+    for (int i = 0; i < wanted; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "%s%04d", kPrefix, i);
+        DWORD type, start;
+        ServiceMix(i, &type, &start);
+        const char* path = (type == 1 || type == 2) ? "C:\\windows\\system32\\drivers\\null.sys"
+                                                    : "C:\\windows\\system32\\svchost.exe";
+        SC_HANDLE service = ::CreateServiceA(scm, name, name, SERVICE_ALL_ACCESS, type, start, SERVICE_ERROR_IGNORE,
+                                             path, nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (service)
+            ::CloseServiceHandle(service);
+        else if (::GetLastError() != ERROR_SERVICE_EXISTS)
+            std::fprintf(stderr, "create %s failed: %lu\n", name, ::GetLastError());
+    }
+    ::CloseServiceHandle(scm);
+    return 0;
+}
+
+int Depopulate()
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm)
+        return 1;
+    for (int i = 0; i < 100000; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "%s%04d", kPrefix, i);
+        SC_HANDLE service = ::OpenServiceA(scm, name, SERVICE_ALL_ACCESS);
+        if (!service)
+            break;
+        ::DeleteService(service);
+        ::CloseServiceHandle(service);
+    }
+    ::CloseServiceHandle(scm);
+    return 0;
+}
+
+std::string Upper(const char* text)
+{
+    std::string upper(text);
+    for (char& c : upper)
+        c = static_cast<char>(::toupper(static_cast<unsigned char>(c)));
+    return upper;
+}
+
+// Names of the kernel and file-system drivers, in one enumeration.
+std::set<std::string> Drivers()
+{
+    std::set<std::string> drivers;
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE);
+    std::vector<BYTE> buffer(64 * 1024);
+    DWORD needed = 0, returned = 0, resume = 0;
+    BOOL done = FALSE;
+    do {
+        done = ::EnumServicesStatusExA(scm, SC_ENUM_PROCESS_INFO, SERVICE_DRIVER, SERVICE_STATE_ALL, buffer.data(),
+                                       static_cast<DWORD>(buffer.size()), &needed, &returned, &resume, nullptr);
+        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
+        for (DWORD i = 0; i < returned; ++i) {
+            const DWORD type = entries[i].ServiceStatusProcess.dwServiceType;
+            if (type == 1 || type == 2)
+                drivers.insert(Upper(entries[i].lpServiceName));
+        }
+        if (!done && returned == 0)
+            buffer.resize(buffer.size() * 2 > needed ? buffer.size() * 2 : needed);
+    } while (!done && ::GetLastError() == ERROR_MORE_DATA);
+    ::CloseServiceHandle(scm);
+    return drivers;
+}
+
+// The floor: the registry enumeration and SCM calls of the list, with no box.
+// With skipDrivers the drivers come from one enumeration and are not opened
+// (what the program does); without it every subkey is opened and asked.
+int BareLoop(bool skipDrivers)
+{
+    std::set<std::string> drivers;
+    if (skipDrivers)
+        drivers = Drivers();
+    HKEY key = nullptr;
+    DWORD disposition = 0;
+    char emptyClass[] = "";
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, emptyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
+                          &disposition) != ERROR_SUCCESS)
+        return -1;
+    DWORD subKeys = 0, maxName = 0, maxClass = 0, maxValue = 0;
+    ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &subKeys, &maxName, &maxClass, nullptr, &maxValue, nullptr,
+                       nullptr, nullptr);
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE);
+    int listed = 0;
+    std::vector<BYTE> buffer(8192);
+    for (DWORD i = 0; i < subKeys; ++i) {
+        char name[256], keyClass[256];
+        DWORD nameSize = sizeof(name), classSize = sizeof(keyClass);
+        FILETIME written;
+        if (::RegEnumKeyExA(key, i, name, &nameSize, nullptr, keyClass, &classSize, &written) != ERROR_SUCCESS)
+            continue;
+        if (drivers.count(Upper(name)))
+            continue;
+        SC_HANDLE service = ::OpenServiceA(scm, name, SERVICE_ALL_ACCESS);
+        if (!service)
+            continue;
+        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+        DWORD needed = 0;
+        const BOOL read = ::QueryServiceConfigA(service, config, static_cast<DWORD>(buffer.size()), &needed);
+        ::CloseServiceHandle(service);
+        if (read && config->dwStartType != SERVICE_DISABLED && config->dwServiceType != 1 &&
+            config->dwServiceType != 2)
+            ++listed;
+    }
+    ::CloseServiceHandle(scm);
+    ::RegCloseKey(key);
+    return listed;
+}
+
+int Fill(int runs)
+{
+    SetMessageBoxHandler([](const CString& text, UINT) {
+        std::fprintf(stderr, "unexpected message: %s\n", text.GetString());
+        return IDOK;
+    });
+    HWND parent = ::CreateWindowExA(0, "STATIC", "bench", WS_POPUP, 0, 0, 10, 10, nullptr, nullptr, nullptr, nullptr);
+    HWND combo = ::CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | CBS_DROPDOWN | WS_VSCROLL, 0, 0, 200, 200, parent,
+                                   nullptr, nullptr, nullptr);
+    // One warm-up of each, so that both start from the same caches.
+    FillServiceList(combo);
+    const int listed = BareLoop(true);
+    BareLoop(false);
+    for (int run = 0; run < runs; ++run) {
+        double start = NowMs();
+        FillServiceList(combo);
+        std::printf("fill %.3f\n", NowMs() - start);
+        start = NowMs();
+        BareLoop(true);
+        std::printf("floor %.3f\n", NowMs() - start);
+        start = NowMs();
+        BareLoop(false);
+        std::printf("plainfloor %.3f\n", NowMs() - start);
+    }
+    std::printf("listed %d %ld\n", listed, static_cast<long>(::SendMessageA(combo, CB_GETCOUNT, 0, 0)));
+    ::DestroyWindow(parent);
+    return 0;
+}
+
+struct Found {
+    DWORD pid;
+    const char* title; // null: any message box of the process
+    HWND hwnd;
+};
+
+BOOL CALLBACK FindWindowOf(HWND hwnd, LPARAM param)
+{
+    auto* found = reinterpret_cast<Found*>(param);
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(hwnd, &pid);
+    if (pid != found->pid || !::IsWindowVisible(hwnd))
+        return TRUE;
+    char text[256] = {};
+    ::GetWindowTextA(hwnd, text, sizeof(text));
+    char cls[64] = {};
+    ::GetClassNameA(hwnd, cls, sizeof(cls));
+    const bool match = found->title ? std::strcmp(text, found->title) == 0
+                                    : (std::strcmp(cls, "#32770") == 0 && ::GetDlgItem(hwnd, 0xFFFF) != nullptr);
+    if (!match)
+        return TRUE;
+    found->hwnd = hwnd;
+    return FALSE;
+}
+
+HWND PollWindow(DWORD pid, const char* title, DWORD timeoutMs)
+{
+    const DWORD deadline = ::GetTickCount() + timeoutMs;
+    while (::GetTickCount() < deadline) {
+        Found found{pid, title, nullptr};
+        ::EnumWindows(&FindWindowOf, reinterpret_cast<LPARAM>(&found));
+        if (found.hwnd)
+            return found.hwnd;
+        ::Sleep(1);
+    }
+    return nullptr;
+}
+
+// Start-up of one program: returns the milliseconds to its window, or -1.
+double TimeStartup(const std::string& exe, const char* args, const char* title, SIZE_T* peak)
+{
+    std::string command = "\"" + exe + "\"" + (args ? std::string(" ") + args : std::string());
+    STARTUPINFOA si = {};
+    si.cb = sizeof(si);
+    PROCESS_INFORMATION pi = {};
+    const double start = NowMs();
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &si, &pi))
+        return -1;
+    double elapsed = -1;
+    HWND notice = PollWindow(pi.dwProcessId, nullptr, 60000);
+    if (notice) {
+        ::PostMessageA(notice, WM_COMMAND, IDOK, 0);
+        if (PollWindow(pi.dwProcessId, title, 60000))
+            elapsed = NowMs() - start;
+    }
+    PROCESS_MEMORY_COUNTERS counters = {};
+    counters.cb = sizeof(counters);
+    if (peak && ::GetProcessMemoryInfo(pi.hProcess, &counters, sizeof(counters)))
+        *peak = counters.PeakWorkingSetSize;
+    ::TerminateProcess(pi.hProcess, 0);
+    ::WaitForSingleObject(pi.hProcess, 10000);
+    ::CloseHandle(pi.hThread);
+    ::CloseHandle(pi.hProcess);
+    return elapsed;
+}
+
+int Startup(const std::string& korvald, int runs)
+{
+    char self[MAX_PATH];
+    ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+    for (int run = 0; run < runs; ++run) {
+        SIZE_T peak = 0;
+        const double app =
+            TimeStartup(korvald, nullptr, "Windows NT Service Installer/Uninstaller/Controller................", &peak);
+        std::printf("startup %.3f\n", app);
+        std::printf("peak %lu\n", static_cast<unsigned long>(peak));
+        std::printf("startfloor %.3f\n", TimeStartup(self, "floorapp", "KvBench floor", nullptr));
+    }
+    return 0;
+}
+
+int FloorApp()
+{
+    ::MessageBoxA(nullptr, "floor", "KvBench", MB_OK | MB_ICONEXCLAMATION);
+    BareLoop(true);
+    HWND window = ::CreateWindowExA(WS_EX_APPWINDOW, "STATIC", "KvBench floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                    0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+    MSG msg;
+    while (window && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
+        ::DispatchMessageA(&msg);
+    return 0;
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    const std::string mode = argc > 1 ? argv[1] : "";
+    if (mode == "populate" && argc > 2)
+        return Populate(std::atoi(argv[2]));
+    if (mode == "depopulate")
+        return Depopulate();
+    if (mode == "fill" && argc > 2)
+        return Fill(std::atoi(argv[2]));
+    if (mode == "startup" && argc > 3)
+        return Startup(argv[2], std::atoi(argv[3]));
+    if (mode == "floorapp")
+        return FloorApp();
+    std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS\n");
+    return 2;
+}
