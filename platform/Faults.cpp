@@ -13,6 +13,7 @@ struct Fault {
 struct State {
     std::vector<Fault> faults;
     std::vector<Call> log;
+    std::vector<std::string> startArguments;
     int scHandles = 0;
     int regKeys = 0;
 };
@@ -68,6 +69,11 @@ const std::vector<Call>& CallLog()
     return Get().log;
 }
 
+const std::vector<std::string>& LastStartArguments()
+{
+    return Get().startArguments;
+}
+
 int OpenScHandleCount()
 {
     return Get().scHandles;
@@ -101,6 +107,14 @@ bool ShouldFail(Call call, DWORD* error)
 void CountScHandle(int delta)
 {
     Get().scHandles += delta;
+}
+
+void RecordStartArguments(DWORD argc, LPCSTR* argv)
+{
+    std::vector<std::string>& arguments = Get().startArguments;
+    arguments.clear();
+    for (DWORD i = 0; i < argc; ++i)
+        arguments.push_back(argv && argv[i] ? argv[i] : "");
 }
 
 void CountRegKey(int delta)

@@ -40,6 +40,9 @@ void ClearFaults();
 void ResetCallLog();
 const std::vector<Call>& CallLog();
 
+// The arguments of the last StartServiceA made through this layer, as passed.
+const std::vector<std::string>& LastStartArguments();
+
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
@@ -48,6 +51,7 @@ namespace detail {
 // True when the call must fail now; the error to report is put in *error.
 bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
+void RecordStartArguments(DWORD argc, LPCSTR* argv);
 void CountRegKey(int delta);
 } // namespace detail
 

@@ -93,6 +93,9 @@ BOOL DeleteService(SC_HANDLE service)
 
 BOOL StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv)
 {
+    // Kept for the tests: Wine's service manager drops an empty argument on
+    // its way to the service, so the service alone cannot witness it.
+    detail::RecordStartArguments(argc, argv);
     if (Injected(Call::StartService))
         return FALSE;
     return ::StartServiceA(service, argc, argv);

@@ -2,11 +2,12 @@
 
 KORVALD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 
-# build DIR [cmake args...]: configures (once) and builds everything into DIR.
+# korvald_build DIR TARGET [cmake args...]: configures and builds TARGET
+# (all: the program and every test) into DIR.
 korvald_build() {
-  local dir=$1; shift
+  local dir=$1 target=$2; shift 2
   cmake -S "$KORVALD_ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$KORVALD_ROOT/cmake/mingw-w64-x86_64.cmake" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  cmake --build "$dir" --target "$target" -j "$(nproc)"
 }
 
 # Starts Xvfb on a display number it picks itself and exports DISPLAY.

@@ -1,0 +1,164 @@
+#include "control/ServiceControlDlg.h"
+
+#include "control/ControlMessages.h"
+#include "control/ServiceState.h"
+#include "framework/DataExchange.h"
+#include "framework/MessageBox.h"
+#include "platform/Scm.h"
+
+SERVICE_STATUS g_ServiceStatus = {};
+
+namespace {
+const char kStatusQueryFailed[] = "Error : Acces to service is denied.";
+}
+
+CServiceControlDlg::CServiceControlDlg(CWnd* parent) : CDialog(IDD, parent) {}
+
+CServiceControlDlg::~CServiceControlDlg() = default;
+
+void CServiceControlDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Text(pDX, IDC_STATUS, m_strStatus);
+    DDX_Text(pDX, IDC_START_PARAMS, m_strStartParams);
+}
+
+bool CServiceControlDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM, LRESULT&)
+{
+    switch (msg) {
+    case WM_TIMER: OnTimer(wParam); return true;
+    default: return false;
+    }
+}
+
+bool CServiceControlDlg::OnCommand(UINT id, UINT code)
+{
+    if (code != BN_CLICKED)
+        return false;
+    switch (id) {
+    case IDC_CONTINUE: OnContinue(); return true;
+    case IDC_PAUSE: OnPause(); return true;
+    case IDC_START: OnStart(); return true;
+    case IDC_STOP: OnStop(); return true;
+    default: return false;
+    }
+}
+
+BOOL CServiceControlDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+
+    m_bCanPause = FALSE;
+    m_bCanStop = FALSE;
+    if (!platform::QueryServiceStatus(m_hService, &g_ServiceStatus)) {
+        AfxMessageBox(kStatusQueryFailed, MB_ICONSTOP);
+        OnOK();
+        return TRUE;
+    }
+    // Read once: the buttons keep obeying what the service accepted at opening.
+    if (g_ServiceStatus.dwControlsAccepted & SERVICE_ACCEPT_STOP)
+        m_bCanStop = TRUE;
+    if (g_ServiceStatus.dwControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE)
+        m_bCanPause = TRUE;
+
+    RefreshStatus();
+    // The refresh may have ended the window; a timer then would outlive it.
+    if (IsModalRunning())
+        ::SetTimer(m_hWnd, kRefreshTimer, kRefreshPeriod, nullptr);
+    return TRUE;
+}
+
+void CServiceControlDlg::RefreshStatus()
+{
+    if (!platform::QueryServiceStatus(m_hService, &g_ServiceStatus)) {
+        // No further tick while the box is open: each would stack another box.
+        ::KillTimer(m_hWnd, kRefreshTimer);
+        AfxMessageBox(kStatusQueryFailed, MB_ICONSTOP);
+        OnOK();
+        return;
+    }
+
+    const ServiceStateDisplay display =
+        DescribeServiceState(m_strServiceLabel, g_ServiceStatus, m_bCanStop != FALSE, m_bCanPause != FALSE);
+    m_strStatus = display.strStatusLine;
+    if (display.bSetButtons) {
+        EnableButton(IDC_START, display.bEnableStart);
+        EnableButton(IDC_STOP, display.bEnableStop);
+        EnableButton(IDC_PAUSE, display.bEnablePause);
+        EnableButton(IDC_CONTINUE, display.bEnableContinue);
+    }
+
+    // Writing the parameter box back would put the caret at its start and
+    // scramble what the user is typing; keep the caret where it was.
+    DWORD selStart = 0, selEnd = 0;
+    HWND params = GetDlgItem(IDC_START_PARAMS);
+    ::SendMessageA(params, EM_GETSEL, reinterpret_cast<WPARAM>(&selStart), reinterpret_cast<LPARAM>(&selEnd));
+    UpdateData(FALSE);
+    ::SendMessageA(params, EM_SETSEL, selStart, selEnd);
+}
+
+void CServiceControlDlg::EnableButton(int id, bool enable)
+{
+    ::EnableWindow(GetDlgItem(id), enable ? TRUE : FALSE);
+}
+
+void CServiceControlDlg::OnTimer(UINT_PTR)
+{
+    // Take in what the user typed so that the refresh writes it back unchanged.
+    UpdateData(TRUE);
+    RefreshStatus();
+    Default();
+}
+
+void CServiceControlDlg::OnStart()
+{
+    UpdateData(TRUE);
+    // The whole box is the one argument: not split, not trimmed, even empty.
+    LPCSTR arguments[1] = {m_strStartParams.GetString()};
+    if (!platform::StartServiceA(m_hService, 1, arguments)) {
+        const DWORD error = ::GetLastError();
+        AfxMessageBox(StartServiceErrorText(error), MB_ICONSTOP);
+    }
+}
+
+void CServiceControlDlg::OnStop()
+{
+    if (AfxMessageBox("Do you really want to stop the service?", MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    SendControl(SERVICE_CONTROL_STOP);
+}
+
+void CServiceControlDlg::OnPause()
+{
+    if (AfxMessageBox("Do you really want to pause the service?", MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    SendControl(SERVICE_CONTROL_PAUSE);
+}
+
+void CServiceControlDlg::OnContinue()
+{
+    SendControl(SERVICE_CONTROL_CONTINUE);
+}
+
+void CServiceControlDlg::SendControl(DWORD control)
+{
+    // The SCM writes its answer into a copy; only the status queries change the
+    // shared record.
+    SERVICE_STATUS scratch = g_ServiceStatus;
+    if (!platform::ControlService(m_hService, control, &scratch)) {
+        const DWORD error = ::GetLastError();
+        AfxMessageBox(ControlServiceErrorText(error), MB_ICONSTOP);
+    }
+}
+
+void CServiceControlDlg::OnOK()
+{
+    ::KillTimer(m_hWnd, kRefreshTimer);
+    CDialog::OnOK();
+}
+
+void CServiceControlDlg::OnCancel()
+{
+    // Esc and the close box end the window the way Exit does.
+    OnOK();
+}

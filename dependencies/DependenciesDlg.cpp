@@ -1,0 +1,177 @@
+#include "dependencies/DependenciesDlg.h"
+
+#include <vector>
+
+#include "dependencies/DependencyList.h"
+#include "framework/DataExchange.h"
+#include "framework/MessageBox.h"
+#include "framework/SystemMessage.h"
+#include "installer/ServiceList.h"
+#include "platform/Registry.h"
+
+namespace {
+const char kServiceGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
+const DWORD kValueNameBufferSize = 300;
+const DWORD kValueDataBufferSize = 10000;
+// LB_GETSELITEMS is asked for this many indices at a time.
+const int kSelectionRound = 199;
+// A key that fails this many values in a row is broken as a whole (deleted
+// while open, say); reading on would never reach its end.
+const DWORD kMaxFailedValuesInARow = 1024;
+
+const char kNoGroupSelected[] = "You must selcect some group/s to add";
+const char kNothingSelected[] = "You must selcect some groups or services to remove";
+const char kAlreadyPresent[] = " is already present in dependency list";
+const char kListTooLong[] = "The dependency list is too long.\r"
+                            "All names together, each with its ending NUL, must fit in 10000 bytes.";
+
+// Hands every selected entry of the list to `take` and deletes it from the list.
+// The selection is read in rounds, so more entries than one read returns all
+// move; returns false when nothing was selected.
+template <class Take>
+bool MoveSelected(CListBox& list, Take take)
+{
+    int indices[kSelectionRound];
+    bool movedAny = false;
+    for (;;) {
+        const int selected = list.GetSelItems(kSelectionRound, indices);
+        if (selected <= 0)
+            break;
+        const int before = list.GetCount();
+        for (int i = 0; i < selected; ++i)
+            take(list.GetText(indices[i]));
+        // Back to front, so the indices still to delete stay where they were.
+        for (int i = selected - 1; i >= 0; --i)
+            list.DeleteString(indices[i]);
+        movedAny = true;
+        if (list.GetCount() >= before)
+            break; // the list refused to shrink: never loop on it
+    }
+    return movedAny;
+}
+} // namespace
+
+CDependenciesDlg::CDependenciesDlg(CWnd* parent) : CDialog(IDD_DEPENDENCIES, parent) {}
+
+CDependenciesDlg::~CDependenciesDlg()
+{
+    delete[] m_pDependencies;
+}
+
+void CDependenciesDlg::DoDataExchange(CDataExchange* pDX)
+{
+    CDialog::DoDataExchange(pDX);
+    DDX_Control(pDX, IDC_GROUP_LIST, m_listGroups);
+    DDX_Control(pDX, IDC_DEPENDENCY_LIST, m_listDependencies);
+    DDX_CBString(pDX, IDC_SERVICES, m_strService);
+}
+
+bool CDependenciesDlg::OnCommand(UINT id, UINT code)
+{
+    if (code != BN_CLICKED)
+        return false;
+    switch (id) {
+    case IDC_ADD_GROUPS: OnAddGroups(); return true;
+    case IDC_REMOVE_DEPENDENCIES: OnRemoveDependencies(); return true;
+    case IDC_ADD_SERVICE: OnAddService(); return true;
+    default: return false;
+    }
+}
+
+BOOL CDependenciesDlg::OnInitDialog()
+{
+    CDialog::OnInitDialog();
+    FillServiceList(GetDlgItem(IDC_SERVICES));
+    LoadServiceGroups();
+    return TRUE;
+}
+
+void CDependenciesDlg::LoadServiceGroups()
+{
+    platform::RegKey key;
+    const LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServiceGroupOrderKey, 0, KEY_READ, key.put());
+    if (opened != ERROR_SUCCESS) {
+        AfxMessageBox(GetSystemErrorText(static_cast<DWORD>(opened)), 0);
+        return;
+    }
+
+    std::vector<char> name(kValueNameBufferSize);
+    std::vector<BYTE> data(kValueDataBufferSize);
+    DWORD failedInARow = 0;
+    for (DWORD index = 0;; ++index) {
+        DWORD nameSize = kValueNameBufferSize - 1;
+        DWORD dataSize = kValueDataBufferSize;
+        DWORD type = 0;
+        const LONG read = platform::RegEnumValueA(key.get(), index, name.data(), &nameSize, nullptr, &type,
+                                                  data.data(), &dataSize);
+        if (read == ERROR_NO_MORE_ITEMS)
+            break;
+        // A value too long for the buffers, or one that cannot be read: skip it.
+        if (read != ERROR_SUCCESS) {
+            if (++failedInARow >= kMaxFailedValuesInARow)
+                break;
+            continue;
+        }
+        failedInARow = 0;
+        const DWORD length = dataSize < kValueDataBufferSize ? dataSize : kValueDataBufferSize;
+        for (const CString& group : SplitGroupNames(data.data(), length))
+            m_listGroups.AddString(group);
+    }
+}
+
+void CDependenciesDlg::OnAddGroups()
+{
+    const bool moved =
+        MoveSelected(m_listGroups, [this](const CString& group) { m_listDependencies.AddString("+" + group); });
+    if (!moved)
+        AfxMessageBox(kNoGroupSelected, MB_ICONINFORMATION);
+}
+
+void CDependenciesDlg::OnRemoveDependencies()
+{
+    const bool moved = MoveSelected(m_listDependencies, [this](const CString& entry) {
+        // A service entry just leaves the list: the services box still offers it.
+        if (!entry.IsEmpty() && entry[0] == '+')
+            m_listGroups.AddString(entry.Mid(1));
+    });
+    if (!moved)
+        AfxMessageBox(kNothingSelected, MB_ICONINFORMATION);
+}
+
+void CDependenciesDlg::OnAddService()
+{
+    UpdateData(TRUE);
+    // An empty entry would end the handed-over list early and lose every entry after it.
+    if (m_strService.IsEmpty())
+        return;
+    const int count = m_listDependencies.GetCount();
+    for (int i = 0; i < count; ++i) {
+        if (m_listDependencies.GetText(i).CompareNoCase(m_strService) == 0) {
+            AfxMessageBox(m_strService + kAlreadyPresent, MB_ICONSTOP);
+            return;
+        }
+    }
+    m_listDependencies.AddString(m_strService);
+}
+
+void CDependenciesDlg::OnOK()
+{
+    const int count = m_listDependencies.GetCount();
+    if (count <= 0) {
+        // Nothing chosen: stay open so the user can add entries or cancel.
+        delete[] m_pDependencies;
+        m_pDependencies = nullptr;
+        return;
+    }
+    std::vector<CString> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(m_listDependencies.GetText(i));
+    // Never truncate: a cut list would create a service with other dependencies than chosen.
+    if (DependencyListLength(entries) > kDependencyListSize) {
+        AfxMessageBox(kListTooLong, MB_ICONSTOP);
+        return;
+    }
+    delete[] m_pDependencies;
+    m_pDependencies = BuildDependencyList(entries).release();
+    CDialog::OnOK();
+}

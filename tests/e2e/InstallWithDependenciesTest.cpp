@@ -1,0 +1,195 @@
+// The install and uninstall commands through Korvald's real windows: the form,
+// the dependencies window, the message boxes and the refreshed name box.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "e2e/driver/Driver.h"
+#include "res/resource.h"
+
+namespace {
+
+const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
+const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
+
+std::string UniqueName(const char* prefix)
+{
+    return std::string(prefix) + "_" + std::to_string(::GetCurrentProcessId()) + "_" +
+           std::to_string(::GetTickCount() % 100000);
+}
+
+bool CreateService(const std::string& name)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm)
+        return false;
+    SC_HANDLE service = ::CreateServiceA(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
+                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                         kSvchost, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (service)
+        ::CloseServiceHandle(service);
+    ::CloseServiceHandle(scm);
+    return service != nullptr;
+}
+
+void DeleteServiceIfThere(const std::string& name)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm)
+        return;
+    if (SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), SERVICE_ALL_ACCESS)) {
+        ::DeleteService(service);
+        ::CloseServiceHandle(service);
+    }
+    ::CloseServiceHandle(scm);
+}
+
+bool ServiceKeyExists(const std::string& name)
+{
+    HKEY key = nullptr;
+    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+std::vector<std::string> MultiString(const std::string& name, const char* value)
+{
+    std::vector<std::string> entries;
+    char data[4096] = {};
+    DWORD size = sizeof(data) - 2;
+    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
+    if (::RegGetValueA(HKEY_LOCAL_MACHINE, path.c_str(), value, RRF_RT_REG_MULTI_SZ, nullptr, data, &size) !=
+        ERROR_SUCCESS)
+        return entries;
+    for (const char* p = data; *p; p += strlen(p) + 1)
+        entries.push_back(p);
+    return entries;
+}
+
+// The entries of a list box of another process. Asked in UTF-16: wine hands a
+// list box's text across processes as UTF-16 even to the ANSI call.
+std::vector<std::string> ListItems(HWND list)
+{
+    std::vector<std::string> items;
+    const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t wide[512] = {};
+        ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+        char text[1024] = {};
+        ::WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+        items.push_back(text);
+    }
+    return items;
+}
+
+// The entries of a combo box of another process, asked in UTF-16 as above.
+std::vector<std::string> ComboItems(HWND dialog, int id)
+{
+    const HWND combo = driver::Control(dialog, id);
+    std::vector<std::string> items;
+    const int count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
+    for (int i = 0; i < count; ++i) {
+        wchar_t wide[512] = {};
+        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
+        char text[1024] = {};
+        ::WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
+        items.push_back(text);
+    }
+    return items;
+}
+
+int IndexOf(const std::vector<std::string>& items, const std::string& text)
+{
+    for (size_t i = 0; i < items.size(); ++i) {
+        if (items[i] == text)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+class InstallWithDependenciesTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        driver::KillLeftovers();
+        DeleteServiceIfThere(name);
+        DeleteServiceIfThere(dependency);
+    }
+    std::string name = UniqueName("KvE2E");
+    std::string dependency = UniqueName("KvE2EDep");
+};
+
+TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
+{
+    ASSERT_TRUE(CreateService(dependency));
+    driver::Process korvald;
+    ASSERT_TRUE(korvald.Valid());
+    const DWORD pid = korvald.Id();
+    ASSERT_NE(nullptr, driver::AnswerMessageBox(pid, IDOK).hwnd) << "administrator notice";
+    const HWND main = driver::WaitForTopWindow(pid, kMainTitle);
+    ASSERT_NE(nullptr, main);
+
+    driver::TypeText(main, IDC_SERVICE_NAME, name);
+    EXPECT_TRUE(driver::WaitUntil([&] { return driver::ControlText(main, IDC_DISPLAY_NAME) == name; }));
+    driver::SetControlText(main, IDC_PATH, kSvchost);
+    ::SendMessageA(driver::Control(main, IDC_DEPENDENT), BM_SETCHECK, BST_CHECKED, 0);
+    driver::PostCommand(main, IDC_INSTALL);
+
+    const HWND dependencies = driver::WaitForTopWindow(pid, "Dependencies");
+    ASSERT_NE(nullptr, dependencies);
+    const HWND groups = driver::Control(dependencies, IDC_GROUP_LIST);
+    const HWND chosen = driver::Control(dependencies, IDC_DEPENDENCY_LIST);
+    ASSERT_TRUE(driver::WaitUntil([&] { return IndexOf(ListItems(groups), "TDI") >= 0; }));
+
+    // A group over with ">>>" and back with "<<<".
+    ::SendMessageA(groups, LB_SETSEL, TRUE, IndexOf(ListItems(groups), "TDI"));
+    driver::PostCommand(dependencies, IDC_ADD_GROUPS);
+    EXPECT_TRUE(driver::WaitUntil([&] { return ListItems(chosen) == std::vector<std::string>{"+TDI"}; }));
+    EXPECT_EQ(-1, IndexOf(ListItems(groups), "TDI"));
+    ::SendMessageA(chosen, LB_SETSEL, TRUE, 0);
+    driver::PostCommand(dependencies, IDC_REMOVE_DEPENDENCIES);
+    EXPECT_TRUE(driver::WaitUntil([&] { return ListItems(chosen).empty(); }));
+    EXPECT_GE(IndexOf(ListItems(groups), "TDI"), 0);
+
+    // A service picked from the box.
+    const int index = IndexOf(ComboItems(dependencies, IDC_SERVICES), dependency);
+    ASSERT_GE(index, 0) << "the services box offers the installed service";
+    driver::PickComboItem(dependencies, IDC_SERVICES, index);
+    driver::PostCommand(dependencies, IDC_ADD_SERVICE);
+    EXPECT_TRUE(driver::WaitUntil([&] { return ListItems(chosen) == std::vector<std::string>{dependency}; }));
+    driver::PostCommand(dependencies, IDOK);
+
+    const driver::MessageBoxInfo installed = driver::AnswerMessageBox(pid, IDOK);
+    EXPECT_EQ("New service registered. Installation completed successfuly", installed.text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION | MB_OK), driver::StyleOf(installed));
+    EXPECT_FALSE(::IsWindow(dependencies));
+    EXPECT_TRUE(driver::WaitUntil([&] {
+        const int selected = driver::ComboSelection(main, IDC_SERVICE_NAME);
+        return selected >= 0 && ComboItems(main, IDC_SERVICE_NAME)[static_cast<size_t>(selected)] == name;
+    })) << "the new name is selected in the name box";
+    EXPECT_EQ(name, driver::ControlText(main, IDC_SERVICE_NAME));
+    EXPECT_EQ(std::vector<std::string>{dependency}, MultiString(name, "DependOnService"));
+    EXPECT_TRUE(MultiString(name, "DependOnGroup").empty());
+
+    driver::PostCommand(main, IDC_UNINSTALL);
+    const driver::MessageBoxInfo question = driver::AnswerMessageBox(pid, IDYES);
+    EXPECT_EQ("Do you really want to delete the specified service?", question.text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONQUESTION | MB_YESNO), driver::StyleOf(question));
+    const driver::MessageBoxInfo marked = driver::AnswerMessageBox(pid, IDOK);
+    EXPECT_EQ("The service has been marked for deletion.\rYou will have to restart the system for complete\r"
+              "uninstall.",
+              marked.text);
+    // Style 0: the framework shows its exclamation icon.
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK), driver::StyleOf(marked));
+    EXPECT_TRUE(driver::WaitUntil([&] { return !ServiceKeyExists(name); })) << "gone once its handles are closed";
+    EXPECT_EQ(name, driver::ControlText(main, IDC_SERVICE_NAME)) << "uninstall does not refresh the name box";
+
+    driver::PostCommand(main, IDOK);
+    EXPECT_EQ("Do you really want to exit?", driver::AnswerMessageBox(pid, IDYES).text);
+    EXPECT_TRUE(korvald.WaitForExit());
+}
+
+} // namespace

@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "installer/ServicePath.h"
+
+namespace {
+
+// The files that exist, as far as these cases are concerned.
+bool FakeExists(const char* path)
+{
+    const std::string p = path;
+    return p == "C:\\Program Files\\Acme\\svc.exe" || p == "C:\\Acme\\svc.exe";
+}
+
+struct Case {
+    const char* what;
+    const char* path;
+    DWORD type;
+    const char* expected;
+};
+
+TEST(ServicePathTest, QuotesOnlyAnUnquotedWin32ServicePathWithABlankNamingAFile)
+{
+    const Case cases[] = {
+        {"own process", "C:\\Program Files\\Acme\\svc.exe", 0x10, "\"C:\\Program Files\\Acme\\svc.exe\""},
+        {"shared process", "C:\\Program Files\\Acme\\svc.exe", 0x20, "\"C:\\Program Files\\Acme\\svc.exe\""},
+        {"interactive", "C:\\Program Files\\Acme\\svc.exe", 0x110, "\"C:\\Program Files\\Acme\\svc.exe\""},
+        {"already quoted", "\"C:\\Program Files\\Acme\\svc.exe\"", 0x10, "\"C:\\Program Files\\Acme\\svc.exe\""},
+        {"with arguments", "C:\\Program Files\\Acme\\svc.exe -k run", 0x10, "C:\\Program Files\\Acme\\svc.exe -k run"},
+        {"no blank", "C:\\Acme\\svc.exe", 0x10, "C:\\Acme\\svc.exe"},
+        {"no such file", "C:\\Program Files\\Other\\svc.exe", 0x10, "C:\\Program Files\\Other\\svc.exe"},
+        {"kernel driver", "C:\\Program Files\\Acme\\svc.exe", 0x1, "C:\\Program Files\\Acme\\svc.exe"},
+        {"file system driver", "C:\\Program Files\\Acme\\svc.exe", 0x2, "C:\\Program Files\\Acme\\svc.exe"},
+        {"interactive driver", "C:\\Program Files\\Acme\\svc.exe", 0x101, "C:\\Program Files\\Acme\\svc.exe"},
+        {"empty", "", 0x10, ""},
+    };
+    for (const Case& c : cases)
+        EXPECT_STREQ(c.expected, ServicePathForScm(c.path, c.type, FakeExists)) << c.what;
+}
+
+} // namespace
