@@ -41,6 +41,75 @@ INT_PTR RunAbout(const std::function<void(CAboutDlg&)>& check)
 
 class AboutDlgTest : public harness::PlatformTest {};
 
+struct TemplateControl {
+    int id;
+    const char* className;
+    DWORD style; // besides WS_CHILD | WS_VISIBLE
+    DWORD exStyle;
+    RECT units; // left, top, width, height in dialog units
+};
+
+const TemplateControl kTemplate[] = {
+    {-1, "Static", SS_ICON, 0, {11, 17, 20, 20}},
+    {-1, "Static", SS_LEFT | SS_NOPREFIX | WS_GROUP, 0, {40, 10, 119, 8}},
+    {-1, "Static", SS_LEFT | WS_GROUP, 0, {40, 25, 148, 8}},
+    {IDOK, "Button", BS_DEFPUSHBUTTON | WS_GROUP | WS_TABSTOP, 0, {197, 7, 32, 14}},
+    {-1, "Static", SS_LEFT | WS_GROUP, WS_EX_CLIENTEDGE, {7, 91, 222, 37}},
+    {-1, "Static", SS_LEFT | WS_GROUP, 0, {7, 46, 46, 8}},
+    {IDC_MAIL_LINK, "Static", SS_LEFT | WS_GROUP, 0, {22, 58, 74, 8}},
+    {IDC_MAIL_LINK2, "Static", SS_LEFT | WS_GROUP, 0, {127, 57, 76, 8}},
+    {-1, "Static", SS_LEFT | WS_GROUP, 0, {105, 58, 12, 8}},
+    {-1, "Static", SS_LEFT | WS_GROUP, 0, {7, 68, 50, 8}},
+    {IDC_HOME_LINK, "Static", SS_LEFT | WS_GROUP, 0, {22, 79, 162, 8}},
+};
+
+TEST_F(AboutDlgTest, TemplateHoldsItsElevenControlsInOrder)
+{
+    RunAbout([](CAboutDlg& about) {
+        HWND dialog = about.m_hWnd;
+        const DWORD style = static_cast<DWORD>(::GetWindowLongPtrA(dialog, GWL_STYLE));
+        const DWORD expectedStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
+        EXPECT_EQ(expectedStyle, style & expectedStyle);
+        RECT client{0, 0, 236, 135};
+        ::MapDialogRect(dialog, &client);
+        RECT actual{};
+        ::GetClientRect(dialog, &actual);
+        EXPECT_EQ(client.right, actual.right);
+        EXPECT_EQ(client.bottom, actual.bottom);
+
+        HWND child = ::GetWindow(dialog, GW_CHILD);
+        for (const TemplateControl& c : kTemplate) {
+            ASSERT_NE(nullptr, child);
+            char className[64] = {};
+            ::GetClassNameA(child, className, sizeof className);
+            EXPECT_STRCASEEQ(c.className, className);
+            EXPECT_EQ(c.id, static_cast<int>(static_cast<short>(::GetDlgCtrlID(child))));
+            const DWORD childStyle = static_cast<DWORD>(::GetWindowLongPtrA(child, GWL_STYLE));
+            EXPECT_EQ(c.style | WS_CHILD | WS_VISIBLE, childStyle & ~WS_CLIPSIBLINGS)
+                << "control " << c.id << " at " << c.units.left << "," << c.units.top;
+            EXPECT_EQ(c.exStyle, static_cast<DWORD>(::GetWindowLongPtrA(child, GWL_EXSTYLE)) & WS_EX_CLIENTEDGE);
+
+            RECT expected{c.units.left, c.units.top, c.units.left + c.units.right, c.units.top + c.units.bottom};
+            ::MapDialogRect(dialog, &expected);
+            RECT placed{};
+            ::GetWindowRect(child, &placed);
+            ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&placed), 2);
+            EXPECT_EQ(expected.left, placed.left) << c.units.left;
+            EXPECT_EQ(expected.top, placed.top) << c.units.left;
+            // Links are fitted to their text and an icon static to its icon;
+            // the others keep the template's size.
+            if (c.id < IDC_MAIL_LINK && c.style != SS_ICON) {
+                RECT size{0, 0, c.units.right, c.units.bottom}; // mapped apart from the position, as the template is
+                ::MapDialogRect(dialog, &size);
+                EXPECT_EQ(size.right, placed.right - placed.left) << c.units.left;
+                EXPECT_EQ(size.bottom, placed.bottom - placed.top) << c.units.left;
+            }
+            child = ::GetWindow(child, GW_HWNDNEXT);
+        }
+        EXPECT_EQ(nullptr, child) << "more controls than the template's eleven";
+    });
+}
+
 TEST_F(AboutDlgTest, ShowsTemplateAndBindsTheThreeLinksWithTheirTargets)
 {
     const INT_PTR result = RunAbout([](CAboutDlg& about) {

@@ -261,7 +261,8 @@ TEST_F(HyperLinkTest, ActivateOnDownOpensAtButtonDownOnly)
     EXPECT_TRUE(link.m_bVisited);
     ::SendMessageA(host.control(), WM_LBUTTONUP, 0, At(2, 2));
     EXPECT_EQ(1u, linktest::WaitForLines(log, 1).size());
-    const size_t opens = std::count(platform::CallLog().begin(), platform::CallLog().end(), platform::Call::RegOpenKeyEx);
+    const auto& calls = platform::CallLog();
+    const size_t opens = std::count(calls.begin(), calls.end(), platform::Call::RegOpenKeyEx);
     EXPECT_EQ(2u, opens) << "button up opened it a second time";
 }
 

@@ -58,7 +58,10 @@ protected:
             ::RegCloseKey(overrides);
         }
     }
-    void InstallFixture() { ASSERT_TRUE(::CopyFileA(linktest::BinPath("winhlp32.exe").c_str(), m_path.c_str(), FALSE)); }
+    void InstallFixture()
+    {
+        ASSERT_TRUE(::CopyFileA(linktest::BinPath("winhlp32.exe").c_str(), m_path.c_str(), FALSE));
+    }
 
     std::string m_path;
     std::string m_aside;

@@ -114,7 +114,8 @@ TEST_F(LinkOpenerTest, CommandLineOver519CharactersIsNotRunAndTheShellsCodeComes
     const std::string log = linktest::FreshLogPath("toolong");
     const std::string kept = linktest::LoggerCommand(log).substr(0, linktest::LoggerCommand(log).size() - 4);
     // Kept part, blank and target: exactly one character too many.
-    const std::string target = std::string(kRefusedTarget) + "/" + std::string(519 - kept.size() - 1 - strlen(kRefusedTarget), 'x');
+    const size_t padding = 519 - kept.size() - 1 - strlen(kRefusedTarget);
+    const std::string target = std::string(kRefusedTarget) + "/" + std::string(padding, 'x');
     linktest::HtmOpenCommand htm(linktest::LoggerCommand(log).c_str());
     const int shell = ShellCode(target.c_str());
     ASSERT_LE(shell, 32);
