@@ -5,7 +5,7 @@
 // Keep these in step with the texts of template IDD_ABOUTBOX in res/About.rc.
 const char kAboutMailAddress[] = "author@example.org";
 const char kAboutMailAddress2[] = "korvald@example.org";
-const char kAboutHomePage[] = "http://www.example.org/korvald/";
+const char kAboutHomePage[] = "http://www.example.org/korvald";
 
 // No parent: the dialog layer picks the owner.
 CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX, nullptr) {}

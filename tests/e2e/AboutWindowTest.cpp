@@ -8,6 +8,10 @@
 #include <string>
 #include <vector>
 
+#include <windows.h>
+
+#include <commctrl.h>
+
 #include "e2e/driver/Driver.h"
 #include "fixtures/LinkHandler.h"
 #include "res/resource.h"
@@ -18,7 +22,7 @@ const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller..
 const char kAboutTitle[] = "About Brannock";
 const char kMail[] = "author@example.org";
 const char kMail2[] = "korvald@example.org";
-const char kHome[] = "http://www.example.org/korvald/";
+const char kHome[] = "http://www.example.org/korvald";
 
 const COLORREF kBlue = RGB(0, 0, 255);
 const COLORREF kTeal = RGB(0, 128, 128);
@@ -207,6 +211,47 @@ TEST_F(AboutWindowTest, ClickedLinksOpenTheirTargetsTurnVisitedAndSpaceOpensAgai
     for (const Link& link : links)
         EXPECT_TRUE(WaitForColour(driver::Control(again, link.id), kBlue)) << link.target;
     CloseAbout(pid, again);
+}
+
+// Text of the process's visible tooltip, empty when none shows.
+std::string ShownTooltip(DWORD pid)
+{
+    for (HWND window : driver::TopWindows(pid))
+        if (driver::GetClass(window) == TOOLTIPS_CLASSA)
+            return driver::GetText(window);
+    return std::string();
+}
+
+TEST_F(AboutWindowTest, MouseRestingOnLinkShowsItsTargetInTooltip)
+{
+    driver::Process korvald;
+    const HWND main = StartToMainWindow(korvald);
+    ASSERT_NE(nullptr, main);
+    const DWORD pid = korvald.Id();
+    driver::PostCommand(main, IDC_ABOUT);
+    const HWND about = driver::WaitForTopWindow(pid, kAboutTitle);
+    ASSERT_NE(nullptr, about);
+
+    const struct {
+        int id;
+        std::string tip;
+    } links[] = {
+        {IDC_MAIL_LINK, std::string("mailto:") + kMail},
+        {IDC_HOME_LINK, kHome},
+    };
+    for (const auto& link : links) {
+        RECT rect{};
+        ::GetWindowRect(driver::Control(about, link.id), &rect);
+        // Two small moves inside the link: the first starts the hover, the
+        // second is relayed to the tooltip while the mouse rests there.
+        ::SetCursorPos(rect.left + 2, rect.top + 2);
+        driver::Sync(about);
+        ::SetCursorPos(rect.left + 4, rect.top + 3);
+        EXPECT_TRUE(driver::WaitUntil([&] { return ShownTooltip(pid) == link.tip; })) << ShownTooltip(pid);
+        ::SetCursorPos(0, 1000); // away, so the hover ends
+        driver::Sync(about);
+    }
+    CloseAbout(pid, about);
 }
 
 TEST_F(AboutWindowTest, LinkThatCannotOpenShowsReasonAndStaysUnvisited)
