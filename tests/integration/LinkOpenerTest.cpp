@@ -192,3 +192,37 @@ TEST_F(LinkOpenerTest, ReportShowsReasonWithExclamationIcon)
 }
 
 } // namespace
+
+namespace {
+
+// The set-up above changes the prefix's file associations; it must put them back.
+TEST(LinkTestSetup, HiddenClassesKeyComesBackWithItsValuesAndSubkeys)
+{
+    const char name[] = "KorvaldTest.Hidden";
+    ASSERT_TRUE(linktest::SetDefaultValue(HKEY_CLASSES_ROOT, name, "top"));
+    ASSERT_TRUE(linktest::SetDefaultValue(HKEY_CLASSES_ROOT, std::string(name) + "\\shell\\open\\command", "cmd"));
+    {
+        linktest::HiddenClassesKey hidden(name);
+        EXPECT_FALSE(linktest::ClassesKeyExists(name));
+        linktest::SetDefaultValue(HKEY_CLASSES_ROOT, name, "replaced meanwhile");
+    }
+    char value[MAX_PATH] = {};
+    LONG size = sizeof value;
+    EXPECT_EQ(ERROR_SUCCESS, ::RegQueryValueA(HKEY_CLASSES_ROOT, name, value, &size));
+    EXPECT_STREQ("top", value);
+    size = sizeof value;
+    EXPECT_EQ(ERROR_SUCCESS,
+              ::RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(name) + "\\shell\\open\\command").c_str(), value, &size));
+    EXPECT_STREQ("cmd", value);
+    ::RegDeleteTreeA(HKEY_CLASSES_ROOT, name);
+
+    // A key that was not there stays away.
+    {
+        linktest::HiddenClassesKey hidden(name);
+        linktest::SetDefaultValue(HKEY_CLASSES_ROOT, name, "made meanwhile");
+    }
+    EXPECT_TRUE(linktest::ClassesKeyExists(name)) << "only hidden keys are touched";
+    ::RegDeleteTreeA(HKEY_CLASSES_ROOT, name);
+}
+
+} // namespace
