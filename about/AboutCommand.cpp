@@ -1,7 +1,13 @@
+#include "about/AboutDlg.h"
 #include "installer/InstallerDlg.h"
 
-// The About window arrives with the hyperlink control.
-void ShowAboutBox() {}
+// The system menu's About entry and the "About?" button both land here; each
+// opening gets a fresh window, so every link starts out unvisited.
+void ShowAboutBox()
+{
+    CAboutDlg about;
+    about.DoModal();
+}
 
 void CInstallerDlg::OnAbout()
 {
