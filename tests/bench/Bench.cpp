@@ -6,6 +6,9 @@
 //   startup EXE RUNS   process start to visible main window, notice answered at once
 //   floorapp           the bare program start-up is compared with: the notice,
 //                      the bare loop, then a visible window
+//   windows RUNS       opening the dependencies window (to the end of its
+//                      initialisation), and the CPU time of one refresh tick of
+//                      the control window watching a running service
 // Every figure goes to stdout as "name value" lines, in milliseconds or bytes.
 #include <windows.h>
 #include <psapi.h>
@@ -17,6 +20,8 @@
 #include <string>
 #include <vector>
 
+#include "control/ServiceControlDlg.h"
+#include "dependencies/DependenciesDlg.h"
 #include "framework/MessageBox.h"
 #include "installer/ServiceList.h"
 
@@ -268,8 +273,76 @@ int Startup(const std::string& korvald, int runs)
             TimeStartup(korvald, nullptr, "Windows NT Service Installer/Uninstaller/Controller................", &peak);
         std::printf("startup %.3f\n", app);
         std::printf("peak %lu\n", static_cast<unsigned long>(peak));
-        std::printf("startfloor %.3f\n", TimeStartup(self, "floorapp", "KvBench floor", nullptr));
+        SIZE_T floorPeak = 0;
+        std::printf("startfloor %.3f\n", TimeStartup(self, "floorapp", "KvBench floor", &floorPeak));
+        std::printf("peakfloor %lu\n", static_cast<unsigned long>(floorPeak));
     }
+    return 0;
+}
+
+double ThreadCpuMs()
+{
+    FILETIME created, exited, kernel, user;
+    ::GetThreadTimes(::GetCurrentThread(), &created, &exited, &kernel, &user);
+    const auto ms = [](const FILETIME& t) {
+        return static_cast<double>((static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime) /
+               10000.0;
+    };
+    return ms(kernel) + ms(user);
+}
+
+int Windows(int runs)
+{
+    SetMessageBoxHandler([](const CString& text, UINT) {
+        std::fprintf(stderr, "unexpected message: %s\n", text.GetString());
+        return IDOK;
+    });
+    for (int run = 0; run < runs; ++run) {
+        double opened = -1;
+        const double start = NowMs();
+        CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
+            if (starting) {
+                opened = NowMs() - start;
+                dialog.EndDialog(IDCANCEL);
+            }
+        });
+        CDependenciesDlg dependencies;
+        dependencies.DoModal();
+        std::printf("depsopen %.3f\n", opened);
+    }
+
+    // A service that runs in every prefix: the tick reads its status.
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE);
+    SC_HANDLE service = ::OpenServiceA(scm, "PlugPlay", GENERIC_WRITE | SERVICE_ALL_ACCESS);
+    if (!service) {
+        std::fprintf(stderr, "no PlugPlay service: %lu\n", ::GetLastError());
+        return 1;
+    }
+    const int ticks = 50;
+    CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
+        if (!starting)
+            return;
+        auto& control = static_cast<CServiceControlDlg&>(dialog);
+        for (int run = 0; run < runs; ++run) {
+            const double cpu = ThreadCpuMs();
+            const double wall = NowMs();
+            for (int i = 0; i < ticks; ++i)
+                ::SendMessageA(control.m_hWnd, WM_TIMER, CServiceControlDlg::kRefreshTimer, 0);
+            std::printf("tickcpu %.4f\n", (ThreadCpuMs() - cpu) / ticks);
+            std::printf("tickwall %.4f\n", (NowMs() - wall) / ticks);
+        }
+        control.EndDialog(IDOK);
+    });
+    {
+        CServiceControlDlg control;
+        control.m_hSCManager = scm;
+        control.m_hService = service;
+        control.m_strServiceLabel = "PlugPlay";
+        control.DoModal();
+    }
+    CDialog::SetModalHook(nullptr);
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(scm);
     return 0;
 }
 
@@ -297,6 +370,8 @@ int main(int argc, char** argv)
         return Fill(std::atoi(argv[2]));
     if (mode == "startup" && argc > 3)
         return Startup(argv[2], std::atoi(argv[3]));
+    if (mode == "windows" && argc > 2)
+        return Windows(std::atoi(argv[2]));
     if (mode == "floorapp")
         return FloorApp();
     std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS\n");
