@@ -53,13 +53,14 @@ const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 const DWORD kUntold = ERROR_GEN_FAILURE;
 
 // The codes the program tells apart after a failure of each kind of call; the
-// sweep adds kUntold to each. Kinds that no caller tells apart get one
-// plausible code of their own.
+// sweep adds kUntold to each, which is all that kinds no caller tells apart get.
 std::vector<DWORD> ToldApart(Call call)
 {
     switch (call) {
     case Call::OpenService: return {ERROR_ACCESS_DENIED, ERROR_INVALID_NAME, ERROR_SERVICE_DOES_NOT_EXIST};
-    case Call::CreateService: return {ERROR_ACCESS_DENIED, ERROR_DUP_NAME, ERROR_INVALID_NAME, ERROR_SERVICE_EXISTS};
+    case Call::CreateService:
+        return {ERROR_ACCESS_DENIED, ERROR_DUP_NAME, ERROR_DUPLICATE_SERVICE_NAME, ERROR_INVALID_NAME,
+                ERROR_SERVICE_EXISTS};
     case Call::DeleteService: return {ERROR_ACCESS_DENIED, ERROR_SERVICE_MARKED_FOR_DELETE};
     case Call::StartService:
         return {ERROR_PATH_NOT_FOUND,
