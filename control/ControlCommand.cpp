@@ -4,50 +4,23 @@
 #include "control/ServiceControlDlg.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
+#include "installer/CommandHandles.h"
 #include "platform/Scm.h"
-
-namespace {
-// The command's handles live in the window's members while it runs; they are
-// null again on every way out.
-class HandleMembersReset {
-public:
-    HandleMembersReset(SC_HANDLE& scManager, SC_HANDLE& service) : m_scManager(scManager), m_service(service) {}
-    ~HandleMembersReset()
-    {
-        m_service = nullptr;
-        m_scManager = nullptr;
-    }
-    HandleMembersReset(const HandleMembersReset&) = delete;
-    HandleMembersReset& operator=(const HandleMembersReset&) = delete;
-
-private:
-    SC_HANDLE& m_scManager;
-    SC_HANDLE& m_service;
-};
-} // namespace
 
 void CInstallerDlg::OnControl()
 {
     CWaitCursor wait;
     UpdateData(TRUE);
 
-    HandleMembersReset membersReset(m_hSCManager, m_hService);
-    // Declared in this order so that the manager closes first, then the service.
-    platform::ScHandle service;
-    platform::ScHandle scManager;
-
-    scManager.reset(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE));
-    m_hSCManager = scManager.get();
-    if (!scManager) {
+    CommandHandles handles(m_hSCManager, m_hService);
+    if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE))) {
         AfxMessageBox("Error while opening Service Control Manager.", MB_ICONSTOP);
         return;
     }
 
-    SC_HANDLE opened = platform::OpenServiceA(scManager.get(), m_strServiceName, GENERIC_WRITE | SERVICE_ALL_ACCESS);
+    SC_HANDLE opened = platform::OpenServiceA(m_hSCManager, m_strServiceName, GENERIC_WRITE | SERVICE_ALL_ACCESS);
     const DWORD openError = opened ? ERROR_SUCCESS : ::GetLastError();
-    service.reset(opened);
-    m_hService = service.get();
-    if (!service) {
+    if (!handles.SetService(opened)) {
         AfxMessageBox(OpenServiceErrorText(openError), MB_ICONSTOP);
         return;
     }

@@ -62,9 +62,19 @@ void DDX_CBString(CDataExchange* pDX, int id, CString& value)
         value = ReadText(control);
         return;
     }
-    const LRESULT found = ::SendMessageA(control, CB_SELECTSTRING, static_cast<WPARAM>(-1),
-                                         reinterpret_cast<LPARAM>(value.GetString()));
-    if (found == CB_ERR)
+    // An entry that is exactly the name wins over one that merely begins with
+    // it: a typed "Beta" must not turn into an earlier "Betamax" (which a later
+    // uninstall would then remove). An empty name selects nothing.
+    const LPARAM text = reinterpret_cast<LPARAM>(value.GetString());
+    LRESULT index = CB_ERR;
+    if (!value.IsEmpty()) {
+        index = ::SendMessageA(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), text);
+        if (index == CB_ERR)
+            index = ::SendMessageA(control, CB_FINDSTRING, static_cast<WPARAM>(-1), text);
+    }
+    if (index != CB_ERR)
+        ::SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    else
         ::SetWindowTextA(control, value);
 }
 

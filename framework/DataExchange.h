@@ -19,8 +19,9 @@ void DDX_Check(CDataExchange* pDX, int id, BOOL& value);
 // the next control that starts a group, form one group; value is the index of
 // the checked one, -1 for none.
 void DDX_Radio(CDataExchange* pDX, int id, int& value);
-// Reads the combo box's edit text; writes by selecting the first entry that
-// begins with the text, or by putting the text into the edit field.
+// Reads the combo box's edit text; writes by selecting the entry that is the
+// text, else the first entry that begins with it, else by putting the text
+// into the edit field.
 void DDX_CBString(CDataExchange* pDX, int id, CString& value);
 // Binds (subclasses) the control into the object on the first exchange.
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control);

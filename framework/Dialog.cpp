@@ -68,7 +68,9 @@ INT_PTR CDialog::DoModal()
         ::ShowWindow(hwnd, SW_SHOWNORMAL);
 
     MSG msg;
-    while (!m_bEndModal) {
+    // A window destroyed from outside ends the loop too, rather than leaving it
+    // waiting for an EndDialog that can no longer come.
+    while (!m_bEndModal && ::IsWindow(hwnd)) {
         const BOOL got = ::GetMessageA(&msg, nullptr, 0, 0);
         if (got == 0) {
             ::PostQuitMessage(static_cast<int>(msg.wParam));
@@ -91,7 +93,8 @@ INT_PTR CDialog::DoModal()
         ::EnableWindow(owner, TRUE);
     if (owner && ::GetActiveWindow() == hwnd)
         ::SetActiveWindow(owner);
-    ::DestroyWindow(hwnd);
+    if (::IsWindow(hwnd))
+        ::DestroyWindow(hwnd);
     Detach();
     return m_nModalResult;
 }

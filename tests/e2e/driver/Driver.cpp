@@ -25,6 +25,26 @@ LRESULT Send(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
     return static_cast<LRESULT>(result);
 }
 
+LRESULT SendWide(HWND hwnd, UINT msg, WPARAM wParam = 0, LPARAM lParam = 0)
+{
+    DWORD_PTR result = 0;
+    if (!::SendMessageTimeoutW(hwnd, msg, wParam, lParam, SMTO_ABORTIFHUNG, kSendTimeoutMs, &result))
+        return static_cast<LRESULT>(-1);
+    return static_cast<LRESULT>(result);
+}
+
+// Wide text to the ANSI code page the program works in.
+std::string Narrow(const wchar_t* text)
+{
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return std::string();
+    std::string narrow(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], size, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(size) - 1);
+    return narrow;
+}
+
 DWORD ProcessOf(HWND hwnd)
 {
     DWORD pid = 0;
@@ -270,12 +290,12 @@ HWND WaitForTopWindow(DWORD pid, const std::string& title, DWORD timeoutMs)
 
 std::string GetText(HWND hwnd)
 {
-    const LRESULT length = Send(hwnd, WM_GETTEXTLENGTH);
+    const LRESULT length = SendWide(hwnd, WM_GETTEXTLENGTH);
     if (length <= 0)
         return std::string();
-    std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    const LRESULT copied = Send(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(buffer.data()));
-    return copied > 0 ? std::string(buffer.data(), static_cast<size_t>(copied)) : std::string();
+    std::wstring buffer(static_cast<size_t>(length) + 1, L'\0');
+    const LRESULT copied = SendWide(hwnd, WM_GETTEXT, buffer.size(), reinterpret_cast<LPARAM>(&buffer[0]));
+    return copied > 0 ? Narrow(buffer.c_str()) : std::string();
 }
 
 std::string GetClass(HWND hwnd)
@@ -368,7 +388,9 @@ UINT StyleOf(const MessageBoxInfo& box)
 
 void PressButton(HWND dialog, int id)
 {
-    ::PostMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    // A click on the button itself: it takes the focus, toggles if it is a
+    // check box or radio button, and notifies the dialog.
+    ::PostMessageA(::GetDlgItem(dialog, id), BM_CLICK, 0, 0);
 }
 
 MessageBoxInfo AnswerMessageBox(DWORD pid, int button, DWORD timeoutMs)
@@ -435,14 +457,15 @@ bool IsVisible(HWND dialog, int id)
 
 std::vector<std::string> ComboItems(HWND dialog, int id)
 {
+    // Wide messages: wine cuts the ANSI item text short across processes.
     HWND combo = Control(dialog, id);
     std::vector<std::string> items;
     const LRESULT count = Send(combo, CB_GETCOUNT);
     for (LRESULT i = 0; i < count; ++i) {
-        const LRESULT length = Send(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
-        std::vector<char> buffer(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1);
-        Send(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(buffer.data()));
-        items.emplace_back(buffer.data());
+        const LRESULT length = SendWide(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(i));
+        std::wstring buffer(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        SendWide(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&buffer[0]));
+        items.push_back(Narrow(buffer.c_str()));
     }
     return items;
 }
@@ -468,6 +491,12 @@ void PostCommand(HWND hwnd, int id, UINT code)
 void PostSysCommand(HWND hwnd, UINT command)
 {
     ::PostMessageA(hwnd, WM_SYSCOMMAND, command, 0);
+}
+
+bool SendSysCommand(HWND hwnd, UINT command)
+{
+    DWORD_PTR result = 0;
+    return ::SendMessageTimeoutA(hwnd, WM_SYSCOMMAND, command, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &result) != 0;
 }
 
 HWND FocusedWindow(HWND hwnd)

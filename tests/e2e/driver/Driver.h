@@ -83,8 +83,9 @@ MessageBoxInfo ReadMessageBox(HWND box);
 // The style bits (icon and buttons) the box shows, for comparing with the style
 // the program asked for: e.g. MB_ICONSTOP | MB_OK == 16.
 UINT StyleOf(const MessageBoxInfo& box);
-// Presses a button of a message box or dialog: posts its BN_CLICKED to the
-// dialog, as a click would. Does not wait for the effect.
+// Clicks a button of a message box or dialog (BM_CLICK): a check box or radio
+// button changes its state, and the dialog gets BN_CLICKED. Does not wait for
+// the effect.
 void PressButton(HWND dialog, int id);
 // Answers the process's next message box with the button; returns what it said.
 MessageBoxInfo AnswerMessageBox(DWORD pid, int button, DWORD timeoutMs = kDefaultTimeoutMs);
@@ -116,6 +117,9 @@ void PickComboItem(HWND dialog, int id, int index);
 void PostCommand(HWND hwnd, int id, UINT code = BN_CLICKED);
 // Posts WM_SYSCOMMAND, as the system menu or the frame's buttons would.
 void PostSysCommand(HWND hwnd, UINT command);
+// Sends WM_SYSCOMMAND and returns once it has been handled; only for commands
+// that open no modal window (the send would wait for it to close).
+bool SendSysCommand(HWND hwnd, UINT command);
 // The window with the keyboard focus in the thread that owns hwnd, or null.
 HWND FocusedWindow(HWND hwnd);
 // Id of the focused control of the dialog, 0 when the focus is elsewhere. The

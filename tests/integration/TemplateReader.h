@@ -1,0 +1,35 @@
+#pragma once
+// Reads an extended dialog template (DIALOGEX) from the test program's own
+// resources, so that tests can hold each window's template against its table.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace harness {
+
+struct TemplateControl {
+    int id;
+    std::string className; // upper case: "BUTTON", "EDIT", "STATIC", "COMBOBOX", ...
+    DWORD style;
+    DWORD exStyle;
+    short x, y, cx, cy;
+    std::string text;
+};
+
+struct DialogTemplate {
+    bool found = false;
+    DWORD style = 0;
+    DWORD exStyle = 0;
+    short x = 0, y = 0, cx = 0, cy = 0;
+    std::string title;
+    WORD pointSize = 0;
+    std::string font;
+    std::vector<TemplateControl> controls;
+};
+
+// The template of that id; found is false when there is none or it is not a
+// DIALOGEX template.
+DialogTemplate ReadDialogTemplate(int id);
+
+} // namespace harness
