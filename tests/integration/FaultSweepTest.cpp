@@ -54,10 +54,15 @@ const DWORD kUntold = ERROR_GEN_FAILURE;
 
 // The codes the program tells apart after a failure of each kind of call; the
 // sweep adds kUntold to each, which is all that kinds no caller tells apart get.
-std::vector<DWORD> ToldApart(Call call)
+// `repeated`: the call is made once per installed service, by the name list.
+std::vector<DWORD> ToldApart(Call call, bool repeated)
 {
     switch (call) {
-    case Call::OpenService: return {ERROR_ACCESS_DENIED, ERROR_INVALID_NAME, ERROR_SERVICE_DOES_NOT_EXIST};
+    case Call::OpenService:
+        // The name list skips a name it cannot open, whatever the reason.
+        if (repeated)
+            return {};
+        return {ERROR_ACCESS_DENIED, ERROR_INVALID_NAME, ERROR_SERVICE_DOES_NOT_EXIST};
     case Call::CreateService:
         return {ERROR_ACCESS_DENIED, ERROR_DUP_NAME, ERROR_DUPLICATE_SERVICE_NAME, ERROR_INVALID_NAME,
                 ERROR_SERVICE_EXISTS};
@@ -275,6 +280,7 @@ protected:
                      (occurrence == 0 ? std::string("every") : std::to_string(occurrence)) + " fails with " +
                      std::to_string(error);
         SCOPED_TRACE(where);
+        // KV_SWEEP_TRACE=1 names each run as it starts, to find one that hangs.
         if (::getenv("KV_SWEEP_TRACE")) {
             std::printf("%s\n", where.c_str());
             std::fflush(stdout);
@@ -348,7 +354,7 @@ protected:
             if (total[call] > 2 && occurrence > 1 && occurrence < total[call])
                 continue;
             ++tried;
-            std::vector<DWORD> errors = ToldApart(call);
+            std::vector<DWORD> errors = ToldApart(call, total[call] > 2);
             errors.push_back(kUntold);
             for (DWORD error : errors)
                 RunOnce(command, Point{call, occurrence, error, index, &log}, true);
@@ -357,7 +363,7 @@ protected:
         for (const auto& kind : total) {
             if (!CanFail(kind.first))
                 continue;
-            const std::vector<DWORD> told = ToldApart(kind.first);
+            const std::vector<DWORD> told = ToldApart(kind.first, kind.second > 2);
             RunOnce(command, Point{kind.first, 0, told.empty() ? kUntold : told.front(), 0, &log}, false);
         }
     }
