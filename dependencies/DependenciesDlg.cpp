@@ -18,6 +18,9 @@ const int kSelectionRound = 199;
 // A key that fails this many values in a row is broken as a whole (deleted
 // while open, say); reading on would never reach its end.
 const DWORD kMaxFailedValuesInARow = 1024;
+// No service or group name is longer. A longer run of bytes in a value is no
+// group, and the list box (Wine's, at least) fails on thousands of characters.
+const int kMaxGroupNameLength = 256;
 
 const char kNoGroupSelected[] = "You must selcect some group/s to add";
 const char kNothingSelected[] = "You must selcect some groups or services to remove";
@@ -114,8 +117,10 @@ void CDependenciesDlg::LoadServiceGroups()
         }
         failedInARow = 0;
         const DWORD length = dataSize < kValueDataBufferSize ? dataSize : kValueDataBufferSize;
-        for (const CString& group : SplitGroupNames(data.data(), length))
-            m_listGroups.AddString(group);
+        for (const CString& group : SplitGroupNames(data.data(), length)) {
+            if (group.GetLength() <= kMaxGroupNameLength)
+                m_listGroups.AddString(group);
+        }
     }
 }
 

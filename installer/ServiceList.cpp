@@ -15,6 +15,8 @@ const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 const DWORD kNameBufferSize = 256;
 // The largest configuration record the SCM hands out, strings included.
 const DWORD kConfigBufferSize = 8 * 1024;
+// More than any SCM's list of drivers takes.
+const size_t kMaxEnumBufferSize = 16 * 1024 * 1024;
 
 std::string Upper(const char* text)
 {
@@ -53,8 +55,14 @@ std::set<std::string> KnownDrivers()
         }
         if (done)
             return drivers;
-        if (returned == 0)
-            buffer.resize(std::max<size_t>(buffer.size() * 2, needed));
+        if (returned == 0) {
+            // Nothing fitted: grow to what the SCM asked for, once. An answer
+            // that asks for no more than we have would only grow the buffer
+            // round after round.
+            if (needed <= buffer.size() || needed > kMaxEnumBufferSize)
+                return std::set<std::string>();
+            buffer.resize(needed);
+        }
     }
 }
 

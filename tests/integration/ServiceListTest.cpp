@@ -110,4 +110,23 @@ TEST_F(ServiceListTest, SameListWithoutTheDriverEnumeration)
     EXPECT_TRUE(messages.Shown().empty());
 }
 
+// An enumeration that keeps asking for more room while returning nothing once
+// grew its buffer round after round until memory ran out.
+TEST_F(ServiceListTest, AnEnumerationThatAlwaysWantsMoreRoomEndsAndTheListIsStillFull)
+{
+    Make("KvM", SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START);
+    harness::ComboHost expected;
+    FillServiceList(expected.combo());
+
+    harness::ComboHost box;
+    platform::InjectFault(platform::Call::EnumServicesStatus, 0, ERROR_MORE_DATA);
+    platform::ResetCallLog();
+    FillServiceList(box.combo());
+    const auto& calls = platform::CallLog();
+
+    EXPECT_LE(std::count(calls.begin(), calls.end(), platform::Call::EnumServicesStatus), 2);
+    EXPECT_EQ(harness::ComboItems(expected.combo()), harness::ComboItems(box.combo()));
+    EXPECT_TRUE(messages.Shown().empty());
+}
+
 } // namespace
