@@ -2,13 +2,20 @@
 // user sees and what the SCM and the registry hold afterwards. The texts go to
 // the SCM as typed, so where the answer is the SCM's, the row holds what Wine's
 // service manager answers (and says so where Windows answers otherwise).
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "about/HyperLink.h"
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
+#include "fixtures/LinkHandler.h"
 #include "fixtures/TestService.h"
 #include "installer/InstallMessages.h"
 #include "installer/InstallerDlg.h"
@@ -509,6 +516,107 @@ TEST_F(BadInputTest, StartingAServiceWhoseProgramIsMissingIsReported)
     EXPECT_EQ(kStop, messages.Shown()[0].style);
     DWORD start = 0;
     EXPECT_TRUE(harness::ReadServiceDword(name, "Start", &start)) << "the service stays as it was";
+}
+
+// ---- Link targets and .htm open commands ----
+
+// The default value of HKEY_CLASSES_ROOT\.htm, or "(none)".
+std::string HtmClass()
+{
+    char value[1024] = {};
+    LONG size = sizeof value;
+    if (::RegQueryValueA(HKEY_CLASSES_ROOT, ".htm", value, &size) != ERROR_SUCCESS)
+        return "(none)";
+    return value;
+}
+
+int ShellCode(const std::string& target)
+{
+    return static_cast<int>(
+        reinterpret_cast<INT_PTR>(::ShellExecuteA(nullptr, "open", target.c_str(), nullptr, nullptr, SW_SHOW)));
+}
+
+TEST_F(BadInputTest, LinkTargetsAndOpenCommandsLongerThanTheirBuffers)
+{
+    const std::string log = linktest::FreshLogPath("bad-link");
+    // The logger's open command up to its placeholder, the blank before it included.
+    const std::string kept = "\"" + linktest::BinPath("link_logger.exe") + "\" --log=" + log + " ";
+    // A working open command of exactly `length` characters: a padding argument
+    // fills the room before the quoted placeholder.
+    auto commandOf = [&kept](size_t length) { return kept + std::string(length - kept.size() - 5, 'a') + " \"%1\""; };
+    const std::string target = "korvaldtest:bad-input";
+    // A target that makes the logger's command line exactly `length` characters.
+    auto targetFor = [&kept](size_t length) {
+        return "korvaldtest:" + std::string(length - kept.size() - 1 - strlen("korvaldtest:"), 't');
+    };
+    const std::string longestClass = "KorvaldTest." + std::string(255 - strlen("KorvaldTest."), 'c');
+    const std::string tooLongClass = "KorvaldTest." + std::string(260 - strlen("KorvaldTest."), 'c');
+
+    struct Row {
+        const char* what;
+        std::string className;
+        std::string openCommand; // empty: none
+        std::string target;
+        std::string ran; // the line the logger logs; empty: nothing may run
+    };
+    const Row rows[] = {
+        // A default value is read into 260 bytes: 259 characters and the NUL.
+        {"open command of 259 characters", linktest::kTestClass, commandOf(259), target,
+         commandOf(259).substr(0, 255) + " " + target},
+        {"open command of 260 characters", linktest::kTestClass, commandOf(260), target, ""},
+        {"open command of 4096 characters", linktest::kTestClass, commandOf(4096), target, ""},
+        // Key names end at 255 characters, so no longer class can hold a command.
+        {"class name of 255 characters", longestClass, linktest::LoggerCommand(log), target, kept + " " + target},
+        {"class name of 260 characters", tooLongClass, "", target, ""},
+        // What is kept of the command, one blank and the target: at most 519 characters.
+        {"command line of 519 characters", linktest::kTestClass, linktest::LoggerCommand(log), targetFor(519),
+         kept + " " + targetFor(519)},
+        {"command line of 520 characters", linktest::kTestClass, linktest::LoggerCommand(log), targetFor(520), ""},
+        {"target of 64 KiB", linktest::kTestClass, linktest::LoggerCommand(log),
+         "korvaldtest:" + std::string(64 * 1024, 't'), ""},
+    };
+    const std::string htmBefore = HtmClass();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        ::DeleteFileA(log.c_str());
+        messages.Clear();
+        const int shell = ShellCode(row.target);
+        ASSERT_LE(shell, 32) << "the shell opens the test scheme";
+        bool visited = false;
+        {
+            linktest::HtmOpenCommand htm(row.openCommand.empty() ? nullptr : row.openCommand.c_str(), row.className);
+            HWND host = ::CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 10, 10, 400, 200, nullptr,
+                                          nullptr, nullptr, nullptr);
+            HWND control = ::CreateWindowExA(0, "STATIC", "link", WS_CHILD | WS_VISIBLE, 20, 30, 300, 40, host,
+                                             reinterpret_cast<HMENU>(1025), nullptr, nullptr);
+            {
+                CHyperLink link;
+                ASSERT_TRUE(link.SubclassWindow(control));
+                link.SetTarget(row.target.c_str());
+                link.FollowLink();
+                visited = link.m_bVisited != FALSE;
+            }
+            ::DestroyWindow(host);
+        }
+        if (row.ran.empty()) {
+            // The shell's own answer, as the user reads it; nothing started.
+            ASSERT_EQ(1u, messages.Shown().size());
+            EXPECT_EQ(31, shell) << "Wine's shell answers an unknown scheme with SE_ERR_NOASSOC";
+            EXPECT_EQ("Can't open link:\n\nThere is no application associated\nwith the given filename extension.",
+                      messages.Shown()[0].text);
+            EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), messages.Shown()[0].style);
+            EXPECT_FALSE(visited);
+            EXPECT_TRUE(linktest::ReadLines(log).empty()) << "nothing was run";
+        } else {
+            EXPECT_TRUE(messages.Shown().empty());
+            EXPECT_TRUE(visited);
+            EXPECT_EQ(std::vector<std::string>{row.ran}, linktest::WaitForLines(log, 1));
+        }
+        // Nothing of the rows stays in the registry.
+        EXPECT_EQ(htmBefore, HtmClass());
+        EXPECT_FALSE(linktest::ClassesKeyExists(row.className));
+    }
+    ::DeleteFileA(log.c_str());
 }
 
 } // namespace

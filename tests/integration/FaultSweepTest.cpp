@@ -9,6 +9,14 @@
 // window's handle fields and the platform layer's open-handle counts. A second
 // pass makes every call of one kind fail at once, which catches loops that
 // retry for ever. The sweep ends with one line of figures.
+//
+// The link opener shows nothing itself: its runs check the code it gives back
+// and that the .htm open command (the link_logger fixture) ran only when its
+// set-up worked.
+#include <windows.h>
+
+#include <shellapi.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -19,9 +27,11 @@
 #include <string>
 #include <vector>
 
+#include "about/LinkOpener.h"
 #include "control/ControlMessages.h"
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
+#include "fixtures/LinkHandler.h"
 #include "fixtures/TestService.h"
 #include "framework/SystemMessage.h"
 #include "framework/WaitCursor.h"
@@ -83,7 +93,8 @@ std::vector<DWORD> ToldApart(Call call, bool repeated)
     // The name list asks for a bigger buffer on these two.
     case Call::QueryServiceConfig: return {ERROR_INSUFFICIENT_BUFFER};
     case Call::EnumServicesStatus: return {ERROR_MORE_DATA};
-    // The dependencies window shows the system's text of whatever code the open gave.
+    // The dependencies window shows the system's text of whatever code the open gave;
+    // the link opener gives up its fallback on any code (a missing key is the usual one).
     case Call::RegOpenKeyEx: return {ERROR_FILE_NOT_FOUND};
     // The rest are not told apart: any failure takes the same way.
     default: return {};
@@ -414,6 +425,13 @@ std::string ListState(HWND box, const std::vector<std::string>& before, const st
 
 TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
 {
+    // The link opener's targets: a scheme no program is registered for.
+    const std::string linkLog = linktest::FreshLogPath("sweep-link");
+    const std::string linkScheme = "korvaldtest:sweep-";
+    const int shellCode = static_cast<int>(reinterpret_cast<INT_PTR>(
+        ::ShellExecuteA(nullptr, "open", (linkScheme + "0").c_str(), nullptr, nullptr, SW_SHOW)));
+    ASSERT_LE(shellCode, 32) << "the shell opens the test scheme";
+
     const GroupKeyFixture groups;
     const std::string dependency = harness::UniqueName("KvSweepDep");
     ASSERT_TRUE(harness::CreateRawService(dependency, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
@@ -826,6 +844,49 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
         commands.push_back(c);
     }
 
+    // The link opener, for a target the shell refuses, so that the .htm open
+    // command (the logger, logging to linkLog) is set up and run.
+    // What the logger logs for a target: the command cut at its quoted
+    // placeholder (the blank before it kept), one more blank, the target.
+    auto loggedLine = [&linkLog](const std::string& target) {
+        const std::string command = linktest::LoggerCommand(linkLog);
+        return command.substr(0, command.size() - 4) + " " + target;
+    };
+    std::vector<std::string> linkTargets; // the target of every run, in order
+    {
+        Command c;
+        c.name = "link opener";
+        auto htm = std::make_shared<std::unique_ptr<linktest::HtmOpenCommand>>();
+        c.prepare = [htm, &linkLog] {
+            htm->reset(new linktest::HtmOpenCommand(linktest::LoggerCommand(linkLog).c_str()));
+        };
+        c.cleanUp = [htm](bool) { htm->reset(); };
+        c.run = [&] {
+            Observed o;
+            // Each run its own target, so that a line in the log names the run that wrote it.
+            const std::string target = linkScheme + std::to_string(linkTargets.size() + 1);
+            linkTargets.push_back(target);
+            const size_t before = linktest::ReadLines(linkLog).size();
+            const int result = OpenLink(target.c_str(), SW_SHOW);
+            o.window = result == shellCode ? "result:shell"
+                                           : result > 32 ? "result:opened" : "result:" + std::to_string(result);
+            if (result > 32) {
+                const std::vector<std::string> lines = linktest::WaitForLines(linkLog, before + 1);
+                o.window += lines.size() == before + 1 && lines.back() == loggedLine(target) ? " log:ran" : " log:wrong";
+            } else {
+                o.window += linktest::ReadLines(linkLog).size() == before ? " log:kept" : " log:changed";
+            }
+            return o;
+        };
+        c.expect = [](const Point& p) {
+            if (p.occurrence < 0)
+                return Expected{{}, "result:opened log:ran"};
+            // Any failed open or read leaves no fallback: the shell's code, nothing run.
+            return Expected{{}, "result:shell log:kept"};
+        };
+        commands.push_back(c);
+    }
+
     for (Command& command : commands) {
         const ULONGLONG started = ::GetTickCount64();
         const int injectedBefore = injected;
@@ -833,6 +894,18 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
         std::printf("  %s: %d failures injected, %llu ms\n", command.name.c_str(), injected - injectedBefore,
                     static_cast<unsigned long long>(::GetTickCount64() - started));
         std::fflush(stdout);
+    }
+
+    // A fallback started by a faulty run could log late: one more run, then
+    // the log must hold exactly the lines of the runs that worked.
+    {
+        linktest::HtmOpenCommand htm(linktest::LoggerCommand(linkLog).c_str());
+        const std::string last = linkScheme + "last";
+        EXPECT_GT(OpenLink(last.c_str(), SW_SHOW), 32);
+        const std::vector<std::string> lines = linktest::WaitForLines(linkLog, 2);
+        // The first run is the one without faults; each Sweep makes one.
+        EXPECT_EQ((std::vector<std::string>{loggedLine(linkTargets.front()), loggedLine(last)}), lines);
+        ::DeleteFileA(linkLog.c_str());
     }
 
     harness::DeleteRawService(dependency);
