@@ -96,6 +96,10 @@ std::vector<DWORD> ToldApart(Call call, bool repeated)
     // The dependencies window shows the system's text of whatever code the open gave;
     // the link opener gives up its fallback on any code (a missing key is the usual one).
     case Call::RegOpenKeyEx: return {ERROR_FILE_NOT_FOUND};
+    // The link opener's read of a default value: one too long for its buffer.
+    // (kUntold happens to be the shell's code for an unknown scheme, so it alone
+    // could not show which code the opener gave back.)
+    case Call::RegQueryValue: return {ERROR_MORE_DATA};
     // The rest are not told apart: any failure takes the same way.
     default: return {};
     }
