@@ -848,8 +848,6 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
         commands.push_back(c);
     }
 
-    // The link opener, for a target the shell refuses, so that the .htm open
-    // command (the logger, logging to linkLog) is set up and run.
     // What the logger logs for a target: the command cut at its quoted
     // placeholder (the blank before it kept), one more blank, the target.
     auto loggedLine = [&linkLog](const std::string& target) {
@@ -857,6 +855,8 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
         return command.substr(0, command.size() - 4) + " " + target;
     };
     std::vector<std::string> linkTargets; // the target of every run, in order
+    // The link opener, for a target the shell refuses, so that the .htm open
+    // command (the logger, logging to linkLog) is set up and run.
     {
         Command c;
         c.name = "link opener";
@@ -907,8 +907,9 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
         const std::string last = linkScheme + "last";
         EXPECT_GT(OpenLink(last.c_str(), SW_SHOW), 32);
         const std::vector<std::string> lines = linktest::WaitForLines(linkLog, 2);
-        // The first run is the one without faults; each Sweep makes one.
-        EXPECT_EQ((std::vector<std::string>{loggedLine(linkTargets.front()), loggedLine(last)}), lines);
+        // The run without faults was the command's first; only it and this one may run the logger.
+        const std::string first = linkTargets.empty() ? std::string() : loggedLine(linkTargets.front());
+        EXPECT_EQ((std::vector<std::string>{first, loggedLine(last)}), lines);
         ::DeleteFileA(linkLog.c_str());
     }
 
