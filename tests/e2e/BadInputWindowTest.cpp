@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
+#include "e2e/driver/Services.h"
 #include "res/resource.h"
 
 namespace {
@@ -13,34 +14,6 @@ namespace {
 const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 const char kGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
-
-std::string UniqueName(const char* prefix)
-{
-    return std::string(prefix) + "_" + std::to_string(::GetCurrentProcessId()) + "_" +
-           std::to_string(::GetTickCount() % 100000);
-}
-
-void DeleteServiceIfThere(const std::string& name)
-{
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!scm)
-        return;
-    if (SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), SERVICE_ALL_ACCESS)) {
-        ::DeleteService(service);
-        ::CloseServiceHandle(service);
-    }
-    ::CloseServiceHandle(scm);
-}
-
-bool ServiceKeyExists(const std::string& name)
-{
-    HKEY key = nullptr;
-    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(key);
-    return true;
-}
 
 DWORD ServiceKeyCount()
 {
@@ -55,30 +28,13 @@ DWORD ServiceKeyCount()
     return count;
 }
 
-// Entries of a list box of another process, asked in UTF-16 (wine hands list
-// box text across processes as UTF-16 even to the ANSI call).
-std::vector<std::string> ListItems(HWND list)
-{
-    std::vector<std::string> items;
-    const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        const int length = static_cast<int>(::SendMessageW(list, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0));
-        std::wstring wide(static_cast<size_t>(length > 0 ? length : 0) + 1, L'\0');
-        ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&wide[0]));
-        char text[1024] = {};
-        ::WideCharToMultiByte(CP_ACP, 0, wide.c_str(), -1, text, sizeof(text) - 1, nullptr, nullptr);
-        items.push_back(text);
-    }
-    return items;
-}
-
 class BadInputWindowTest : public ::testing::Test {
 protected:
     void TearDown() override
     {
         driver::KillLeftovers();
         for (const std::string& name : made)
-            DeleteServiceIfThere(name);
+            driver::DeleteServiceIfThere(name);
     }
 
     // Starts Korvald and returns its main window once the notice is answered.
@@ -108,7 +64,7 @@ TEST_F(BadInputWindowTest, ALongNameTypedIntoTheNameBoxStopsWhereTheBoxIsFull)
     driver::Process korvald;
     const HWND main = Start(korvald);
     ASSERT_NE(nullptr, main);
-    const std::string typed = UniqueName("KvLong") + std::string(300, 'W');
+    const std::string typed = driver::UniqueServiceName("KvLong") + std::string(300, 'W');
     driver::TypeText(main, IDC_SERVICE_NAME, typed);
     // The keys are posted: wait until the box has taken all it will and the
     // display name has followed.
@@ -127,7 +83,7 @@ TEST_F(BadInputWindowTest, ALongNameTypedIntoTheNameBoxStopsWhereTheBoxIsFull)
     driver::PostCommand(main, IDC_INSTALL);
     const driver::MessageBoxInfo installed = driver::AnswerMessageBox(korvald.Id(), IDOK);
     EXPECT_EQ("New service registered. Installation completed successfuly", installed.text);
-    EXPECT_TRUE(ServiceKeyExists(held));
+    EXPECT_TRUE(driver::ServiceKeyExists(held));
     Exit(korvald, main);
 }
 
@@ -152,8 +108,8 @@ TEST_F(BadInputWindowTest, InstallWithAnEmptyFormIsRefusedAndTheWindowGoesOn)
 // the real groups and leaves the run out.
 TEST_F(BadInputWindowTest, AGroupValueWithAHugeNameLeavesTheDependenciesWindowWorking)
 {
-    const std::string group = UniqueName("KvE2EGroup");
-    const std::string value = UniqueName("KvE2EValue");
+    const std::string group = driver::UniqueServiceName("KvE2EGroup");
+    const std::string value = driver::UniqueServiceName("KvE2EValue");
     std::string data = group + '\0' + std::string(9000, 'z') + '\0' + '\0';
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGroupOrderKey, 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -165,7 +121,7 @@ TEST_F(BadInputWindowTest, AGroupValueWithAHugeNameLeavesTheDependenciesWindowWo
     driver::Process korvald;
     const HWND main = Start(korvald);
     if (main) {
-        const std::string name = UniqueName("KvE2EHuge");
+        const std::string name = driver::UniqueServiceName("KvE2EHuge");
         made.push_back(name);
         driver::TypeText(main, IDC_SERVICE_NAME, name);
         driver::SetControlText(main, IDC_PATH, kSvchost);
@@ -176,12 +132,12 @@ TEST_F(BadInputWindowTest, AGroupValueWithAHugeNameLeavesTheDependenciesWindowWo
         if (dependencies) {
             const HWND groups = driver::Control(dependencies, IDC_GROUP_LIST);
             EXPECT_TRUE(driver::WaitUntil([&] {
-                for (const std::string& item : ListItems(groups))
+                for (const std::string& item : driver::ListItems(groups))
                     if (item == group)
                         return true;
                 return false;
             }));
-            for (const std::string& item : ListItems(groups))
+            for (const std::string& item : driver::ListItems(groups))
                 EXPECT_LE(item.size(), 256u);
             driver::PostCommand(dependencies, IDCANCEL);
             EXPECT_EQ("New service registered. Installation completed successfuly",

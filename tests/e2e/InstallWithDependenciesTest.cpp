@@ -6,18 +6,13 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
+#include "e2e/driver/Services.h"
 #include "res/resource.h"
 
 namespace {
 
 const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
-
-std::string UniqueName(const char* prefix)
-{
-    return std::string(prefix) + "_" + std::to_string(::GetCurrentProcessId()) + "_" +
-           std::to_string(::GetTickCount() % 100000);
-}
 
 bool CreateService(const std::string& name)
 {
@@ -31,28 +26,6 @@ bool CreateService(const std::string& name)
         ::CloseServiceHandle(service);
     ::CloseServiceHandle(scm);
     return service != nullptr;
-}
-
-void DeleteServiceIfThere(const std::string& name)
-{
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!scm)
-        return;
-    if (SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), SERVICE_ALL_ACCESS)) {
-        ::DeleteService(service);
-        ::CloseServiceHandle(service);
-    }
-    ::CloseServiceHandle(scm);
-}
-
-bool ServiceKeyExists(const std::string& name)
-{
-    HKEY key = nullptr;
-    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    ::RegCloseKey(key);
-    return true;
 }
 
 std::vector<std::string> MultiString(const std::string& name, const char* value)
@@ -69,38 +42,6 @@ std::vector<std::string> MultiString(const std::string& name, const char* value)
     return entries;
 }
 
-// The entries of a list box of another process. Asked in UTF-16: wine hands a
-// list box's text across processes as UTF-16 even to the ANSI call.
-std::vector<std::string> ListItems(HWND list)
-{
-    std::vector<std::string> items;
-    const int count = static_cast<int>(::SendMessageW(list, LB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        wchar_t wide[512] = {};
-        ::SendMessageW(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
-        char text[1024] = {};
-        ::WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
-        items.push_back(text);
-    }
-    return items;
-}
-
-// The entries of a combo box of another process, asked in UTF-16 as above.
-std::vector<std::string> ComboItems(HWND dialog, int id)
-{
-    const HWND combo = driver::Control(dialog, id);
-    std::vector<std::string> items;
-    const int count = static_cast<int>(::SendMessageW(combo, CB_GETCOUNT, 0, 0));
-    for (int i = 0; i < count; ++i) {
-        wchar_t wide[512] = {};
-        ::SendMessageW(combo, CB_GETLBTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(wide));
-        char text[1024] = {};
-        ::WideCharToMultiByte(CP_ACP, 0, wide, -1, text, sizeof(text), nullptr, nullptr);
-        items.push_back(text);
-    }
-    return items;
-}
-
 int IndexOf(const std::vector<std::string>& items, const std::string& text)
 {
     for (size_t i = 0; i < items.size(); ++i) {
@@ -115,11 +56,11 @@ protected:
     void TearDown() override
     {
         driver::KillLeftovers();
-        DeleteServiceIfThere(name);
-        DeleteServiceIfThere(dependency);
+        driver::DeleteServiceIfThere(name);
+        driver::DeleteServiceIfThere(dependency);
     }
-    std::string name = UniqueName("KvE2E");
-    std::string dependency = UniqueName("KvE2EDep");
+    std::string name = driver::UniqueServiceName("KvE2E");
+    std::string dependency = driver::UniqueServiceName("KvE2EDep");
 };
 
 TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
@@ -142,24 +83,24 @@ TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
     ASSERT_NE(nullptr, dependencies);
     const HWND groups = driver::Control(dependencies, IDC_GROUP_LIST);
     const HWND chosen = driver::Control(dependencies, IDC_DEPENDENCY_LIST);
-    ASSERT_TRUE(driver::WaitUntil([&] { return IndexOf(ListItems(groups), "TDI") >= 0; }));
+    ASSERT_TRUE(driver::WaitUntil([&] { return IndexOf(driver::ListItems(groups), "TDI") >= 0; }));
 
     // A group over with ">>>" and back with "<<<".
-    ::SendMessageA(groups, LB_SETSEL, TRUE, IndexOf(ListItems(groups), "TDI"));
+    ::SendMessageA(groups, LB_SETSEL, TRUE, IndexOf(driver::ListItems(groups), "TDI"));
     driver::PostCommand(dependencies, IDC_ADD_GROUPS);
-    EXPECT_TRUE(driver::WaitUntil([&] { return ListItems(chosen) == std::vector<std::string>{"+TDI"}; }));
-    EXPECT_EQ(-1, IndexOf(ListItems(groups), "TDI"));
+    EXPECT_TRUE(driver::WaitUntil([&] { return driver::ListItems(chosen) == std::vector<std::string>{"+TDI"}; }));
+    EXPECT_EQ(-1, IndexOf(driver::ListItems(groups), "TDI"));
     ::SendMessageA(chosen, LB_SETSEL, TRUE, 0);
     driver::PostCommand(dependencies, IDC_REMOVE_DEPENDENCIES);
-    EXPECT_TRUE(driver::WaitUntil([&] { return ListItems(chosen).empty(); }));
-    EXPECT_GE(IndexOf(ListItems(groups), "TDI"), 0);
+    EXPECT_TRUE(driver::WaitUntil([&] { return driver::ListItems(chosen).empty(); }));
+    EXPECT_GE(IndexOf(driver::ListItems(groups), "TDI"), 0);
 
     // A service picked from the box.
-    const int index = IndexOf(ComboItems(dependencies, IDC_SERVICES), dependency);
+    const int index = IndexOf(driver::ComboItems(dependencies, IDC_SERVICES), dependency);
     ASSERT_GE(index, 0) << "the services box offers the installed service";
     driver::PickComboItem(dependencies, IDC_SERVICES, index);
     driver::PostCommand(dependencies, IDC_ADD_SERVICE);
-    EXPECT_TRUE(driver::WaitUntil([&] { return ListItems(chosen) == std::vector<std::string>{dependency}; }));
+    EXPECT_TRUE(driver::WaitUntil([&] { return driver::ListItems(chosen) == std::vector<std::string>{dependency}; }));
     driver::PostCommand(dependencies, IDOK);
 
     const driver::MessageBoxInfo installed = driver::AnswerMessageBox(pid, IDOK);
@@ -168,7 +109,7 @@ TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
     EXPECT_FALSE(::IsWindow(dependencies));
     EXPECT_TRUE(driver::WaitUntil([&] {
         const int selected = driver::ComboSelection(main, IDC_SERVICE_NAME);
-        return selected >= 0 && ComboItems(main, IDC_SERVICE_NAME)[static_cast<size_t>(selected)] == name;
+        return selected >= 0 && driver::ComboItems(main, IDC_SERVICE_NAME)[static_cast<size_t>(selected)] == name;
     })) << "the new name is selected in the name box";
     EXPECT_EQ(name, driver::ControlText(main, IDC_SERVICE_NAME));
     EXPECT_EQ(std::vector<std::string>{dependency}, MultiString(name, "DependOnService"));
@@ -184,7 +125,7 @@ TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
               marked.text);
     // Style 0: the framework shows its exclamation icon.
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK), driver::StyleOf(marked));
-    EXPECT_TRUE(driver::WaitUntil([&] { return !ServiceKeyExists(name); })) << "gone once its handles are closed";
+    EXPECT_TRUE(driver::WaitUntil([&] { return !driver::ServiceKeyExists(name); })) << "gone once its handles are closed";
     EXPECT_EQ(name, driver::ControlText(main, IDC_SERVICE_NAME)) << "uninstall does not refresh the name box";
 
     driver::PostCommand(main, IDOK);

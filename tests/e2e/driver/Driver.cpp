@@ -470,6 +470,20 @@ std::vector<std::string> ComboItems(HWND dialog, int id)
     return items;
 }
 
+std::vector<std::string> ListItems(HWND list)
+{
+    // Wide messages, as for combo boxes.
+    std::vector<std::string> items;
+    const LRESULT count = Send(list, LB_GETCOUNT);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = SendWide(list, LB_GETTEXTLEN, static_cast<WPARAM>(i));
+        std::wstring buffer(static_cast<size_t>(std::max<LRESULT>(length, 0)) + 1, L'\0');
+        SendWide(list, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(&buffer[0]));
+        items.push_back(Narrow(buffer.c_str()));
+    }
+    return items;
+}
+
 int ComboSelection(HWND dialog, int id)
 {
     return static_cast<int>(Send(Control(dialog, id), CB_GETCURSEL));

@@ -106,6 +106,8 @@ bool IsChecked(HWND dialog, int id);
 bool IsEnabled(HWND dialog, int id);
 bool IsVisible(HWND dialog, int id);
 std::vector<std::string> ComboItems(HWND dialog, int id);
+// Entries of a list box, in order.
+std::vector<std::string> ListItems(HWND list);
 int ComboSelection(HWND dialog, int id); // CB_ERR (-1) when none
 // Picks the entry as the user would from the drop-down list: selects it and
 // notifies the dialog with CBN_SELCHANGE.
