@@ -1,7 +1,7 @@
 #include "control/ServiceControlDlg.h"
 
-#include "control/ControlMessages.h"
-#include "control/ServiceState.h"
+#include "services/ControlMessages.h"
+#include "services/ServiceState.h"
 #include "framework/DataExchange.h"
 #include "framework/MessageBox.h"
 #include "platform/Scm.h"

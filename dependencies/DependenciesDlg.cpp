@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "dependencies/DependencyList.h"
+#include "services/DependencyList.h"
 #include "framework/DataExchange.h"
 #include "framework/MessageBox.h"
 #include "framework/SystemMessage.h"
-#include "installer/ServiceList.h"
+#include "services/ServiceList.h"
 #include "platform/Registry.h"
 
 namespace {

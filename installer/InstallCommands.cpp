@@ -3,12 +3,12 @@
 #include "dependencies/DependenciesDlg.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
-#include "installer/CommandHandles.h"
-#include "installer/InstallMessages.h"
+#include "services/CommandHandles.h"
+#include "services/InstallMessages.h"
 #include "installer/InstallerDlg.h"
-#include "installer/ServiceList.h"
-#include "installer/ServiceParameters.h"
-#include "installer/ServicePath.h"
+#include "services/ServiceList.h"
+#include "services/ServiceParameters.h"
+#include "services/ServicePath.h"
 #include "platform/Scm.h"
 
 namespace {

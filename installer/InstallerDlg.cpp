@@ -2,14 +2,13 @@
 
 #include <cstdlib>
 
+#include "about/AboutBox.h"
 #include "framework/Controls.h"
 #include "framework/DataExchange.h"
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
-#include "installer/ServiceList.h"
-
-void ShowAboutBox();
+#include "services/ServiceList.h"
 
 CInstallerDlg::CInstallerDlg(CWnd* parent)
     : CDialog(IDD_INSTALLER, parent),

@@ -2,7 +2,7 @@
 // The main window: the form with a service's attributes and the commands.
 #include <memory>
 
-#include "app/InstanceGuard.h"
+#include "installer/InstanceGuard.h"
 #include "framework/Dialog.h"
 #include "res/resource.h"
 

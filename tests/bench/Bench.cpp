@@ -23,7 +23,7 @@
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
 #include "framework/MessageBox.h"
-#include "installer/ServiceList.h"
+#include "services/ServiceList.h"
 
 namespace {
 const char kPrefix[] = "KvBench_";

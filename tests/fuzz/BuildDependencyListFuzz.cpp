@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "dependencies/DependencyList.h"
+#include "services/DependencyList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

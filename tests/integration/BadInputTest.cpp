@@ -17,7 +17,7 @@
 #include "dependencies/DependenciesDlg.h"
 #include "fixtures/LinkHandler.h"
 #include "fixtures/TestService.h"
-#include "installer/InstallMessages.h"
+#include "services/InstallMessages.h"
 #include "installer/InstallerDlg.h"
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"

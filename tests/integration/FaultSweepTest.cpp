@@ -28,16 +28,16 @@
 #include <vector>
 
 #include "about/LinkOpener.h"
-#include "control/ControlMessages.h"
+#include "services/ControlMessages.h"
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
 #include "fixtures/LinkHandler.h"
 #include "fixtures/TestService.h"
 #include "framework/SystemMessage.h"
 #include "framework/WaitCursor.h"
-#include "installer/InstallMessages.h"
+#include "services/InstallMessages.h"
 #include "installer/InstallerDlg.h"
-#include "installer/ServiceList.h"
+#include "services/ServiceList.h"
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 

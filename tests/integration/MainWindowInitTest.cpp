@@ -2,7 +2,7 @@
 // box and the system menu, and the data-exchange rules its form relies on.
 #include <gtest/gtest.h>
 
-#include "app/InstanceGuard.h"
+#include "installer/InstanceGuard.h"
 #include "framework/DataExchange.h"
 #include "installer/InstallerDlg.h"
 #include "integration/Harness.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "installer/ServiceList.h"
+#include "services/ServiceList.h"
 #include "integration/Harness.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "app/InstanceGuard.h"
+#include "installer/InstanceGuard.h"
 
 namespace harness {
 

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/ControlMessages.h"
+#include "services/ControlMessages.h"
 
 namespace {
 

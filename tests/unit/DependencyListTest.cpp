@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "dependencies/DependencyList.h"
+#include "services/DependencyList.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "installer/InstallMessages.h"
+#include "services/InstallMessages.h"
 
 namespace {
 

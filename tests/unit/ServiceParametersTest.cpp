@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "installer/ServiceParameters.h"
+#include "services/ServiceParameters.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "installer/ServicePath.h"
+#include "services/ServicePath.h"
 
 namespace {
 

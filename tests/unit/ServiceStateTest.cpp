@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "control/ServiceState.h"
+#include "services/ServiceState.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "dependencies/DependencyList.h"
+#include "services/DependencyList.h"
 
 #include <cstring>
 

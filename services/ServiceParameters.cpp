@@ -1,4 +1,4 @@
-#include "installer/ServiceParameters.h"
+#include "services/ServiceParameters.h"
 
 #include <iterator>
 

@@ -1,10 +1,10 @@
 #include "installer/InstallerDlg.h"
 
-#include "control/ControlMessages.h"
-#include "control/ServiceControlDlg.h"
+#include "services/ControlMessages.h"
+#include "control/ServiceControlWindow.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
-#include "installer/CommandHandles.h"
+#include "services/CommandHandles.h"
 #include "platform/Scm.h"
 
 void CInstallerDlg::OnControl()
@@ -25,12 +25,6 @@ void CInstallerDlg::OnControl()
         return;
     }
 
-    {
-        CServiceControlDlg dialog;
-        dialog.m_hSCManager = m_hSCManager;
-        dialog.m_hService = m_hService;
-        // The label is the form's display name, not the name that was opened.
-        dialog.m_strServiceLabel = m_strDisplayName;
-        dialog.DoModal();
-    }
+    // The label is the form's display name, not the name that was opened.
+    RunServiceControlWindow(m_hSCManager, m_hService, m_strDisplayName);
 }

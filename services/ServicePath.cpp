@@ -1,4 +1,4 @@
-#include "installer/ServicePath.h"
+#include "services/ServicePath.h"
 
 CString ServicePathForScm(const CString& path, DWORD serviceType, bool (*fileExists)(const char* path))
 {

@@ -1,4 +1,4 @@
-#include "installer/ServiceList.h"
+#include "services/ServiceList.h"
 
 #include <algorithm>
 #include <cctype>

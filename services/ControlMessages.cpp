@@ -1,4 +1,4 @@
-#include "control/ControlMessages.h"
+#include "services/ControlMessages.h"
 
 namespace {
 struct ErrorText {

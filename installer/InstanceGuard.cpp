@@ -1,4 +1,4 @@
-#include "app/InstanceGuard.h"
+#include "installer/InstanceGuard.h"
 
 #include <windows.h>
 

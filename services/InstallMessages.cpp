@@ -1,4 +1,4 @@
-#include "installer/InstallMessages.h"
+#include "services/InstallMessages.h"
 
 const char* CreationErrorText(DWORD code)
 {

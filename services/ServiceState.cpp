@@ -1,4 +1,4 @@
-#include "control/ServiceState.h"
+#include "services/ServiceState.h"
 
 namespace {
 struct StateRow {

@@ -1,0 +1,9 @@
+#include "about/AboutBox.h"
+
+#include "about/AboutDlg.h"
+
+void ShowAboutBox()
+{
+    CAboutDlg about;
+    about.DoModal();
+}
