@@ -36,6 +36,9 @@ const char* CallName(Call call)
     case Call::ControlService: return "ControlService";
     case Call::QueryServiceStatus: return "QueryServiceStatus";
     case Call::QueryServiceConfig: return "QueryServiceConfigA";
+    case Call::QueryServiceConfig2: return "QueryServiceConfig2A";
+    case Call::ChangeServiceConfig: return "ChangeServiceConfigA";
+    case Call::ChangeServiceConfig2: return "ChangeServiceConfig2A";
     case Call::EnumServicesStatus: return "EnumServicesStatusExA";
     case Call::CloseServiceHandle: return "CloseServiceHandle";
     case Call::RegOpenKeyEx: return "RegOpenKeyExA";
@@ -44,6 +47,10 @@ const char* CallName(Call call)
     case Call::RegEnumKeyEx: return "RegEnumKeyExA";
     case Call::RegEnumValue: return "RegEnumValueA";
     case Call::RegQueryValue: return "RegQueryValueA";
+    case Call::RegQueryValueEx: return "RegQueryValueExA";
+    case Call::RegSetValueEx: return "RegSetValueExA";
+    case Call::RegDeleteValue: return "RegDeleteValueA";
+    case Call::RegDeleteTree: return "RegDeleteTreeA";
     case Call::RegCloseKey: return "RegCloseKey";
     }
     return "?";

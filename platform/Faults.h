@@ -18,6 +18,9 @@ enum class Call {
     ControlService,
     QueryServiceStatus,
     QueryServiceConfig,
+    QueryServiceConfig2,
+    ChangeServiceConfig,
+    ChangeServiceConfig2,
     EnumServicesStatus,
     CloseServiceHandle,
     RegOpenKeyEx,
@@ -26,6 +29,10 @@ enum class Call {
     RegEnumKeyEx,
     RegEnumValue,
     RegQueryValue,
+    RegQueryValueEx,
+    RegSetValueEx,
+    RegDeleteValue,
+    RegDeleteTree,
     RegCloseKey,
 };
 

@@ -76,6 +76,38 @@ LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG dataLength)
     return ::RegQueryValueA(key, subKey, data, dataLength);
 }
 
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
+{
+    LONG error = 0;
+    if (Injected(Call::RegQueryValueEx, &error))
+        return error;
+    return ::RegQueryValueExA(key, valueName, reserved, type, data, dataLength);
+}
+
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataLength)
+{
+    LONG error = 0;
+    if (Injected(Call::RegSetValueEx, &error))
+        return error;
+    return ::RegSetValueExA(key, valueName, reserved, type, data, dataLength);
+}
+
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
+{
+    LONG error = 0;
+    if (Injected(Call::RegDeleteValue, &error))
+        return error;
+    return ::RegDeleteValueA(key, valueName);
+}
+
+LONG RegDeleteTreeA(HKEY key, LPCSTR subKey)
+{
+    LONG error = 0;
+    if (Injected(Call::RegDeleteTree, &error))
+        return error;
+    return ::RegDeleteTreeA(key, subKey);
+}
+
 LONG RegCloseKey(HKEY key)
 {
     DWORD ignored = 0;

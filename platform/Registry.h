@@ -18,6 +18,10 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved,
                    LPDWORD type, LPBYTE data, LPDWORD dataLength);
 LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG dataLength);
+LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength);
+LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataLength);
+LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
+LONG RegDeleteTreeA(HKEY key, LPCSTR subKey);
 LONG RegCloseKey(HKEY key);
 
 // Owns a key this program opened; the predefined roots are never wrapped.

@@ -122,6 +122,36 @@ BOOL QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWOR
     return ::QueryServiceConfigA(service, config, bufSize, bytesNeeded);
 }
 
+BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded)
+{
+    if (Injected(Call::QueryServiceConfig2))
+        return FALSE;
+    return ::QueryServiceConfig2A(service, infoLevel, buffer, bufSize, bytesNeeded);
+}
+
+BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
+                          LPCSTR binaryPathName, LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies,
+                          LPCSTR serviceStartName, LPCSTR password, LPCSTR displayName)
+{
+    if (Injected(Call::ChangeServiceConfig))
+        return FALSE;
+    const WideArg path(binaryPathName), group(loadOrderGroup), account(serviceStartName), secret(password),
+        display(displayName);
+    std::wstring dependencyList;
+    if (dependencies)
+        dependencyList = WidenMultiString(dependencies);
+    return ::ChangeServiceConfigW(service, serviceType, startType, errorControl, path.get(), group.get(), tagId,
+                                  dependencies ? dependencyList.c_str() : nullptr, account.get(), secret.get(),
+                                  display.get());
+}
+
+BOOL ChangeServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPVOID info)
+{
+    if (Injected(Call::ChangeServiceConfig2))
+        return FALSE;
+    return ::ChangeServiceConfig2A(service, infoLevel, info);
+}
+
 BOOL EnumServicesStatusExA(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD serviceType, DWORD serviceState,
                            LPBYTE services, DWORD bufSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
                            LPDWORD resumeHandle, LPCSTR groupName)
