@@ -24,9 +24,6 @@ const int kMaxGroupNameLength = 256;
 
 const char kNoGroupSelected[] = "You must selcect some group/s to add";
 const char kNothingSelected[] = "You must selcect some groups or services to remove";
-const char kAlreadyPresent[] = " is already present in dependency list";
-const char kListTooLong[] = "The dependency list is too long.\r"
-                            "All names together, each with its ending NUL, must fit in 10000 bytes.";
 
 // Hands every selected entry of the list to `take` and deletes it from the list.
 // The selection is read in rounds, so more entries than one read returns all
@@ -152,7 +149,7 @@ void CDependenciesDlg::OnAddService()
     const int count = m_listDependencies.GetCount();
     for (int i = 0; i < count; ++i) {
         if (m_listDependencies.GetText(i).CompareNoCase(m_strService) == 0) {
-            AfxMessageBox(m_strService + kAlreadyPresent, MB_ICONSTOP);
+            AfxMessageBox(m_strService + kDependencyAlreadyPresent, MB_ICONSTOP);
             return;
         }
     }
@@ -173,7 +170,7 @@ void CDependenciesDlg::OnOK()
         entries.push_back(m_listDependencies.GetText(i));
     // Never truncate: a cut list would create a service with other dependencies than chosen.
     if (DependencyListLength(entries) > kDependencyListSize) {
-        AfxMessageBox(kListTooLong, MB_ICONSTOP);
+        AfxMessageBox(kDependencyListTooLong, MB_ICONSTOP);
         return;
     }
     delete[] m_pDependencies;

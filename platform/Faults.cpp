@@ -35,6 +35,7 @@ const char* CallName(Call call)
     case Call::StartService: return "StartServiceA";
     case Call::ControlService: return "ControlService";
     case Call::QueryServiceStatus: return "QueryServiceStatus";
+    case Call::QueryServiceStatusEx: return "QueryServiceStatusEx";
     case Call::QueryServiceConfig: return "QueryServiceConfigA";
     case Call::QueryServiceConfig2: return "QueryServiceConfig2A";
     case Call::ChangeServiceConfig: return "ChangeServiceConfigA";

@@ -17,6 +17,7 @@ enum class Call {
     StartService,
     ControlService,
     QueryServiceStatus,
+    QueryServiceStatusEx,
     QueryServiceConfig,
     QueryServiceConfig2,
     ChangeServiceConfig,

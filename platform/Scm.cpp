@@ -115,6 +115,14 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status)
     return ::QueryServiceStatus(service, status);
 }
 
+BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE buffer, DWORD bufSize,
+                          LPDWORD bytesNeeded)
+{
+    if (Injected(Call::QueryServiceStatusEx))
+        return FALSE;
+    return ::QueryServiceStatusEx(service, infoLevel, buffer, bufSize, bytesNeeded);
+}
+
 BOOL QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWORD bufSize, LPDWORD bytesNeeded)
 {
     if (Injected(Call::QueryServiceConfig))

@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+const char kDependencyAlreadyPresent[] = " is already present in dependency list";
+const char kDependencyListTooLong[] = "The dependency list is too long.\r"
+                                      "All names together, each with its ending NUL, must fit in 10000 bytes.";
+
 std::vector<CString> SplitGroupNames(const BYTE* data, DWORD length)
 {
     std::vector<CString> names;
@@ -43,4 +47,15 @@ std::unique_ptr<char[]> BuildDependencyList(const std::vector<CString>& entries)
     }
     *next = '\0';
     return list;
+}
+
+CString DependencyListProblem(const std::vector<CString>& entries)
+{
+    for (size_t i = 0; i < entries.size(); ++i)
+        for (size_t j = 0; j < i; ++j)
+            if (entries[i].CompareNoCase(entries[j]) == 0)
+                return entries[i] + kDependencyAlreadyPresent;
+    if (DependencyListLength(entries) > kDependencyListSize)
+        return kDependencyListTooLong;
+    return CString();
 }

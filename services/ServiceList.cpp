@@ -10,7 +10,8 @@
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 
-namespace {
+namespace
+{
 const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 const DWORD kNameBufferSize = 256;
 // The largest configuration record the SCM hands out, strings included.
@@ -40,10 +41,9 @@ std::set<std::string> KnownDrivers()
     DWORD resume = 0;
     for (;;) {
         DWORD needed = 0, returned = 0;
-        const BOOL done = platform::EnumServicesStatusExA(scManager.get(), SC_ENUM_PROCESS_INFO, SERVICE_DRIVER,
-                                                          SERVICE_STATE_ALL, buffer.data(),
-                                                          static_cast<DWORD>(buffer.size()), &needed, &returned,
-                                                          &resume, nullptr);
+        const BOOL done = platform::EnumServicesStatusExA(
+            scManager.get(), SC_ENUM_PROCESS_INFO, SERVICE_DRIVER, SERVICE_STATE_ALL, buffer.data(),
+            static_cast<DWORD>(buffer.size()), &needed, &returned, &resume, nullptr);
         const DWORD error = done ? ERROR_SUCCESS : ::GetLastError();
         if (!done && error != ERROR_MORE_DATA)
             return std::set<std::string>();
@@ -89,18 +89,22 @@ bool IsListed(SC_HANDLE scManager, const char* name, std::vector<BYTE>& buffer)
 }
 } // namespace
 
-void FillServiceList(HWND comboBox)
+ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, DWORD error)>& onEvent)
 {
+    ServiceListing listing;
     platform::RegKey services;
     DWORD disposition = 0;
     char emptyClass[] = "";
-    if (platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, services.put(), &disposition) != ERROR_SUCCESS) {
-        AfxMessageBox("Error while opening.", 0);
-        return;
+    const LONG opened =
+        platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
+                                  KEY_ALL_ACCESS, nullptr, services.put(), &disposition);
+    if (opened != ERROR_SUCCESS) {
+        listing.error = static_cast<DWORD>(opened);
+        onEvent(ServiceListEvent::KeyNotOpened, listing.error);
+        return listing;
     }
     if (disposition == REG_CREATED_NEW_KEY)
-        AfxMessageBox("Error.", 0);
+        onEvent(ServiceListEvent::KeyCreated, ERROR_SUCCESS);
 
     DWORD subKeys = 0, maxSubKeyLength = 0, maxClassLength = 0, maxValueNameLength = 0;
     if (platform::RegQueryInfoKeyA(services.get(), nullptr, nullptr, nullptr, &subKeys, &maxSubKeyLength,
@@ -112,12 +116,12 @@ void FillServiceList(HWND comboBox)
 
     platform::ScHandle scManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE));
     if (!scManager) {
-        AfxMessageBox("Error while opening Service Control Manager.", MB_ICONSTOP);
-        return;
+        listing.error = ::GetLastError();
+        onEvent(ServiceListEvent::ScmNotOpened, listing.error);
+        return listing;
     }
 
     const std::set<std::string> drivers = KnownDrivers();
-    ::SendMessageA(comboBox, CB_RESETCONTENT, 0, 0);
     std::vector<BYTE> configBuffer(kConfigBufferSize);
     for (DWORD index = 0; index < subKeys; ++index) {
         char name[kNameBufferSize];
@@ -125,10 +129,30 @@ void FillServiceList(HWND comboBox)
         DWORD nameSize = nameLength;
         DWORD classSize = classLength;
         FILETIME written;
-        if (platform::RegEnumKeyExA(services.get(), index, name, &nameSize, nullptr, keyClass, &classSize,
-                                    &written) != ERROR_SUCCESS)
+        if (platform::RegEnumKeyExA(services.get(), index, name, &nameSize, nullptr, keyClass, &classSize, &written) !=
+            ERROR_SUCCESS)
             continue;
         if (drivers.count(Upper(name)) == 0 && IsListed(scManager.get(), name, configBuffer))
-            ::SendMessageA(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name));
+            listing.names.push_back(name);
     }
+    listing.complete = true;
+    return listing;
+}
+
+void FillServiceList(HWND comboBox)
+{
+    const ServiceListing listing = ListInstalledServices([](ServiceListEvent event, DWORD) {
+        switch (event) {
+        case ServiceListEvent::KeyNotOpened: AfxMessageBox("Error while opening.", 0); break;
+        case ServiceListEvent::KeyCreated: AfxMessageBox("Error.", 0); break;
+        case ServiceListEvent::ScmNotOpened:
+            AfxMessageBox("Error while opening Service Control Manager.", MB_ICONSTOP);
+            break;
+        }
+    });
+    if (!listing.complete)
+        return;
+    ::SendMessageA(comboBox, CB_RESETCONTENT, 0, 0);
+    for (const std::string& name : listing.names)
+        ::SendMessageA(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
 }
