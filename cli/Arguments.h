@@ -1,0 +1,45 @@
+#pragma once
+// korvaldc's arguments and secrets, taken where the system keeps them.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+struct CommandLine {
+    std::vector<std::string> arguments; // in the ANSI code page, program name left out
+    // 0 when every argument converted; else the 1-based position of the first
+    // argument with a character the ANSI code page lacks.
+    size_t unconvertible = 0;
+};
+
+// The process's command line, split as the C runtime splits it, each argument
+// converted from UTF-16 without best-fit guesses: a character the code page
+// lacks is reported, never replaced by a look-alike that names something else.
+CommandLine ReadCommandLine();
+
+// One line of standard input, the line end left out, in a buffer that wipes
+// itself. False when standard input is closed, empty or a console (nobody is
+// asked to type), or the line is longer than kMaxSecretLength.
+class Secret
+{
+  public:
+    Secret() = default;
+    ~Secret() { Wipe(); }
+    Secret(const Secret&) = delete;
+    Secret& operator=(const Secret&) = delete;
+
+    const char* c_str() const { return m_text.c_str(); }
+    bool empty() const { return m_text.empty(); }
+    void Wipe();
+
+    friend bool ReadSecretLine(Secret& secret, DWORD& error);
+
+  private:
+    std::string m_text;
+};
+
+const size_t kMaxSecretLength = 32767;
+
+// Reads the line; on failure `error` says why: ERROR_HANDLE_EOF (nothing to
+// read), ERROR_INSUFFICIENT_BUFFER (too long) or the read's own error.
+bool ReadSecretLine(Secret& secret, DWORD& error);

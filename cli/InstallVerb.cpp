@@ -1,0 +1,114 @@
+// korvaldc install: the main window's install command, from options in place
+// of the form, with the same defaults, checks, SCM values and texts.
+#include "cli/Arguments.h"
+#include "cli/OptionWords.h"
+#include "cli/Output.h"
+#include "cli/ServiceName.h"
+#include "cli/ServiceSession.h"
+#include "cli/Verbs.h"
+#include "framework/SystemMessage.h"
+#include "services/DependencyList.h"
+#include "services/InstallMessages.h"
+#include "services/ServiceParameters.h"
+#include "services/ServicePath.h"
+
+namespace
+{
+const char kInstalled[] = "New service registered. Installation completed successfuly";
+const char kDelayedNotSupported[] = "Delayed start is not supported by this system: the service starts automatically.";
+
+// The answers of a system that has no delayed start (Wine answers 87 to setting it).
+bool MeansNotSupported(DWORD error)
+{
+    return error == ERROR_INVALID_LEVEL || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED;
+}
+
+std::string ChangeErrorText(const char* item, DWORD error)
+{
+    return std::string("Error while changing the service.\rError type:\r\t") + GetSystemErrorText(error).str() + "\r" +
+           item;
+}
+
+// Removes a service that was created but could not be finished, so a failed
+// install leaves nothing behind.
+void Remove(SC_HANDLE service)
+{
+    platform::DeleteService(service);
+}
+} // namespace
+
+int RunInstall(const InstallRequest& request)
+{
+    DWORD serviceType = 0;
+    StartChoice start;
+    DWORD errorControl = 0;
+    // The parser accepts only the listed words; these cannot fail for them.
+    if (!ServiceTypeFromWord(request.type, request.interactive, serviceType) || !StartFromWord(request.start, start) ||
+        !ErrorControlFromWord(request.error, errorControl))
+        return Fail(ERROR_INVALID_PARAMETER, "Unknown option word.");
+
+    if (!IsValidServiceName(request.name))
+        return Fail(ERROR_INVALID_NAME, CreationErrorText(ERROR_INVALID_NAME));
+
+    std::vector<CString> entries(request.depend.begin(), request.depend.end());
+    for (const CString& entry : entries)
+        if (entry.IsEmpty() || entry == "+")
+            return Fail(ERROR_INVALID_PARAMETER, "A dependency needs a name.");
+    const CString problem = DependencyListProblem(entries);
+    if (!problem.IsEmpty())
+        return Fail(ERROR_INVALID_PARAMETER, problem.str());
+    const std::unique_ptr<char[]> dependencies = BuildDependencyList(entries);
+
+    Secret password;
+    if (request.passwordStdin) {
+        DWORD error = 0;
+        if (!ReadSecretLine(password, error))
+            return Fail(error, error == ERROR_INSUFFICIENT_BUFFER ? "The password on standard input is too long."
+                                                                  : "No password on standard input.");
+    }
+
+    platform::ScHandle scManager;
+    const DWORD opened = OpenScm(GENERIC_WRITE, scManager);
+    if (opened != ERROR_SUCCESS)
+        return static_cast<int>(opened);
+
+    const std::string display = request.displayGiven ? request.display : request.name;
+    const CString path = ServicePathForScm(request.path.c_str(), serviceType, IsExistingFile);
+    platform::ScHandle service(platform::CreateServiceA(scManager.get(), request.name.c_str(), display.c_str(),
+                                                        kServiceAccess, serviceType, start.startType, errorControl,
+                                                        path, "", nullptr, dependencies.get(),
+                                                        request.account.empty() ? nullptr : request.account.c_str(),
+                                                        request.passwordStdin ? password.c_str() : nullptr));
+    if (!service) {
+        const DWORD error = ::GetLastError();
+        password.Wipe();
+        return Fail(error, CreationErrorText(error));
+    }
+    password.Wipe();
+
+    if (request.descriptionGiven) {
+        std::string text = request.description;
+        SERVICE_DESCRIPTIONA description = {&text[0]};
+        if (!platform::ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_DESCRIPTION, &description)) {
+            const DWORD error = ::GetLastError();
+            Remove(service.get());
+            return Fail(error, ChangeErrorText("Description", error));
+        }
+    }
+    bool delayedRefused = false;
+    if (start.delayed) {
+        SERVICE_DELAYED_AUTO_START_INFO delayed = {TRUE};
+        if (!platform::ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed)) {
+            const DWORD error = ::GetLastError();
+            if (!MeansNotSupported(error)) {
+                Remove(service.get());
+                return Fail(error, ChangeErrorText("Start type", error));
+            }
+            delayedRefused = true;
+        }
+    }
+    PrintLine(kInstalled);
+    if (delayedRefused)
+        PrintError(kDelayedNotSupported);
+    return 0;
+}

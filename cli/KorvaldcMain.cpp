@@ -1,0 +1,163 @@
+// korvaldc: everything Korvald does, from a script. Parses the verb and its
+// options and hands them to the verb; never a window, never a question.
+#include <CLI/CLI.hpp>
+
+#include "cli/Arguments.h"
+#include "cli/OptionWords.h"
+#include "cli/Output.h"
+#include "cli/Usage.h"
+#include "cli/Verbs.h"
+
+namespace
+{
+const int kUsageError = ERROR_INVALID_PARAMETER;
+// --wait's limit: its milliseconds must fit the tick arithmetic comfortably.
+const unsigned long kMaxWaitSeconds = 24UL * 60 * 60;
+
+int UsageError(const std::string& verb, const std::string& message)
+{
+    PrintError("korvaldc: " + message);
+    PrintTextToError(verb.empty() ? GeneralUsage() : VerbUsage(verb));
+    return kUsageError;
+}
+
+// The words --wait may take: none (30 seconds) or a whole number of seconds.
+bool ParseWaitSeconds(const std::vector<std::string>& values, unsigned& seconds)
+{
+    if (values.empty() || values[0].empty()) {
+        seconds = 30;
+        return true;
+    }
+    const std::string& text = values[0];
+    if (text.size() > 6 || text.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long value = std::stoul(text);
+    if (value > kMaxWaitSeconds)
+        return false;
+    seconds = static_cast<unsigned>(value);
+    return true;
+}
+
+int Help(const std::vector<std::string>& arguments)
+{
+    if (arguments.size() == 1) {
+        PrintText(GeneralUsage());
+        return 0;
+    }
+    if (arguments.size() == 2 && IsVerb(arguments[1])) {
+        PrintText(VerbUsage(arguments[1]));
+        return 0;
+    }
+    return UsageError("", arguments.size() == 2 ? "Unknown verb: " + arguments[1] : "help takes one verb at most.");
+}
+
+// Each verb's options as CLI11 fills them.
+struct Parsed {
+    bool json = false;
+    std::string name;
+    InstallRequest install;
+    ControlRequest control;
+    std::vector<std::string> wait;
+};
+
+int Run(const std::vector<std::string>& arguments)
+{
+    if (arguments.empty())
+        return UsageError("", "Name a verb.");
+    const std::string& verb = arguments[0];
+    if (verb == "help")
+        return Help(arguments);
+    if (!IsVerb(verb))
+        return UsageError("", "Unknown verb: " + verb);
+
+    CLI::App app("korvaldc", "korvaldc");
+    app.require_subcommand(1, 1);
+    Parsed parsed;
+
+    CLI::App* list = app.add_subcommand("list");
+    list->add_flag("--json", parsed.json);
+
+    CLI::App* status = app.add_subcommand("status");
+    status->add_option("NAME", parsed.name)->required();
+    status->add_flag("--json", parsed.json);
+
+    CLI::App* uninstall = app.add_subcommand("uninstall");
+    uninstall->add_option("NAME", parsed.name)->required();
+
+    InstallRequest& install = parsed.install;
+    CLI::App* installVerb = app.add_subcommand("install");
+    installVerb->add_option("NAME", install.name)->required();
+    installVerb->add_option("PATH", install.path)->required();
+    CLI::Option* display = installVerb->add_option("--display", install.display);
+    installVerb->add_option("--type", install.type)->check(CLI::IsMember(ServiceTypeWords()));
+    installVerb->add_flag("--interactive", install.interactive);
+    installVerb->add_option("--start", install.start)->check(CLI::IsMember(StartWords()));
+    installVerb->add_option("--error", install.error)->check(CLI::IsMember(ErrorControlWords()));
+    installVerb->add_option("--depend", install.depend)->take_all()->expected(1);
+    CLI::Option* account = installVerb->add_option("--account", install.account);
+    installVerb->add_flag("--password-stdin", install.passwordStdin)->needs(account);
+    CLI::Option* description = installVerb->add_option("--description", install.description);
+
+    const struct {
+        const char* word;
+        ControlVerb verb;
+    } controls[] = {{"start", ControlVerb::Start},
+                    {"stop", ControlVerb::Stop},
+                    {"pause", ControlVerb::Pause},
+                    {"continue", ControlVerb::Continue}};
+    CLI::Option* wait = nullptr;
+    for (const auto& control : controls) {
+        if (verb != control.word)
+            continue;
+        parsed.control.verb = control.verb;
+        CLI::App* sub = app.add_subcommand(control.word);
+        sub->add_option("NAME", parsed.control.name)->required();
+        if (control.verb == ControlVerb::Start)
+            sub->add_option("PARAMETER", parsed.control.parameter);
+        wait = sub->add_option("--wait", parsed.wait)->expected(0, 1);
+    }
+
+    try {
+        std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
+        app.parse(reversed);
+    } catch (const CLI::CallForHelp&) {
+        PrintText(VerbUsage(verb));
+        return 0;
+    } catch (const CLI::ParseError& error) {
+        return UsageError(verb, error.what());
+    }
+
+    if (verb == "list")
+        return RunList(parsed.json);
+    if (verb == "status")
+        return RunStatus(parsed.name, parsed.json);
+    if (verb == "uninstall")
+        return RunUninstall(parsed.name);
+    if (verb == "install") {
+        install.displayGiven = display->count() > 0;
+        install.descriptionGiven = description->count() > 0;
+        return RunInstall(install);
+    }
+    if (wait && wait->count() > 0) {
+        parsed.control.wait = true;
+        if (!ParseWaitSeconds(parsed.wait, parsed.control.waitSeconds))
+            return UsageError(verb, "--wait takes a whole number of seconds from 0 to " +
+                                        std::to_string(kMaxWaitSeconds) + ".");
+    }
+    return RunControl(parsed.control);
+}
+} // namespace
+
+int main()
+{
+    const CommandLine line = ReadCommandLine();
+    if (line.unconvertible != 0)
+        return UsageError("", "Argument " + std::to_string(line.unconvertible) +
+                                  " holds a character that the ANSI code page cannot show.");
+    try {
+        return Run(line.arguments);
+    } catch (const std::exception& error) {
+        // Nothing may end korvaldc without a line a script can read.
+        return Fail(ERROR_INTERNAL_ERROR, std::string("korvaldc: ") + error.what());
+    }
+}

@@ -1,0 +1,31 @@
+// korvaldc list: the main window's name box, as lines or a JSON array.
+#include <nlohmann/json.hpp>
+
+#include "cli/Output.h"
+#include "cli/ServiceSession.h"
+#include "cli/Verbs.h"
+#include "services/ServiceList.h"
+
+int RunList(bool json)
+{
+    const ServiceListing listing = ListInstalledServices([](ServiceListEvent event, DWORD) {
+        switch (event) {
+        case ServiceListEvent::KeyNotOpened: PrintError("Error while opening."); break;
+        // The window says so and goes on with the empty key; so do we.
+        case ServiceListEvent::KeyCreated: PrintError("Error."); break;
+        case ServiceListEvent::ScmNotOpened: PrintError(kScmOpenError); break;
+        }
+    });
+    if (!listing.complete)
+        return static_cast<int>(listing.error);
+    if (json) {
+        nlohmann::json names = nlohmann::json::array();
+        for (const std::string& name : listing.names)
+            names.push_back(AnsiToUtf8(name));
+        PrintLine(names.dump());
+    } else {
+        for (const std::string& name : listing.names)
+            PrintLine(name);
+    }
+    return 0;
+}

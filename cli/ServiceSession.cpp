@@ -1,0 +1,37 @@
+#include "cli/ServiceSession.h"
+
+#include "cli/Output.h"
+#include "cli/ServiceName.h"
+
+const char kScmOpenError[] = "Error while opening Service Control Manager.";
+const char kStatusQueryError[] = "Error : Acces to service is denied.";
+
+DWORD OpenScm(DWORD access, platform::ScHandle& scManager)
+{
+    scManager.reset(platform::OpenSCManagerA(nullptr, nullptr, access));
+    if (!scManager) {
+        const DWORD error = ::GetLastError();
+        PrintError(kScmOpenError);
+        return error;
+    }
+    return ERROR_SUCCESS;
+}
+
+DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD serviceAccess,
+                         const OpenErrorText& openErrorText, ServiceSession& session)
+{
+    if (!IsValidServiceName(name)) {
+        PrintError(openErrorText(ERROR_INVALID_NAME));
+        return ERROR_INVALID_NAME;
+    }
+    const DWORD opened = OpenScm(scmAccess, session.scManager);
+    if (opened != ERROR_SUCCESS)
+        return opened;
+    session.service.reset(platform::OpenServiceA(session.scManager.get(), name.c_str(), serviceAccess));
+    if (!session.service) {
+        const DWORD error = ::GetLastError();
+        PrintError(openErrorText(error));
+        return error;
+    }
+    return ERROR_SUCCESS;
+}

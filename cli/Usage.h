@@ -1,0 +1,10 @@
+#pragma once
+// What korvaldc's help and usage errors show.
+#include <string>
+
+// True for a verb korvaldc knows (stop, pause and continue each count).
+bool IsVerb(const std::string& verb);
+// The verb's synopsis and what it does, for `help VERB` and its usage errors.
+std::string VerbUsage(const std::string& verb);
+// Every verb's synopsis, for `help` and a missing or unknown verb.
+std::string GeneralUsage();

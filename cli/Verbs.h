@@ -1,0 +1,39 @@
+#pragma once
+// korvaldc's verbs. Each returns the process's exit code: 0, or the Win32
+// error code of what failed, after printing the error line.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+int RunList(bool json);
+int RunStatus(const std::string& name, bool json);
+int RunUninstall(const std::string& name);
+
+struct InstallRequest {
+    std::string name;
+    std::string path;
+    std::string display; // empty: the name
+    bool displayGiven = false;
+    std::string type = "own";
+    bool interactive = false;
+    std::string start = "demand";
+    std::string error = "ignore";
+    std::vector<std::string> depend;
+    std::string account;
+    bool passwordStdin = false;
+    std::string description;
+    bool descriptionGiven = false;
+};
+int RunInstall(const InstallRequest& request);
+
+enum class ControlVerb { Start, Stop, Pause, Continue };
+
+struct ControlRequest {
+    ControlVerb verb = ControlVerb::Start;
+    std::string name;
+    std::string parameter; // start only
+    bool wait = false;
+    unsigned waitSeconds = 30;
+};
+int RunControl(const ControlRequest& request);

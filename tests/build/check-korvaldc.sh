@@ -1,0 +1,32 @@
+#!/bin/sh
+# Checks what a copy of korvaldc.exe to a bare Windows machine needs: a 64-bit
+# console program that imports only DLLs every Windows has and whose manifest
+# runs it with the caller's rights (a service under Local Service must be
+# able to start it).
+# Usage: check-korvaldc.sh OBJDUMP korvaldc.exe
+set -eu
+objdump=$1
+exe=$2
+status=0
+fail() { echo "FAIL: $*"; status=1; }
+
+headers=$("$objdump" -p "$exe")
+echo "$headers" | grep -q '^Magic[[:space:]]*020b' || fail "not a 64-bit (PE32+) program"
+echo "$headers" | grep -q '^Subsystem[[:space:]]*00000003' || fail "not a console-subsystem program"
+
+allowed="kernel32.dll user32.dll gdi32.dll advapi32.dll comctl32.dll comdlg32.dll shell32.dll msvcrt.dll"
+dlls=$(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
+[ -n "$dlls" ] || fail "no imports found"
+for dll in $dlls; do
+    case " $allowed " in
+    *" $dll "*) echo "imports $dll" ;;
+    *) fail "imports $dll, which is not a Windows system DLL" ;;
+    esac
+done
+
+# The manifest is stored as it is written in the resource section.
+grep -q 'level="asInvoker"' "$exe" || fail "no asInvoker manifest"
+if grep -q 'requireAdministrator' "$exe"; then fail "the manifest asks for administrator rights"; fi
+
+[ $status -eq 0 ] && echo "korvaldc checks passed"
+exit $status
