@@ -41,7 +41,7 @@ int WaitForState(const ControlRequest& request, SC_HANDLE service, DWORD target)
     for (;;) {
         SERVICE_STATUS status = {};
         if (!platform::QueryServiceStatus(service, &status))
-            return Fail(::GetLastError(), kStatusQueryError);
+            return Fail(::GetLastError(), kStatusQueryErrorText);
         if (status.dwCurrentState == target)
             return 0;
         if (target == SERVICE_RUNNING && status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != NO_ERROR)

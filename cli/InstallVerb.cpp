@@ -14,7 +14,6 @@
 
 namespace
 {
-const char kInstalled[] = "New service registered. Installation completed successfuly";
 const char kDelayedNotSupported[] = "Delayed start is not supported by this system: the service starts automatically.";
 
 // The answers of a system that has no delayed start (Wine answers 87 to setting it).
@@ -107,7 +106,7 @@ int RunInstall(const InstallRequest& request)
             delayedRefused = true;
         }
     }
-    PrintLine(kInstalled);
+    PrintLine(kInstalledText);
     if (delayedRefused)
         PrintError(kDelayedNotSupported);
     return 0;

@@ -2,8 +2,8 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Output.h"
-#include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
+#include "services/InstallMessages.h"
 #include "services/ServiceList.h"
 
 int RunList(bool json)
@@ -13,7 +13,7 @@ int RunList(bool json)
         case ServiceListEvent::KeyNotOpened: PrintError("Error while opening."); break;
         // The window says so and goes on with the empty key; so do we.
         case ServiceListEvent::KeyCreated: PrintError("Error."); break;
-        case ServiceListEvent::ScmNotOpened: PrintError(kScmOpenError); break;
+        case ServiceListEvent::ScmNotOpened: PrintError(kScmOpenErrorText); break;
         }
     });
     if (!listing.complete)

@@ -2,16 +2,14 @@
 
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
-
-const char kScmOpenError[] = "Error while opening Service Control Manager.";
-const char kStatusQueryError[] = "Error : Acces to service is denied.";
+#include "services/InstallMessages.h"
 
 DWORD OpenScm(DWORD access, platform::ScHandle& scManager)
 {
     scManager.reset(platform::OpenSCManagerA(nullptr, nullptr, access));
     if (!scManager) {
         const DWORD error = ::GetLastError();
-        PrintError(kScmOpenError);
+        PrintError(kScmOpenErrorText);
         return error;
     }
     return ERROR_SUCCESS;

@@ -25,7 +25,3 @@ DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD service
 
 // Opens only the SCM; the same report on failure.
 DWORD OpenScm(DWORD access, platform::ScHandle& scManager);
-
-extern const char kScmOpenError[];
-// What the control window says when a status query fails, whatever the code.
-extern const char kStatusQueryError[];

@@ -33,7 +33,7 @@ int RunStatus(const std::string& name, bool json)
     DWORD needed = 0;
     if (!platform::QueryServiceStatusEx(session.service.get(), SC_STATUS_PROCESS_INFO,
                                         reinterpret_cast<LPBYTE>(&status), sizeof(status), &needed))
-        return Fail(::GetLastError(), kStatusQueryError);
+        return Fail(::GetLastError(), kStatusQueryErrorText);
 
     if (json) {
         nlohmann::ordered_json document;

@@ -16,6 +16,6 @@ int RunUninstall(const std::string& name)
         const DWORD error = ::GetLastError();
         return Fail(error, DeletionErrorText(error));
     }
-    PrintLine("The service has been marked for deletion.");
+    PrintLine(kMarkedForDeletionText);
     return 0;
 }

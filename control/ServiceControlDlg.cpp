@@ -8,10 +8,6 @@
 
 SERVICE_STATUS g_ServiceStatus = {};
 
-namespace {
-const char kStatusQueryFailed[] = "Error : Acces to service is denied.";
-}
-
 CServiceControlDlg::CServiceControlDlg(CWnd* parent) : CDialog(IDD, parent) {}
 
 CServiceControlDlg::~CServiceControlDlg() = default;
@@ -51,7 +47,7 @@ BOOL CServiceControlDlg::OnInitDialog()
     m_bCanPause = FALSE;
     m_bCanStop = FALSE;
     if (!platform::QueryServiceStatus(m_hService, &g_ServiceStatus)) {
-        AfxMessageBox(kStatusQueryFailed, MB_ICONSTOP);
+        AfxMessageBox(kStatusQueryErrorText, MB_ICONSTOP);
         OnOK();
         return TRUE;
     }
@@ -73,7 +69,7 @@ void CServiceControlDlg::RefreshStatus()
     if (!platform::QueryServiceStatus(m_hService, &g_ServiceStatus)) {
         // No further tick while the box is open: each would stack another box.
         ::KillTimer(m_hWnd, kRefreshTimer);
-        AfxMessageBox(kStatusQueryFailed, MB_ICONSTOP);
+        AfxMessageBox(kStatusQueryErrorText, MB_ICONSTOP);
         OnOK();
         return;
     }

@@ -5,6 +5,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "services/CommandHandles.h"
+#include "services/InstallMessages.h"
 #include "platform/Scm.h"
 
 void CInstallerDlg::OnControl()
@@ -14,7 +15,7 @@ void CInstallerDlg::OnControl()
 
     CommandHandles handles(m_hSCManager, m_hService);
     if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE))) {
-        AfxMessageBox("Error while opening Service Control Manager.", MB_ICONSTOP);
+        AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
         return;
     }
 

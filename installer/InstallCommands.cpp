@@ -12,11 +12,7 @@
 #include "platform/Scm.h"
 
 namespace {
-const char kScmOpenFailed[] = "Error while opening Service Control Manager.";
-const char kInstalled[] = "New service registered. Installation completed successfuly";
 const char kConfirmUninstall[] = "Do you really want to delete the specified service?";
-const char kMarkedForDeletion[] = "The service has been marked for deletion.\r"
-                                  "You will have to restart the system for complete\runinstall.";
 } // namespace
 
 void CInstallerDlg::GetServiceParameters(DWORD& desiredAccess, DWORD& serviceType, DWORD& startType,
@@ -45,7 +41,7 @@ void CInstallerDlg::OnInstall()
     std::optional<CDependenciesDlg> dependencies;
     CommandHandles handles(m_hSCManager, m_hService);
     if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE))) {
-        AfxMessageBox(kScmOpenFailed, MB_ICONSTOP);
+        AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
         return;
     }
 
@@ -65,7 +61,7 @@ void CInstallerDlg::OnInstall()
         AfxMessageBox(CreationErrorText(createError), MB_ICONSTOP);
         return;
     }
-    AfxMessageBox(kInstalled, MB_ICONINFORMATION);
+    AfxMessageBox(kInstalledText, MB_ICONINFORMATION);
     FillServiceList(GetDlgItem(IDC_SERVICE_NAME));
     const LRESULT found = ::SendDlgItemMessageA(m_hWnd, IDC_SERVICE_NAME, CB_FINDSTRING, static_cast<WPARAM>(-1),
                                                 reinterpret_cast<LPARAM>(m_strServiceName.GetString()));
@@ -81,7 +77,7 @@ void CInstallerDlg::OnUninstall()
     UpdateData(TRUE);
     CommandHandles handles(m_hSCManager, m_hService);
     if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE))) {
-        AfxMessageBox(kScmOpenFailed, MB_ICONSTOP);
+        AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
         return;
     }
 
@@ -95,7 +91,7 @@ void CInstallerDlg::OnUninstall()
     const BOOL deleted = platform::DeleteService(m_hService);
     const DWORD deleteError = deleted ? ERROR_SUCCESS : ::GetLastError();
     if (deleted)
-        AfxMessageBox(kMarkedForDeletion, 0);
+        AfxMessageBox(CString(kMarkedForDeletionText) + kMarkedForDeletionRestartText, 0);
     else
         AfxMessageBox(DeletionErrorText(deleteError), MB_ICONSTOP);
 }

@@ -1,5 +1,7 @@
 #include "services/ControlMessages.h"
 
+const char kStatusQueryErrorText[] = "Error : Acces to service is denied.";
+
 namespace {
 struct ErrorText {
     DWORD error;

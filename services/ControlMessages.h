@@ -5,6 +5,9 @@
 
 #include "framework/String.h"
 
+// A status query of the control window failed, whatever the code.
+extern const char kStatusQueryErrorText[];
+
 // OpenServiceA failed.
 CString OpenServiceErrorText(DWORD error);
 // StartServiceA failed.

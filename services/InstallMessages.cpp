@@ -1,5 +1,10 @@
 #include "services/InstallMessages.h"
 
+const char kScmOpenErrorText[] = "Error while opening Service Control Manager.";
+const char kInstalledText[] = "New service registered. Installation completed successfuly";
+const char kMarkedForDeletionText[] = "The service has been marked for deletion.";
+const char kMarkedForDeletionRestartText[] = "\rYou will have to restart the system for complete\runinstall.";
+
 const char* CreationErrorText(DWORD code)
 {
     switch (code) {

@@ -3,6 +3,14 @@
 // message for the code GetLastError gave, lines parted by a bare carriage return.
 #include <windows.h>
 
+// OpenSCManagerA failed, in any command.
+extern const char kScmOpenErrorText[];
+// CreateServiceA made the service.
+extern const char kInstalledText[];
+// DeleteService marked the service: its first line, then what a restart does.
+extern const char kMarkedForDeletionText[];
+extern const char kMarkedForDeletionRestartText[];
+
 // CreateServiceA failed.
 const char* CreationErrorText(DWORD code);
 // OpenServiceA failed before a deletion.

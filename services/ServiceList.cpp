@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "framework/MessageBox.h"
+#include "services/InstallMessages.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 
@@ -146,7 +147,7 @@ void FillServiceList(HWND comboBox)
         case ServiceListEvent::KeyNotOpened: AfxMessageBox("Error while opening.", 0); break;
         case ServiceListEvent::KeyCreated: AfxMessageBox("Error.", 0); break;
         case ServiceListEvent::ScmNotOpened:
-            AfxMessageBox("Error while opening Service Control Manager.", MB_ICONSTOP);
+            AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
             break;
         }
     });
