@@ -39,19 +39,19 @@ CommandLine ReadCommandLine()
     return line;
 }
 
-void Secret::Wipe()
+void PasswordLine::Wipe()
 {
     if (!m_text.empty())
         WipeBytes(&m_text[0], m_text.size());
     m_text.clear();
 }
 
-bool ReadSecretLine(Secret& secret, DWORD& error)
+bool ReadPasswordLine(PasswordLine& secret, DWORD& error)
 {
     secret.Wipe();
     // Room for the longest line, taken once, so the text is never copied into
     // a grown buffer that would be freed unwiped.
-    secret.m_text.reserve(kMaxSecretLength + 1);
+    secret.m_text.reserve(kMaxPasswordLength + 1);
     const HANDLE input = ::GetStdHandle(STD_INPUT_HANDLE);
     // No input, or a console: korvaldc never waits for someone to type.
     if (input == nullptr || input == INVALID_HANDLE_VALUE || ::GetFileType(input) == FILE_TYPE_CHAR) {
@@ -80,7 +80,7 @@ bool ReadSecretLine(Secret& secret, DWORD& error)
         for (DWORD i = 0; i < read && !lineEnded; ++i) {
             if (chunk[i] == '\n')
                 lineEnded = true;
-            else if (secret.m_text.size() < kMaxSecretLength)
+            else if (secret.m_text.size() < kMaxPasswordLength)
                 secret.m_text.push_back(chunk[i]);
             else
                 tooLong = true;

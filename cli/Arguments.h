@@ -19,27 +19,27 @@ CommandLine ReadCommandLine();
 
 // One line of standard input, the line end left out, in a buffer that wipes
 // itself. False when standard input is closed, empty or a console (nobody is
-// asked to type), or the line is longer than kMaxSecretLength.
-class Secret
+// asked to type), or the line is longer than kMaxPasswordLength.
+class PasswordLine
 {
   public:
-    Secret() = default;
-    ~Secret() { Wipe(); }
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
+    PasswordLine() = default;
+    ~PasswordLine() { Wipe(); }
+    PasswordLine(const PasswordLine&) = delete;
+    PasswordLine& operator=(const PasswordLine&) = delete;
 
     const char* c_str() const { return m_text.c_str(); }
     bool empty() const { return m_text.empty(); }
     void Wipe();
 
-    friend bool ReadSecretLine(Secret& secret, DWORD& error);
+    friend bool ReadPasswordLine(PasswordLine& secret, DWORD& error);
 
   private:
     std::string m_text;
 };
 
-const size_t kMaxSecretLength = 32767;
+const size_t kMaxPasswordLength = 32767;
 
 // Reads the line; on failure `error` says why: ERROR_HANDLE_EOF (nothing to
 // read), ERROR_INSUFFICIENT_BUFFER (too long) or the read's own error.
-bool ReadSecretLine(Secret& secret, DWORD& error);
+bool ReadPasswordLine(PasswordLine& secret, DWORD& error);

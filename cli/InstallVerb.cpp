@@ -58,10 +58,10 @@ int RunInstall(const InstallRequest& request)
         return Fail(ERROR_INVALID_PARAMETER, problem.str());
     const std::unique_ptr<char[]> dependencies = BuildDependencyList(entries);
 
-    Secret password;
+    PasswordLine password;
     if (request.passwordStdin) {
         DWORD error = 0;
-        if (!ReadSecretLine(password, error))
+        if (!ReadPasswordLine(password, error))
             return Fail(error, error == ERROR_INSUFFICIENT_BUFFER ? "The password on standard input is too long."
                                                                   : "No password on standard input.");
     }

@@ -77,7 +77,14 @@ INSTANTIATE_TEST_SUITE_P(
                       OptionCase{{"--type", "filesystem", "--start", "boot", "--error", "critical"}, 0x2, 0, 3},
                       OptionCase{{"--start", "auto", "--error", "normal"}, 0x10, 2, 1},
                       OptionCase{{"--start", "disabled", "--error", "severe"}, 0x10, 4, 2},
-                      OptionCase{{"--start", "demand"}, 0x10, 3, 0}));
+                      OptionCase{{"--start", "demand"}, 0x10, 3, 0}),
+    [](const ::testing::TestParamInfo<OptionCase>& info) {
+        std::string name;
+        for (const std::string& option : info.param.options)
+            if (option.rfind("--", 0) != 0)
+                name += (name.empty() ? "" : "_") + option;
+        return name.empty() ? std::string("interactive") : name + (info.index == 1 ? "_interactive" : "");
+    });
 
 TEST(Install, TheInteractiveBitGoesWithADriverAsInTheWindow)
 {

@@ -53,6 +53,27 @@ TEST(List, IsTheMainWindowsNameBoxAsLinesAndAsJson)
     EXPECT_EQ(-1, IndexOf(names, fsDriver));
 }
 
+TEST(List, JsonCarriesAnsiNamesAsUtf8)
+{
+    // A Western-European name: e acute is 0xE9 in code page 1252, two bytes in UTF-8.
+    if (::GetACP() != 1252)
+        GTEST_SKIP() << "the prefix's code page is " << ::GetACP();
+    cli::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(cli::UniqueName("KvCaf\xE9"));
+    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                   "C:\\windows\\system32\\svchost.exe"));
+    const cli::Run json = cli::Korvaldc({"list", "--json"});
+    ASSERT_EQ(0u, json.exitCode) << json.err;
+    const std::vector<std::string> names = nlohmann::json::parse(json.out).get<std::vector<std::string>>();
+    std::string utf8 = name;
+    utf8.replace(utf8.find('\xE9'), 1, "\xC3\xA9");
+    EXPECT_GE(IndexOf(names, utf8), 0);
+
+    const cli::Run status = cli::Korvaldc({"status", name, "--json"});
+    ASSERT_EQ(0u, status.exitCode) << status.err;
+    EXPECT_EQ(utf8, nlohmann::json::parse(status.out)["name"]);
+}
+
 TEST(Status, JsonIsWhatTheServiceManagerReports)
 {
     testservice::TestService service(KORVALD_BIN_DIR, cli::UniqueName("KvSt"), "--accept both");
