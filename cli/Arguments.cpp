@@ -1,7 +1,5 @@
 #include "cli/Arguments.h"
 
-#include <shellapi.h>
-
 namespace
 {
 // Wipes a buffer the compiler may not drop as a dead store.
@@ -11,23 +9,19 @@ void WipeBytes(void* data, size_t size)
 }
 } // namespace
 
-CommandLine ReadCommandLine()
+CommandLine ReadCommandLine(int argc, wchar_t** argv)
 {
     CommandLine line;
-    int count = 0;
-    LPWSTR* wide = ::CommandLineToArgvW(::GetCommandLineW(), &count);
-    if (!wide)
-        return line;
-    for (int i = 1; i < count; ++i) {
-        const int length = static_cast<int>(wcslen(wide[i]));
+    for (int i = 1; i < argc; ++i) {
+        const int length = static_cast<int>(wcslen(argv[i]));
         std::string text;
         BOOL lossy = FALSE;
         if (length > 0) {
             const int size =
-                ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], length, nullptr, 0, nullptr, &lossy);
+                ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, argv[i], length, nullptr, 0, nullptr, &lossy);
             text.assign(static_cast<size_t>(size > 0 ? size : 0), '\0');
             if (size > 0)
-                ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide[i], length, &text[0], size, nullptr, &lossy);
+                ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, argv[i], length, &text[0], size, nullptr, &lossy);
             else
                 lossy = TRUE;
         }
@@ -35,7 +29,6 @@ CommandLine ReadCommandLine()
             line.unconvertible = static_cast<size_t>(i);
         line.arguments.push_back(text);
     }
-    ::LocalFree(wide);
     return line;
 }
 

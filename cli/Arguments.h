@@ -12,10 +12,10 @@ struct CommandLine {
     size_t unconvertible = 0;
 };
 
-// The process's command line, split as the C runtime splits it, each argument
-// converted from UTF-16 without best-fit guesses: a character the code page
-// lacks is reported, never replaced by a look-alike that names something else.
-CommandLine ReadCommandLine();
+// The arguments as the C runtime split them in UTF-16 (program name first),
+// each converted without best-fit guesses: a character the code page lacks is
+// reported, never replaced by a look-alike that names something else.
+CommandLine ReadCommandLine(int argc, wchar_t** argv);
 
 // One line of standard input, the line end left out, in a buffer that wipes
 // itself. False when standard input is closed, empty or a console (nobody is

@@ -148,9 +148,11 @@ int Run(const std::vector<std::string>& arguments)
 }
 } // namespace
 
-int main()
+// The wide entry point: the C runtime splits the UTF-16 command line, so that
+// text the code page lacks can be told from text it has.
+int wmain(int argc, wchar_t** argv)
 {
-    const CommandLine line = ReadCommandLine();
+    const CommandLine line = ReadCommandLine(argc, argv);
     if (line.unconvertible != 0)
         return UsageError("", "Argument " + std::to_string(line.unconvertible) +
                                   " holds a character that the ANSI code page cannot show.");

@@ -6,8 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "framework/MessageBox.h"
-#include "services/InstallMessages.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 
@@ -138,22 +136,4 @@ ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, 
     }
     listing.complete = true;
     return listing;
-}
-
-void FillServiceList(HWND comboBox)
-{
-    const ServiceListing listing = ListInstalledServices([](ServiceListEvent event, DWORD) {
-        switch (event) {
-        case ServiceListEvent::KeyNotOpened: AfxMessageBox("Error while opening.", 0); break;
-        case ServiceListEvent::KeyCreated: AfxMessageBox("Error.", 0); break;
-        case ServiceListEvent::ScmNotOpened:
-            AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
-            break;
-        }
-    });
-    if (!listing.complete)
-        return;
-    ::SendMessageA(comboBox, CB_RESETCONTENT, 0, 0);
-    for (const std::string& name : listing.names)
-        ::SendMessageA(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
 }

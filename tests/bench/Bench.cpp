@@ -1,6 +1,7 @@
 // Measurements behind scripts/bench. Modes:
 //   populate N         make the prefix hold N extra services (a realistic mix)
 //   depopulate         remove them again
+//   cli KORVALDC RUNS  korvaldc status and list against sc query and a bare list program
 //   fill RUNS          FillServiceList on a combo box against the bare loop of the
 //                      same registry and SCM calls, RUNS times each, interleaved
 //   startup EXE RUNS   process start to visible main window, notice answered at once
@@ -346,6 +347,46 @@ int Windows(int runs)
     return 0;
 }
 
+// Runs the command line to its end with its output dropped; its wall time in ms.
+double TimeProcess(std::string command)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = nul;
+    startup.hStdError = nul;
+    PROCESS_INFORMATION process = {};
+    const double start = NowMs();
+    double elapsed = -1;
+    if (::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                         &process)) {
+        ::WaitForSingleObject(process.hProcess, 120000);
+        elapsed = NowMs() - start;
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    ::CloseHandle(nul);
+    return elapsed;
+}
+
+// korvaldc's status and list against sc.exe's query of the same service, and
+// against a bare program that makes the name box's calls (Wine's sc has no
+// form that lists every service), each a process of its own.
+int Cli(const std::string& korvaldc, const std::string& self, int runs)
+{
+    const std::string quoted = "\"" + korvaldc + "\"";
+    for (int run = 0; run < runs; ++run) {
+        std::printf("clistatus %.3f\n", TimeProcess(quoted + " status PlugPlay"));
+        std::printf("scquery %.3f\n", TimeProcess("sc.exe query PlugPlay"));
+        std::printf("clilist %.3f\n", TimeProcess(quoted + " list"));
+        std::printf("listfloor %.3f\n", TimeProcess("\"" + self + "\" listfloor"));
+    }
+    return 0;
+}
+
 int FloorApp()
 {
     ::MessageBoxA(nullptr, "floor", "KvBench", MB_OK | MB_ICONEXCLAMATION);
@@ -374,6 +415,15 @@ int main(int argc, char** argv)
         return Windows(std::atoi(argv[2]));
     if (mode == "floorapp")
         return FloorApp();
-    std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS\n");
+    if (mode == "cli" && argc > 3)
+    {
+        char self[MAX_PATH] = {};
+        ::GetModuleFileNameA(nullptr, self, MAX_PATH);
+        return Cli(argv[2], self, std::atoi(argv[3]));
+    }
+    if (mode == "listfloor")
+        return BareLoop(true) < 0 ? 1 : 0;
+    std::fprintf(stderr,
+                 "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS | cli KORVALDC RUNS\n");
     return 2;
 }
