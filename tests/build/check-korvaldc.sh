@@ -28,5 +28,11 @@ done
 grep -q 'level="asInvoker"' "$exe" || fail "no asInvoker manifest"
 if grep -q 'requireAdministrator' "$exe"; then fail "the manifest asks for administrator rights"; fi
 
+# The main window's single-instance counter lives in that section: korvaldc
+# must never hold it, or a script would keep the window from starting.
+if "$objdump" -h "$exe" | grep -q '[[:space:]]my_share[[:space:]]'; then fail "carries the my_share section"; fi
+# No window code: a console program that loads user32 starts much slower under Wine.
+case " $(echo $dlls) " in *" user32.dll "*) fail "imports user32.dll" ;; esac
+
 [ $status -eq 0 ] && echo "korvaldc checks passed"
 exit $status
