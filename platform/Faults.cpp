@@ -16,6 +16,7 @@ struct State {
     std::vector<std::string> startArguments;
     int scHandles = 0;
     int regKeys = 0;
+    int securityDescriptors = 0;
 };
 
 State& Get()
@@ -52,6 +53,8 @@ const char* CallName(Call call)
     case Call::RegDeleteValue: return "RegDeleteValueA";
     case Call::RegDeleteTree: return "RegDeleteTreeA";
     case Call::RegCloseKey: return "RegCloseKey";
+    case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
+    case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";
     }
     return "?";
 }
@@ -91,6 +94,11 @@ int OpenRegKeyCount()
     return Get().regKeys;
 }
 
+int OpenSecurityDescriptorCount()
+{
+    return Get().securityDescriptors;
+}
+
 namespace detail {
 bool ShouldFail(Call call, DWORD* error)
 {
@@ -127,6 +135,11 @@ void RecordStartArguments(DWORD argc, LPCSTR* argv)
 void CountRegKey(int delta)
 {
     Get().regKeys += delta;
+}
+
+void CountSecurityDescriptor(int delta)
+{
+    Get().securityDescriptors += delta;
 }
 } // namespace detail
 

@@ -34,6 +34,8 @@ enum class Call {
     RegDeleteValue,
     RegDeleteTree,
     RegCloseKey,
+    GetNamedSecurityInfo,
+    SetNamedSecurityInfo,
 };
 
 const char* CallName(Call call);
@@ -53,6 +55,7 @@ const std::vector<std::string>& LastStartArguments();
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
+int OpenSecurityDescriptorCount();
 
 namespace detail {
 // True when the call must fail now; the error to report is put in *error.
@@ -60,6 +63,7 @@ bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
 void RecordStartArguments(DWORD argc, LPCSTR* argv);
 void CountRegKey(int delta);
+void CountSecurityDescriptor(int delta);
 } // namespace detail
 
 } // namespace platform
