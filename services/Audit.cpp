@@ -322,32 +322,35 @@ void RemoveRepeats(std::vector<Row>& rows)
 }
 
 // The names of every installed service and driver; false with the error
-// when the service manager cannot list them.
+// when the service manager cannot list them. A short answer is never read:
+// Wine's ANSI call counts entries it has not filled in, and answers
+// ERROR_INSUFFICIENT_BUFFER when the wide list fitted and the ANSI one did
+// not. The list is asked for again, whole, in a larger buffer.
 bool ListServices(SC_HANDLE scManager, std::vector<std::string>& names, DWORD* error)
 {
     std::vector<BYTE> buffer(64 * 1024);
-    DWORD resume = 0;
     for (;;) {
-        DWORD needed = 0, returned = 0;
+        DWORD needed = 0, returned = 0, resume = 0;
         const BOOL done = platform::EnumServicesStatusExA(
             scManager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL, buffer.data(),
             static_cast<DWORD>(buffer.size()), &needed, &returned, &resume, nullptr);
         *error = done ? ERROR_SUCCESS : ::GetLastError();
-        if (!done && *error != ERROR_MORE_DATA)
-            return false;
-        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
-        for (DWORD i = 0; i < returned; ++i)
-            names.push_back(entries[i].lpServiceName);
-        if (done)
-            return true;
-        if (returned == 0) {
-            // Nothing fitted: grow to what the SCM asked for, once.
-            if (needed <= buffer.size() || needed > kMaxEnumBufferSize) {
-                *error = ERROR_INVALID_DATA;
-                return false;
+        if (done) {
+            const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
+            for (DWORD i = 0; i < returned; ++i) {
+                if (entries[i].lpServiceName)
+                    names.push_back(entries[i].lpServiceName);
             }
-            buffer.resize(needed);
+            return true;
         }
+        if (*error != ERROR_MORE_DATA && *error != ERROR_INSUFFICIENT_BUFFER)
+            return false;
+        const size_t wanted = std::max<size_t>(needed, buffer.size() * 2);
+        if (wanted > kMaxEnumBufferSize) {
+            *error = ERROR_INVALID_DATA;
+            return false;
+        }
+        buffer.resize(wanted);
     }
 }
 

@@ -329,6 +329,23 @@ TEST_F(AuditTest, WhatCannotBeReadIsListedWithTheReason)
     }
 }
 
+// Wine's ANSI listing answers ERROR_INSUFFICIENT_BUFFER when its wide list
+// fitted and the ANSI one did not (and counts entries it never filled in):
+// such an answer is asked again in a larger buffer, never read.
+TEST_F(AuditTest, AShortListingIsAskedForAgain)
+{
+    Service service(tree.File("svc.exe", kWorldWritable));
+    for (DWORD error : {static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), static_cast<DWORD>(ERROR_MORE_DATA)}) {
+        platform::InjectFault(platform::Call::EnumServicesStatus, 1, error);
+        platform::ResetCallLog();
+        const audit::Report report = audit::RunAudit();
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), report.listError) << error;
+        EXPECT_NE(nullptr, FindRow(RowsOf(report, service.name()), Finding::WritableExecutable)) << error;
+        const auto& log = platform::CallLog();
+        EXPECT_EQ(2, std::count(log.begin(), log.end(), platform::Call::EnumServicesStatus)) << error;
+    }
+}
+
 std::string ImagePath(const std::string& service)
 {
     std::string path;
