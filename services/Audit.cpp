@@ -221,7 +221,9 @@ void Auditor::CheckUnquoted(const std::string& service, const std::string& image
             continue;
         std::string where;
         const Verdict& verdict = FolderVerdict(folder, &where);
-        if (verdict.error == ERROR_SUCCESS && (verdict.access.granted & (FILE_ADD_FILE | WRITE_DAC | WRITE_OWNER))) {
+        if (verdict.error != ERROR_SUCCESS) {
+            NotReadable(service, where, verdict.error);
+        } else if (verdict.access.granted & (FILE_ADD_FILE | WRITE_DAC | WRITE_OWNER)) {
             exposed = true;
             for (const std::string& name : verdict.access.who) {
                 if (std::find(who.begin(), who.end(), name) == who.end())
