@@ -293,6 +293,25 @@ TEST_F(AuditTest, TheHostedProgramIsCheckedToo)
     ASSERT_NE(nullptr, row) << Show(rows);
     EXPECT_EQ(application, row->path);
     EXPECT_EQ(1u, rows.size()) << Show(rows);
+
+    // A key or value that cannot be read is said, with where and why.
+    const struct {
+        platform::Call call;
+        std::string path;
+    } faults[] = {
+        {platform::Call::RegOpenKeyEx, "HKLM\\" + key},
+        {platform::Call::RegQueryValueEx, "HKLM\\" + key + "\\Application"},
+    };
+    for (const auto& fault : faults) {
+        platform::InjectFault(fault.call, 0, ERROR_ACCESS_DENIED);
+        const std::vector<Row> failed = RowsOf(audit::RunAudit(), service.name());
+        platform::ClearFaults();
+        row = FindRow(failed, Finding::NotReadable);
+        ASSERT_NE(nullptr, row) << platform::CallName(fault.call) << Show(failed);
+        EXPECT_EQ(fault.path, row->path);
+        EXPECT_EQ(Reason(ERROR_ACCESS_DENIED), row->reason);
+        EXPECT_EQ(1u, failed.size()) << Show(failed);
+    }
 }
 
 TEST_F(AuditTest, WhatCannotBeReadIsListedWithTheReason)
