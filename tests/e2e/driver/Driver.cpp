@@ -499,6 +499,30 @@ void PickComboItem(HWND dialog, int id, int index)
     Send(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
 }
 
+HWND FileNameField(HWND fileDialog)
+{
+    for (int id : {0x47C, 0x480}) { // cmb13 (a combo with its edit), edt1
+        HWND field = ::GetDlgItem(fileDialog, id);
+        if (!field || !::IsWindowVisible(field))
+            continue;
+        if (HWND edit = ::FindWindowExA(field, nullptr, "Edit", nullptr))
+            return edit;
+        return field;
+    }
+    return nullptr;
+}
+
+bool ChooseFileInOpenDialog(DWORD pid, const std::string& path, DWORD timeoutMs)
+{
+    HWND open = WaitForTopWindow(pid, "Open", timeoutMs);
+    HWND field = nullptr;
+    if (!open || !WaitUntil([&] { return (field = FileNameField(open)) != nullptr; }, timeoutMs))
+        return false;
+    Send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PressButton(open, IDOK);
+    return WaitUntil([&] { return !::IsWindow(open); }, timeoutMs);
+}
+
 void PostCommand(HWND hwnd, int id, UINT code)
 {
     ::PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, id)));

@@ -119,6 +119,15 @@ bool SelectListViewRow(HWND list, int row);
 // notifies the dialog with CBN_SELCHANGE.
 void PickComboItem(HWND dialog, int id, int index);
 
+// ---- the file dialog ----
+
+// The "File name" field of an open or save dialog (the edit inside its combo
+// box, or the plain edit of the older layout), or null.
+HWND FileNameField(HWND fileDialog);
+// Waits for the process's "Open" dialog, enters the path as the file name and
+// confirms it; true once the dialog has gone.
+bool ChooseFileInOpenDialog(DWORD pid, const std::string& path, DWORD timeoutMs = kDefaultTimeoutMs);
+
 // ---- commands ----
 
 // Posts WM_COMMAND (id, code) to the window, as a control would.
