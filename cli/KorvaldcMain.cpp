@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
+#include "services/AuditRules.h"
 
 namespace
 {
@@ -98,6 +99,14 @@ int Run(const std::vector<std::string>& arguments)
     installVerb->add_flag("--password-stdin", install.passwordStdin)->needs(account);
     CLI::Option* description = installVerb->add_option("--description", install.description);
 
+    AuditRequest auditRequest;
+    CLI::App* auditVerb = app.add_subcommand("audit");
+    auditVerb->add_flag("--json", auditRequest.json);
+    CLI::Option* failOn = auditVerb->add_option("--fail-on", auditRequest.failOn)
+                              ->check(CLI::IsMember({audit::SeverityName(audit::Severity::High),
+                                                     audit::SeverityName(audit::Severity::Medium),
+                                                     audit::SeverityName(audit::Severity::Low)}));
+
     const struct {
         const char* word;
         ControlVerb verb;
@@ -133,6 +142,10 @@ int Run(const std::vector<std::string>& arguments)
         return RunStatus(parsed.name, parsed.json);
     if (verb == "uninstall")
         return RunUninstall(parsed.name);
+    if (verb == "audit") {
+        auditRequest.failOnGiven = failOn->count() > 0;
+        return RunAudit(auditRequest);
+    }
     if (verb == "install") {
         install.displayGiven = display->count() > 0;
         install.descriptionGiven = description->count() > 0;

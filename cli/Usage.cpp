@@ -29,6 +29,10 @@ const VerbHelp kVerbs[] = {
     {"stop|pause|continue", "korvaldc stop|pause|continue NAME [--wait [SECONDS]]",
      "Sends the control. --wait waits until the service is stopped, paused or running again (default 30 "
      "seconds; exit code 1053 on time-out)."},
+    {"audit", "korvaldc audit [--json] [--fail-on high|medium|low]",
+     "Lists what lets a normal user take over a service, as the security audit window does, high severity "
+     "first.\nJSON: an array of {service, finding, severity, path, account}. With --fail-on, exits with 1 when a "
+     "finding of that severity or higher exists."},
     {"help", "korvaldc help [VERB]", "Shows how to use korvaldc or one of its verbs."},
 };
 

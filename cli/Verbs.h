@@ -37,3 +37,11 @@ struct ControlRequest {
     unsigned waitSeconds = 30;
 };
 int RunControl(const ControlRequest& request);
+
+struct AuditRequest {
+    bool json = false;
+    bool failOnGiven = false;
+    std::string failOn; // high, medium or low
+};
+// Exit code 0, or 1 when --fail-on is given and a row weighs at least that much.
+int RunAudit(const AuditRequest& request);

@@ -19,6 +19,7 @@ struct State {
     std::vector<std::string> startArguments;
     int scHandles = 0;
     int regKeys = 0;
+    int securityDescriptors = 0;
 };
 
 State& Get()
@@ -56,6 +57,8 @@ const char* CallName(Call call)
     case Call::RegDeleteValue: return "RegDeleteValueA";
     case Call::RegDeleteTree: return "RegDeleteTreeA";
     case Call::RegCloseKey: return "RegCloseKey";
+    case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
+    case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";
     }
     return "?";
 }
@@ -95,6 +98,11 @@ int OpenRegKeyCount()
     return Get().regKeys;
 }
 
+int OpenSecurityDescriptorCount()
+{
+    return Get().securityDescriptors;
+}
+
 namespace detail {
 bool ShouldFail(Call call, DWORD* error)
 {
@@ -131,6 +139,11 @@ void RecordStartArguments(DWORD argc, LPCSTR* argv)
 void CountRegKey(int delta)
 {
     Get().regKeys += delta;
+}
+
+void CountSecurityDescriptor(int delta)
+{
+    Get().securityDescriptors += delta;
 }
 } // namespace detail
 

@@ -36,6 +36,8 @@ enum class Call {
     RegDeleteValue,
     RegDeleteTree,
     RegCloseKey,
+    GetNamedSecurityInfo,
+    SetNamedSecurityInfo,
 };
 
 #ifdef KORVALD_TEST_SEAMS
@@ -56,6 +58,7 @@ const std::vector<std::string>& LastStartArguments();
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
+int OpenSecurityDescriptorCount();
 
 namespace detail {
 // True when the call must fail now; the error to report is put in *error.
@@ -63,6 +66,7 @@ bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
 void RecordStartArguments(DWORD argc, LPCSTR* argv);
 void CountRegKey(int delta);
+void CountSecurityDescriptor(int delta);
 } // namespace detail
 #else
 namespace detail {
@@ -73,6 +77,7 @@ inline bool ShouldFail(Call, DWORD*)
 inline void CountScHandle(int) {}
 inline void RecordStartArguments(DWORD, LPCSTR*) {}
 inline void CountRegKey(int) {}
+inline void CountSecurityDescriptor(int) {}
 } // namespace detail
 #endif
 

@@ -84,7 +84,7 @@ TEST(Help, ListsEveryVerbOrShowsOneOnStandardOutput)
     const cli::Run all = cli::Korvaldc({"help"});
     EXPECT_EQ(0u, all.exitCode);
     EXPECT_EQ("", all.err);
-    for (const char* verb : {"list", "status", "install", "uninstall", "start", "stop|pause|continue", "help"})
+    for (const char* verb : {"list", "status", "install", "uninstall", "start", "stop|pause|continue", "audit", "help"})
         EXPECT_TRUE(Contains(all.out, std::string("  korvaldc ") + verb + " ")) << verb << "\n" << all.out;
 
     const cli::Run one = cli::Korvaldc({"help", "pause"});

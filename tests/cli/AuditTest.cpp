@@ -1,0 +1,76 @@
+// korvaldc audit: the audit window's rows as JSON or lines, and --fail-on for
+// a scheduled check.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/Korvaldc.h"
+#include "services/Audit.h"
+
+namespace
+{
+
+// The rows of the JSON document that belong to the service.
+std::vector<nlohmann::json> RowsOf(const nlohmann::json& rows, const std::string& service)
+{
+    std::vector<nlohmann::json> found;
+    for (const nlohmann::json& row : rows)
+        if (row["service"] == service)
+            found.push_back(row);
+    return found;
+}
+
+TEST(Audit, RowsAreTheAuditWindowsAndFailOnCountsTheirSeverity)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string missing = cleanup.Add(cli::UniqueName("KvAuMissing"));
+    const std::string interactive = cleanup.Add(cli::UniqueName("KvAuInteractive"));
+    const std::string missingPath = "C:\\" + cli::UniqueName("kvnowhere") + "\\agent.exe";
+    ASSERT_TRUE(cli::CreateService(missing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, missingPath));
+    ASSERT_TRUE(cli::CreateService(interactive, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
+                                   SERVICE_DEMAND_START, "C:\\windows\\system32\\svchost.exe"));
+
+    const cli::Run json = cli::Korvaldc({"audit", "--json"});
+    ASSERT_EQ(0u, json.exitCode) << json.err;
+    const nlohmann::json rows = nlohmann::json::parse(json.out);
+    ASSERT_TRUE(rows.is_array());
+    const nlohmann::json expected = {{"service", missing},
+                                     {"finding", "missing-executable"},
+                                     {"severity", "low"},
+                                     {"path", missingPath},
+                                     {"account", "LocalSystem"}};
+    EXPECT_EQ(std::vector<nlohmann::json>{expected}, RowsOf(rows, missing));
+    const std::vector<nlohmann::json> system = RowsOf(rows, interactive);
+    ASSERT_EQ(1u, system.size()) << json.out;
+    EXPECT_EQ("interactive-system", system[0]["finding"]);
+    EXPECT_EQ("medium", system[0]["severity"]);
+    for (const nlohmann::json& row : rows)
+        EXPECT_EQ(5u, row.size()) << row.dump();
+
+    // The same audit in this process: the same rows in the same order.
+    const audit::Report report = audit::RunAudit();
+    ASSERT_EQ(report.rows.size(), rows.size());
+    bool high = false;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_EQ(report.rows[i].service, rows[i]["service"].get<std::string>());
+        EXPECT_EQ(audit::FindingCode(report.rows[i].finding), rows[i]["finding"].get<std::string>());
+        high = high || report.rows[i].severity == audit::Severity::High;
+    }
+
+    const cli::Run text = cli::Korvaldc({"audit"});
+    ASSERT_EQ(0u, text.exitCode) << text.err;
+    EXPECT_EQ(rows.size(), text.OutLines().size());
+    bool lineFound = false;
+    for (const std::string& line : text.OutLines())
+        lineFound = lineFound || line.rfind(missing + "\tmissing-executable\tlow\t" + missingPath + "\t", 0) == 0;
+    EXPECT_TRUE(lineFound) << text.out;
+
+    EXPECT_EQ(1u, cli::Korvaldc({"audit", "--fail-on", "low"}).exitCode);
+    EXPECT_EQ(1u, cli::Korvaldc({"audit", "--fail-on", "medium", "--json"}).exitCode);
+    EXPECT_EQ(high ? 1u : 0u, cli::Korvaldc({"audit", "--fail-on", "high"}).exitCode);
+
+    const cli::Run wrong = cli::Korvaldc({"audit", "--fail-on", "severe"});
+    EXPECT_EQ(87u, wrong.exitCode);
+    EXPECT_EQ("korvaldc: --fail-on: severe not in {high,medium,low}", wrong.ErrLines().at(0));
+}
+
+} // namespace
