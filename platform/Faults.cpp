@@ -16,6 +16,8 @@ struct State {
     std::vector<std::string> startArguments;
     int scHandles = 0;
     int regKeys = 0;
+    int lsaHandles = 0;
+    int tokens = 0;
 };
 
 State& Get()
@@ -52,6 +54,14 @@ const char* CallName(Call call)
     case Call::RegDeleteValue: return "RegDeleteValueA";
     case Call::RegDeleteTree: return "RegDeleteTreeA";
     case Call::RegCloseKey: return "RegCloseKey";
+    case Call::LsaOpenPolicy: return "LsaOpenPolicy";
+    case Call::LsaAddAccountRights: return "LsaAddAccountRights";
+    case Call::LsaClose: return "LsaClose";
+    case Call::LookupAccountName: return "LookupAccountNameA";
+    case Call::OpenProcessToken: return "OpenProcessToken";
+    case Call::LookupPrivilegeValue: return "LookupPrivilegeValueA";
+    case Call::AdjustTokenPrivileges: return "AdjustTokenPrivileges";
+    case Call::CloseHandle: return "CloseHandle";
     }
     return "?";
 }
@@ -91,6 +101,16 @@ int OpenRegKeyCount()
     return Get().regKeys;
 }
 
+int OpenLsaHandleCount()
+{
+    return Get().lsaHandles;
+}
+
+int OpenTokenCount()
+{
+    return Get().tokens;
+}
+
 namespace detail {
 bool ShouldFail(Call call, DWORD* error)
 {
@@ -127,6 +147,16 @@ void RecordStartArguments(DWORD argc, LPCSTR* argv)
 void CountRegKey(int delta)
 {
     Get().regKeys += delta;
+}
+
+void CountLsaHandle(int delta)
+{
+    Get().lsaHandles += delta;
+}
+
+void CountToken(int delta)
+{
+    Get().tokens += delta;
 }
 } // namespace detail
 

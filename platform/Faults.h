@@ -34,6 +34,14 @@ enum class Call {
     RegDeleteValue,
     RegDeleteTree,
     RegCloseKey,
+    LsaOpenPolicy,
+    LsaAddAccountRights,
+    LsaClose,
+    LookupAccountName,
+    OpenProcessToken,
+    LookupPrivilegeValue,
+    AdjustTokenPrivileges,
+    CloseHandle,
 };
 
 const char* CallName(Call call);
@@ -53,6 +61,9 @@ const std::vector<std::string>& LastStartArguments();
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
+// LSA policy handles and access tokens opened through this layer and not closed yet.
+int OpenLsaHandleCount();
+int OpenTokenCount();
 
 namespace detail {
 // True when the call must fail now; the error to report is put in *error.
@@ -60,6 +71,8 @@ bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
 void RecordStartArguments(DWORD argc, LPCSTR* argv);
 void CountRegKey(int delta);
+void CountLsaHandle(int delta);
+void CountToken(int delta);
 } // namespace detail
 
 } // namespace platform
