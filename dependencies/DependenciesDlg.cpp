@@ -56,6 +56,11 @@ bool MoveSelected(CListBox& list, Take take)
 
 CDependenciesDlg::CDependenciesDlg(CWnd* parent) : CDialog(IDD_DEPENDENCIES, parent) {}
 
+CDependenciesDlg::CDependenciesDlg(const std::vector<CString>& initial, CWnd* parent)
+    : CDialog(IDD_DEPENDENCIES, parent), m_bEditing(true), m_initial(initial)
+{
+}
+
 CDependenciesDlg::~CDependenciesDlg()
 {
     delete[] m_pDependencies;
@@ -86,7 +91,23 @@ BOOL CDependenciesDlg::OnInitDialog()
     CDialog::OnInitDialog();
     FillServiceList(GetDlgItem(IDC_SERVICES));
     LoadServiceGroups();
+    AddInitialEntries();
     return TRUE;
+}
+
+void CDependenciesDlg::AddInitialEntries()
+{
+    for (const CString& entry : m_initial) {
+        if (entry.IsEmpty())
+            continue;
+        m_listDependencies.AddString(entry);
+        // A group already depended on is no longer offered, as if moved by ">>>".
+        if (entry[0] == '+') {
+            const int index = m_listGroups.FindStringExact(-1, entry.Mid(1));
+            if (index >= 0)
+                m_listGroups.DeleteString(index);
+        }
+    }
 }
 
 void CDependenciesDlg::LoadServiceGroups()
@@ -163,9 +184,13 @@ void CDependenciesDlg::OnOK()
 {
     const int count = m_listDependencies.GetCount();
     if (count <= 0) {
-        // Nothing chosen: stay open so the user can add entries or cancel.
         delete[] m_pDependencies;
         m_pDependencies = nullptr;
+        m_entries.clear();
+        // Editing an installed service's list: an emptied list is a choice.
+        if (m_bEditing)
+            CDialog::OnOK();
+        // Otherwise nothing chosen: stay open so the user can add entries or cancel.
         return;
     }
     std::vector<CString> entries;
@@ -178,5 +203,6 @@ void CDependenciesDlg::OnOK()
     }
     delete[] m_pDependencies;
     m_pDependencies = BuildDependencyList(entries).release();
+    m_entries = entries;
     CDialog::OnOK();
 }
