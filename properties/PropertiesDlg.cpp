@@ -316,7 +316,8 @@ bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWOR
         return refuse(kDelayedStartNotSupported, IDC_PROP_START_TYPE);
     if (form.account == AccountKind::Named && form.accountName.empty())
         return refuse(kNoAccountName, IDC_PROP_ACCOUNT);
-    {
+    // The password boxes count only with a named account: they are off otherwise.
+    if (form.account == AccountKind::Named) {
         const Secret password = Secret::FromWindow(GetDlgItem(IDC_PROP_PASSWORD));
         const Secret confirmation = Secret::FromWindow(GetDlgItem(IDC_PROP_CONFIRM));
         if (!password.Equals(confirmation))
