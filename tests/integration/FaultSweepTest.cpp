@@ -44,8 +44,7 @@
 #include "properties/PropertiesDlg.h"
 #include "services/ConfigMessages.h"
 
-namespace
-{
+namespace {
 
 using platform::Call;
 using testservice::TestService;
@@ -207,9 +206,8 @@ struct Command {
 
 // The main window with its form but without the start-up checks, which would
 // end this process on a second run.
-class FormOnlyInstallerDlg : public CInstallerDlg
-{
-  public:
+class FormOnlyInstallerDlg : public CInstallerDlg {
+public:
     BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
 };
 
@@ -226,9 +224,8 @@ std::string Text(HWND dialog, int id)
 }
 
 // The ServiceGroupOrder key with one group of ours, as it was before afterwards.
-class GroupKeyFixture
-{
-  public:
+class GroupKeyFixture {
+public:
     GroupKeyFixture() : m_value(harness::UniqueName("KvSweepValue")), m_group(harness::UniqueName("KvSweepGroup"))
     {
         HKEY key = nullptr;
@@ -256,7 +253,7 @@ class GroupKeyFixture
     }
     const std::string& group() const { return m_group; }
 
-  private:
+private:
     std::string m_value;
     std::string m_group;
     bool m_created = false;
@@ -285,9 +282,8 @@ std::string CompareList(const std::vector<std::string>& items, const std::vector
     return "changed";
 }
 
-class FaultSweepTest : public harness::PlatformTest
-{
-  protected:
+class FaultSweepTest : public harness::PlatformTest {
+protected:
     void TearDown() override
     {
         CDialog::SetModalHook(nullptr);
@@ -340,8 +336,8 @@ class FaultSweepTest : public harness::PlatformTest
             ++leaks;
             ADD_FAILURE() << "left open: " << platform::OpenScHandleCount() << " SCM handles, "
                           << platform::OpenRegKeyCount() << " registry keys, " << platform::OpenLsaHandleCount()
-                          << " LSA handles, " << platform::OpenTokenCount() << " tokens, " << CWaitCursor::ActiveCount()
-                          << " wait cursors; " << observed.window;
+                          << " LSA handles, " << platform::OpenTokenCount() << " tokens, "
+                          << CWaitCursor::ActiveCount() << " wait cursors; " << observed.window;
         }
         command.cleanUp(occurrence >= 0);
     }
@@ -886,12 +882,10 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
             const size_t before = linktest::ReadLines(linkLog).size();
             const int result = OpenLink(target.c_str(), SW_SHOW);
             o.window = result == shellCode ? "result:shell"
-                       : result > 32       ? "result:opened"
-                                           : "result:" + std::to_string(result);
+                                           : result > 32 ? "result:opened" : "result:" + std::to_string(result);
             if (result > 32) {
                 const std::vector<std::string> lines = linktest::WaitForLines(linkLog, before + 1);
-                o.window +=
-                    lines.size() == before + 1 && lines.back() == loggedLine(target) ? " log:ran" : " log:wrong";
+                o.window += lines.size() == before + 1 && lines.back() == loggedLine(target) ? " log:ran" : " log:wrong";
             } else {
                 o.window += linktest::ReadLines(linkLog).size() == before ? " log:kept" : " log:changed";
             }
@@ -932,6 +926,7 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
     std::printf("fault sweep: %d calls tried, %d failures injected, %d leaks found\n", tried, injected, leaks);
     EXPECT_EQ(0, leaks);
 }
+
 // The properties command on its own: its runs take long enough for a test of their own.
 TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
 {
