@@ -67,7 +67,8 @@ TEST_F(PropertiesBadInputTest, EntriesTheWindowOrTheScmRefuse)
          {},
          false,
          [&](const harness::RawConfig& c) { return c.displayName == big; }},
-        // Wine keeps the whole text in the registry, though its QueryServiceConfig2
+        // The description box does not wrap: Wine's edit control takes minutes to
+        // wrap 64 KiB without a blank. Wine keeps the whole text in the registry, though its QueryServiceConfig2
         // answers garbage past 32766 characters (a short length inside).
         {"description of 64 KiB",
          [&](HWND d) { harness::SetText(d, IDC_PROP_DESCRIPTION, big); },

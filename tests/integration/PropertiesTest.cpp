@@ -26,6 +26,42 @@ using harness::SetText;
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 const char kScmOpenFailed[] = "Error while opening Service Control Manager.";
 
+// Runs Wine's sc.exe with the arguments; its exit code, and its output in *output.
+DWORD RunSc(const std::string& arguments, std::string* output = nullptr)
+{
+    SECURITY_ATTRIBUTES inherit{sizeof(inherit), nullptr, TRUE};
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!::CreatePipe(&readEnd, &writeEnd, &inherit, 0))
+        return 0xFFFFFFFF;
+    ::SetHandleInformation(readEnd, HANDLE_FLAG_INHERIT, 0);
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = writeEnd;
+    startup.hStdError = writeEnd;
+    PROCESS_INFORMATION process{};
+    std::string command = "sc.exe " + arguments;
+    const BOOL started =
+        ::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &process);
+    ::CloseHandle(writeEnd);
+    std::string text;
+    char chunk[512];
+    DWORD got = 0;
+    while (started && ::ReadFile(readEnd, chunk, sizeof(chunk), &got, nullptr) && got > 0)
+        text.append(chunk, got);
+    ::CloseHandle(readEnd);
+    DWORD code = 0xFFFFFFFF;
+    if (started) {
+        ::WaitForSingleObject(process.hProcess, 60000);
+        ::GetExitCodeProcess(process.hProcess, &code);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    if (output)
+        *output = text;
+    return code;
+}
+
 std::vector<std::string> Sorted(std::vector<std::string> items)
 {
     std::sort(items.begin(), items.end());
@@ -213,6 +249,31 @@ TEST_F(PropertiesTest, EveryFieldRoundTripsThroughTheScmAndTheRegistry)
     // Wine's ChangeServiceConfig keeps every entry, unlike its CreateService.
     EXPECT_EQ(std::vector<std::string>{dependency}, harness::ReadServiceMultiString(name, "DependOnService"));
     EXPECT_EQ(std::vector<std::string>{"KvPropGroupRT"}, harness::ReadServiceMultiString(name, "DependOnGroup"));
+}
+
+// Wine's sc has create, description and query, but no qc and a config that
+// refuses every option: what sc sets shows in the window, and the state the
+// window shows is the one sc query reports. (sc query reads the status record,
+// whose type Wine leaves as created after ChangeServiceConfig, so it cannot
+// witness a type the window set; the round trip above reads the configuration.)
+TEST_F(PropertiesTest, WhatScSetsShowsInTheWindow)
+{
+    const std::string name = harness::UniqueName("KvPropSc");
+    made.push_back(name);
+    ASSERT_EQ(0u, RunSc("create " + name + " binpath= " + kSvchost + " displayname= \"Kv made by sc\" start= auto"));
+    ASSERT_EQ(0u, RunSc("description " + name + " \"Described by sc\""));
+    std::string query;
+    ASSERT_EQ(0u, RunSc("query " + name, &query));
+    EXPECT_NE(std::string::npos, query.find("STATE              : 1  STOPPED")) << query;
+    harness::RunPropertiesCommand(name, [&](CPropertiesDlg& dlg) {
+        EXPECT_EQ("Kv made by sc", GetText(dlg, IDC_PROP_DISPLAY_NAME));
+        EXPECT_EQ("Described by sc", GetText(dlg, IDC_PROP_DESCRIPTION));
+        EXPECT_EQ(2, harness::SelectedIndex(dlg, IDC_PROP_START_TYPE)); // Automatic
+        EXPECT_EQ(kSvchost, GetText(dlg, IDC_PROP_PATH));
+        EXPECT_EQ("Stopped", GetText(dlg, IDC_PROP_STATE));
+        harness::Click(dlg, IDOK);
+    });
+    EXPECT_TRUE(messages.Shown().empty());
 }
 
 TEST_F(PropertiesTest, AnEmptiedDependencyListRemovesEveryDependency)
