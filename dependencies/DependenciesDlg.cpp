@@ -61,11 +61,6 @@ CDependenciesDlg::CDependenciesDlg(const std::vector<CString>& initial, CWnd* pa
 {
 }
 
-CDependenciesDlg::~CDependenciesDlg()
-{
-    delete[] m_pDependencies;
-}
-
 void CDependenciesDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
@@ -103,7 +98,9 @@ void CDependenciesDlg::AddInitialEntries()
         m_listDependencies.AddString(entry);
         // A group already depended on is no longer offered, as if moved by ">>>".
         if (entry[0] == '+') {
-            const int index = m_listGroups.FindStringExact(-1, entry.Mid(1));
+            const CString group = entry.Mid(1);
+            const int index = static_cast<int>(m_listGroups.SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                        reinterpret_cast<LPARAM>(group.GetString())));
             if (index >= 0)
                 m_listGroups.DeleteString(index);
         }
@@ -184,8 +181,7 @@ void CDependenciesDlg::OnOK()
 {
     const int count = m_listDependencies.GetCount();
     if (count <= 0) {
-        delete[] m_pDependencies;
-        m_pDependencies = nullptr;
+        m_pDependencies.reset();
         m_entries.clear();
         // Editing an installed service's list: an emptied list is a choice.
         if (m_bEditing)
@@ -201,8 +197,7 @@ void CDependenciesDlg::OnOK()
         AfxMessageBox(kListTooLong, MB_ICONSTOP);
         return;
     }
-    delete[] m_pDependencies;
-    m_pDependencies = BuildDependencyList(entries).release();
+    m_pDependencies = BuildDependencyList(entries);
     m_entries = entries;
     CDialog::OnOK();
 }

@@ -1,5 +1,8 @@
 #include "platform/Faults.h"
 
+// The test variant of the platform layer only; the program compiles none of it.
+#ifdef KORVALD_TEST_SEAMS
+
 #include <algorithm>
 
 namespace platform {
@@ -18,6 +21,7 @@ struct State {
     int regKeys = 0;
     int lsaHandles = 0;
     int tokens = 0;
+    int securityDescriptors = 0;
 };
 
 State& Get()
@@ -62,6 +66,8 @@ const char* CallName(Call call)
     case Call::LookupPrivilegeValue: return "LookupPrivilegeValueA";
     case Call::AdjustTokenPrivileges: return "AdjustTokenPrivileges";
     case Call::CloseHandle: return "CloseHandle";
+    case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
+    case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";
     }
     return "?";
 }
@@ -111,6 +117,11 @@ int OpenTokenCount()
     return Get().tokens;
 }
 
+int OpenSecurityDescriptorCount()
+{
+    return Get().securityDescriptors;
+}
+
 namespace detail {
 bool ShouldFail(Call call, DWORD* error)
 {
@@ -158,6 +169,13 @@ void CountToken(int delta)
 {
     Get().tokens += delta;
 }
+
+void CountSecurityDescriptor(int delta)
+{
+    Get().securityDescriptors += delta;
+}
 } // namespace detail
 
 } // namespace platform
+
+#endif // KORVALD_TEST_SEAMS

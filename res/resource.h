@@ -9,6 +9,8 @@
 #define IDD_SERVICE_CONTROL 130
 #define IDD_DEPENDENCIES 133
 #define IDD_PROPERTIES 134
+#define IDD_AUDIT 135
+#define IDM_AUDIT 0x0020
 
 // Dialog initialisation data (strings the framework adds to a box at start).
 #define RT_DLGINIT_DATA 240
@@ -89,6 +91,11 @@
 #define IDC_PROP_RECOVERY_NOTE 1143
 #define IDC_PROP_NON_CRASH_NOTE 1144
 #define IDC_PROP_DESCRIPTION_NOTE 1145
+// Security audit window
+#define IDC_AUDIT_LIST 1200
+#define IDC_AUDIT_FIX 1201
+#define IDC_AUDIT_REFRESH 1202
+#define IDC_AUDIT_STATUS 1203
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

@@ -9,13 +9,20 @@
 //   properties RUNS    opening the properties window of one service (to the end
 //                      of its initialisation) against the bare loop of the same
 //                      SCM and registry calls, RUNS times each, interleaved
+//   audit RUNS         the whole security audit against the bare loop of the
+//                      same SCM calls and one descriptor read for each
+//                      service's program and one for its folder, interleaved
 //   windows RUNS       opening the dependencies window (to the end of its
 //                      initialisation), and the CPU time of one refresh tick of
 //                      the control window watching a running service
+//   memory TICKS       the private bytes and the heap bytes in use before and
+//                      after TICKS refresh ticks of the control window
 // Every figure goes to stdout as "name value" lines, in milliseconds or bytes.
 #include <windows.h>
+#include <aclapi.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +36,7 @@
 #include "framework/WinApp.h"
 #include "properties/PropertiesDlg.h"
 #include "services/ServiceConfig.h"
+#include "services/Audit.h"
 #include "services/ServiceList.h"
 
 namespace {
@@ -297,6 +305,75 @@ double ThreadCpuMs()
     return ms(kernel) + ms(user);
 }
 
+// The audit's floor: list the services, read each one's configuration and
+// the descriptors of its program and of the program's folder, nothing else.
+int AuditFloor(const std::string& systemRoot)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+    std::vector<BYTE> list(64 * 1024);
+    std::vector<std::string> names;
+    for (;;) {
+        DWORD needed = 0, returned = 0, resume = 0;
+        if (::EnumServicesStatusExA(scm, SC_ENUM_PROCESS_INFO, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL,
+                                    list.data(), static_cast<DWORD>(list.size()), &needed, &returned, &resume,
+                                    nullptr)) {
+            const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(list.data());
+            for (DWORD i = 0; i < returned; ++i)
+                names.push_back(entries[i].lpServiceName);
+            break;
+        }
+        if (::GetLastError() != ERROR_MORE_DATA && ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            break;
+        list.resize(std::max<size_t>(needed, list.size() * 2));
+    }
+    int read = 0;
+    std::vector<BYTE> buffer(8 * 1024);
+    for (const std::string& name : names) {
+        SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), SERVICE_QUERY_CONFIG);
+        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+        DWORD needed = 0;
+        if (service && ::QueryServiceConfigA(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
+            std::string path = config->lpBinaryPathName ? config->lpBinaryPathName : "";
+            if (!path.empty() && path[0] == '"')
+                path = path.substr(1, path.find('"', 1) - 1);
+            else if (config->dwServiceType & SERVICE_DRIVER)
+                path = audit::DriverFilePath(path, systemRoot);
+            else
+                path = path.substr(0, path.find(' '));
+            for (const std::string& object : {path, path.substr(0, path.find_last_of('\\'))}) {
+                PSECURITY_DESCRIPTOR descriptor = nullptr;
+                if (::GetNamedSecurityInfoA(object.c_str(), SE_FILE_OBJECT,
+                                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                            nullptr, nullptr, &descriptor) == ERROR_SUCCESS)
+                    ::LocalFree(descriptor);
+            }
+            ++read;
+        }
+        if (service)
+            ::CloseServiceHandle(service);
+    }
+    ::CloseServiceHandle(scm);
+    return read;
+}
+
+int Audit(int runs)
+{
+    char root[MAX_PATH] = {};
+    ::GetWindowsDirectoryA(root, MAX_PATH);
+    audit::RunAudit(); // warm both up alike
+    AuditFloor(root);
+    for (int run = 0; run < runs; ++run) {
+        double start = NowMs();
+        const audit::Report report = audit::RunAudit();
+        std::printf("audit %.3f\n", NowMs() - start);
+        start = NowMs();
+        const int read = AuditFloor(root);
+        std::printf("auditfloor %.3f\n", NowMs() - start);
+        std::printf("audited %d %d %zu\n", report.servicesRead, read, report.rows.size());
+    }
+    return 0;
+}
+
 int Windows(int runs)
 {
     SetMessageBoxHandler([](const CString& text, UINT) {
@@ -393,6 +470,50 @@ void PropertiesFloor(const char* name)
 }
 
 int Properties(int runs)
+// Bytes in use in every heap of the process (the C runtime's included).
+unsigned long long HeapBytesInUse()
+{
+    std::vector<HANDLE> heaps(64);
+    DWORD count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+    if (count > heaps.size()) {
+        heaps.resize(count);
+        count = ::GetProcessHeaps(count, heaps.data());
+    }
+    unsigned long long used = 0;
+    for (DWORD i = 0; i < count && i < heaps.size(); ++i) {
+        if (!::HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (::HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                used += entry.cbData;
+        }
+        ::HeapUnlock(heaps[i]);
+    }
+    return used;
+}
+
+// Committed private memory of the process, region by region (Wine leaves
+// PrivateUsage of GetProcessMemoryInfo at zero).
+unsigned long long PrivateBytes()
+{
+    unsigned long long committed = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    const char* address = nullptr;
+    while (::VirtualQuery(address, &region, sizeof(region)) == sizeof(region)) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            committed += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= address)
+            break;
+        address = next;
+    }
+    return committed;
+}
+
+// The control window left open: a tick every two seconds for days must not
+// make the program grow. The ticks come as fast as the window takes them.
+int Memory(int ticks)
 {
     SetMessageBoxHandler([](const CString& text, UINT) {
         std::fprintf(stderr, "unexpected message: %s\n", text.GetString());
@@ -429,6 +550,38 @@ int Properties(int runs)
         ::DestroyWindow(bare);
         std::printf("propstemplate %.3f\n", NowMs() - dialogStart);
     }
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE);
+    SC_HANDLE service = ::OpenServiceA(scm, "PlugPlay", GENERIC_WRITE | SERVICE_ALL_ACCESS);
+    if (!service) {
+        std::fprintf(stderr, "no PlugPlay service: %lu\n", ::GetLastError());
+        return 1;
+    }
+    CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
+        if (!starting)
+            return;
+        auto& control = static_cast<CServiceControlDlg&>(dialog);
+        const auto tick = [&] { ::SendMessageA(control.m_hWnd, WM_TIMER, CServiceControlDlg::kRefreshTimer, 0); };
+        // Warm up: the first ticks fill caches that then stay.
+        for (int i = 0; i < 100; ++i)
+            tick();
+        std::printf("privatebefore %llu\n", PrivateBytes());
+        std::printf("heapbefore %llu\n", HeapBytesInUse());
+        for (int i = 0; i < ticks; ++i)
+            tick();
+        std::printf("privateafter %llu\n", PrivateBytes());
+        std::printf("heapafter %llu\n", HeapBytesInUse());
+        control.EndDialog(IDOK);
+    });
+    {
+        CServiceControlDlg control;
+        control.m_hSCManager = scm;
+        control.m_hService = service;
+        control.m_strServiceLabel = "PlugPlay";
+        control.DoModal();
+    }
+    CDialog::SetModalHook(nullptr);
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(scm);
     return 0;
 }
 
@@ -460,8 +613,13 @@ int main(int argc, char** argv)
         return Properties(std::atoi(argv[2]));
     if (mode == "windows" && argc > 2)
         return Windows(std::atoi(argv[2]));
+    if (mode == "memory" && argc > 2)
+        return Memory(std::atoi(argv[2]));
+    if (mode == "audit" && argc > 2)
+        return Audit(std::atoi(argv[2]));
     if (mode == "floorapp")
         return FloorApp();
-    std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS\n");
+    std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS |"
+                         " windows RUNS | memory TICKS\n");
     return 2;
 }

@@ -75,19 +75,24 @@ TEST_F(MainWindowInit, NoticeComesBeforeTheNameBoxIsFilled)
     EXPECT_FALSE(platform::CallLog().empty());
 }
 
-TEST_F(MainWindowInit, SystemMenuEndsWithASeparatorAndTheAboutEntry)
+// The About entries stay as they were; the audit entry follows them.
+TEST_F(MainWindowInit, SystemMenuEndsWithASeparatorTheAboutEntryAndTheAuditEntry)
 {
     RunMainWindow([this](CInstallerDlg& dialog) {
         HMENU menu = ::GetSystemMenu(dialog.m_hWnd, FALSE);
         ASSERT_NE(nullptr, menu);
         const int count = ::GetMenuItemCount(menu);
-        ASSERT_GE(count, 2);
-        EXPECT_EQ(static_cast<UINT>(MF_SEPARATOR), ::GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
-        EXPECT_EQ(static_cast<UINT>(IDM_ABOUTBOX), ::GetMenuItemID(menu, count - 1));
-        EXPECT_EQ("&About Korvald...", MenuText(menu, static_cast<UINT>(count - 1)));
+        ASSERT_GE(count, 3);
+        EXPECT_EQ(static_cast<UINT>(MF_SEPARATOR), ::GetMenuState(menu, count - 3, MF_BYPOSITION) & MF_SEPARATOR);
+        EXPECT_EQ(static_cast<UINT>(IDM_ABOUTBOX), ::GetMenuItemID(menu, count - 2));
+        EXPECT_EQ("&About Korvald...", MenuText(menu, static_cast<UINT>(count - 2)));
+        EXPECT_EQ(static_cast<UINT>(IDM_AUDIT), ::GetMenuItemID(menu, count - 1));
+        EXPECT_EQ("Security audit...", MenuText(menu, static_cast<UINT>(count - 1)));
         // Only once: the rest of the menu is the system's own.
-        for (int i = 0; i < count - 1; ++i)
+        for (int i = 0; i < count - 2; ++i) {
             EXPECT_NE(static_cast<UINT>(IDM_ABOUTBOX), ::GetMenuItemID(menu, i));
+            EXPECT_NE(static_cast<UINT>(IDM_AUDIT), ::GetMenuItemID(menu, i));
+        }
     });
 }
 

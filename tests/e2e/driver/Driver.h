@@ -109,6 +109,12 @@ std::vector<std::string> ComboItems(HWND dialog, int id);
 // Entries of a list box, in order.
 std::vector<std::string> ListItems(HWND list);
 int ComboSelection(HWND dialog, int id); // CB_ERR (-1) when none
+// The cells of a list view in report mode, row by row, the first `columns`
+// columns of each; read through a buffer in the list's own process.
+std::vector<std::vector<std::string>> ListViewRows(HWND list, int columns);
+// Selects and focuses the row as a click would; the dialog is told
+// (LVN_ITEMCHANGED) before this returns.
+bool SelectListViewRow(HWND list, int row);
 // Picks the entry as the user would from the drop-down list: selects it and
 // notifies the dialog with CBN_SELCHANGE.
 void PickComboItem(HWND dialog, int id, int index);
