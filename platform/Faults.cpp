@@ -52,6 +52,12 @@ const char* CallName(Call call)
     case Call::RegDeleteValue: return "RegDeleteValueA";
     case Call::RegDeleteTree: return "RegDeleteTreeA";
     case Call::RegCloseKey: return "RegCloseKey";
+    case Call::StartServiceCtrlDispatcher: return "StartServiceCtrlDispatcherA";
+    case Call::RegisterServiceCtrlHandlerEx: return "RegisterServiceCtrlHandlerExA";
+    case Call::SetServiceStatus: return "SetServiceStatus";
+    case Call::RegisterEventSource: return "RegisterEventSourceA";
+    case Call::ReportEvent: return "ReportEventA";
+    case Call::DeregisterEventSource: return "DeregisterEventSource";
     }
     return "?";
 }

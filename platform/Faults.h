@@ -34,6 +34,12 @@ enum class Call {
     RegDeleteValue,
     RegDeleteTree,
     RegCloseKey,
+    StartServiceCtrlDispatcher,
+    RegisterServiceCtrlHandlerEx,
+    SetServiceStatus,
+    RegisterEventSource,
+    ReportEvent,
+    DeregisterEventSource,
 };
 
 const char* CallName(Call call);
