@@ -166,7 +166,8 @@ void Host::Main(DWORD argc, LPSTR* argv)
     for (const std::string& problem : m_settings.problems)
         m_events.Warning("setting: " + problem);
     if (const DWORD error = StartProgram()) {
-        Finish(error, 0);
+        // The reason is the one event line of a failed start.
+        Report(SERVICE_STOPPED, error, 0);
         return;
     }
     Report(SERVICE_RUNNING);

@@ -53,13 +53,31 @@ void RotatingFile::RotateIfFull()
 void RotatingFile::Write(const char* data, DWORD size)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    if (m_rotateBytes && m_size > 0 && m_size + size > m_rotateBytes)
-        Rotate();
-    if (!m_file)
-        return;
-    DWORD written = 0;
-    if (::WriteFile(m_file.get(), data, size, &written, nullptr))
+    while (size > 0) {
+        DWORD part = size;
+        if (m_rotateBytes && m_size + size > m_rotateBytes) {
+            const DWORD room = m_size < m_rotateBytes ? static_cast<DWORD>(m_rotateBytes - m_size) : 0;
+            // Whole lines up to the size; a line longer than the size is cut.
+            const char* lineEnd = nullptr;
+            for (DWORD i = room; i > 0 && !lineEnd; --i)
+                lineEnd = data[i - 1] == '\n' ? data + i : nullptr;
+            part = lineEnd ? static_cast<DWORD>(lineEnd - data) : (m_size == 0 ? room : 0);
+            if (part == 0) {
+                Rotate();
+                if (m_size == 0)
+                    continue;
+                part = size; // the file could not be moved: it grows on
+            }
+        }
+        if (!m_file)
+            return;
+        DWORD written = 0;
+        if (!::WriteFile(m_file.get(), data, part, &written, nullptr) || written == 0)
+            return;
         m_size += written;
+        data += written;
+        size -= written;
+    }
 }
 
 void RotatingFile::Rotate()
