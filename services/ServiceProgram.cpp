@@ -237,10 +237,11 @@ bool ImageReader::ImportsDispatcher() const
 bool ContainsDispatcherText(const ByteSource& image)
 {
     const size_t length = sizeof kDispatcher - 1;
-    std::vector<char> buffer(kSearchChunk + length);
+    const size_t chunk = static_cast<size_t>(std::min<uint64_t>(kSearchChunk, image.Size()));
+    std::vector<char> buffer(chunk + length);
     size_t kept = 0;
     for (uint64_t offset = 0;;) {
-        const size_t got = image.Read(offset, buffer.data() + kept, kSearchChunk);
+        const size_t got = chunk == 0 ? 0 : image.Read(offset, buffer.data() + kept, chunk);
         if (got == 0)
             return false;
         const size_t held = kept + got;
