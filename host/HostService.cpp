@@ -160,9 +160,12 @@ void Host::Main(DWORD argc, LPSTR* argv)
     m_events.Open(m_name);
     const LONG opened = hosted::ReadSettings(m_name, &m_settings);
     m_events.SetFile(m_settings.eventsPath);
-    if (opened != ERROR_SUCCESS)
-        m_events.Error("cannot read the settings under " + hosted::ParametersKeyPath(m_name) + " (error " +
-                       std::to_string(opened) + ")");
+    if (opened != ERROR_SUCCESS) {
+        m_events.Error("cannot start: the settings under HKLM\\" + hosted::ParametersKeyPath(m_name) +
+                       " cannot be read (error " + std::to_string(opened) + ")");
+        Report(SERVICE_STOPPED, static_cast<DWORD>(opened), 0);
+        return;
+    }
     for (const std::string& problem : m_settings.problems)
         m_events.Warning("setting: " + problem);
     if (const DWORD error = StartProgram()) {

@@ -173,26 +173,4 @@ BOOL CloseServiceHandle(SC_HANDLE handle)
     return closed;
 }
 
-BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* serviceTable)
-{
-    if (Injected(Call::StartServiceCtrlDispatcher))
-        return FALSE;
-    return ::StartServiceCtrlDispatcherA(serviceTable);
-}
-
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExA(LPCSTR serviceName, LPHANDLER_FUNCTION_EX handler,
-                                                    LPVOID context)
-{
-    if (Injected(Call::RegisterServiceCtrlHandlerEx))
-        return nullptr;
-    return ::RegisterServiceCtrlHandlerExA(serviceName, handler, context);
-}
-
-BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS status)
-{
-    if (Injected(Call::SetServiceStatus))
-        return FALSE;
-    return ::SetServiceStatus(statusHandle, status);
-}
-
 } // namespace platform

@@ -393,6 +393,15 @@ TEST_F(HostServiceTest, BadSettingsFailTheStartWithTheirCode)
     }
 }
 
+TEST_F(HostServiceTest, NoParametersKeyFailsTheStartWithItsCode)
+{
+    Install("", "");
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name).c_str()));
+    Start();
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), Status().dwWin32ExitCode);
+}
+
 TEST_F(HostServiceTest, WrongValuesAreReportedAndTheirDefaultsUsed)
 {
     const std::string huge(100000, 'x');
