@@ -393,6 +393,28 @@ TEST_F(HostServiceTest, BadSettingsFailTheStartWithTheirCode)
     }
 }
 
+TEST_F(HostServiceTest, ABatchFileRunsUnderTheCommandInterpreter)
+{
+    const std::string batch = folder + "\\run me.cmd";
+    HANDLE file = ::CreateFileA(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const char script[] = "@echo batch ran with %1\r\n";
+    DWORD written = 0;
+    ::WriteFile(file, script, sizeof script - 1, &written, nullptr);
+    ::CloseHandle(file);
+    // As the hosted install writes it for a batch file.
+    Install("%ComSpec%", "/c \"" + batch + "\" first", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetString(key, hosted::kAppDirectory, folder);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode);
+    EXPECT_NE(std::string::npos, ReadWholeFile(output).find("batch ran with first")) << ReadWholeFile(output);
+    EXPECT_NE(std::string::npos, Events().find("\\cmd.exe as process ")) << Events();
+}
+
 TEST_F(HostServiceTest, NoParametersKeyFailsTheStartWithItsCode)
 {
     Install("", "");
