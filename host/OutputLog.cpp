@@ -6,7 +6,8 @@ namespace host
 {
 namespace
 {
-const DWORD kPipeBuffer = 1 << 16;
+// Large enough that the program seldom waits for the host to copy.
+const DWORD kPipeBuffer = 1 << 20;
 
 void CopyPipe(HANDLE readEnd, RotatingFile* file)
 {

@@ -6,7 +6,8 @@
 //               its file, against the same program started directly
 //   throughput  100 MB of output through the host's redirection (the file
 //               handed over, and through a pipe when rotation is on) against
-//               the program writing the same bytes to a file itself
+//               the program writing the same bytes to a file itself, each
+//               from the first byte in the file to the last
 // Usage: korvald_host_bench BIN_DIR RUNS. Figures go to stdout as "name value".
 #include <windows.h>
 #include <psapi.h>
@@ -103,7 +104,10 @@ double PrivateMiB(DWORD pid)
     counters.cb = sizeof counters;
     ::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
     ::CloseHandle(process);
-    return static_cast<double>(counters.PrivateUsage) / (1024.0 * 1024.0);
+    // Wine reports no private usage of another process; its pagefile usage is
+    // the same figure there.
+    const SIZE_T bytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
 }
 
 void Memory(int run)
@@ -158,6 +162,19 @@ void FirstLine(int run)
     ::DeleteFileA(out.c_str());
 }
 
+// Milliseconds from the first byte in the file to all of them: the copying
+// alone, without the start of the program (or of the service) before it.
+double FirstToLastByte(const std::string& path)
+{
+    const double deadline = NowMs() + 120000;
+    while (FileSize(path) == 0 && NowMs() < deadline)
+        ::Sleep(1);
+    const double first = NowMs();
+    while (FileSize(path) < kBytes && NowMs() < deadline)
+        ::Sleep(1);
+    return NowMs() - first;
+}
+
 // MB/s of one hosted run writing kBytes; rotateBytes > 0 sends it through a pipe.
 double HostedThroughput(int run, DWORD rotateBytes)
 {
@@ -166,10 +183,9 @@ double HostedThroughput(int run, DWORD rotateBytes)
     {
         Service hosted("KvBenchThrough" + std::to_string(run), HostImage());
         hosted.Set(g_bin + "\\kv_console.exe", "--bytes " + std::to_string(kBytes), out, rotateBytes, "Exit");
-        const double start = NowMs();
         ::StartServiceA(hosted.handle, 0, nullptr);
+        seconds = FirstToLastByte(out) / 1000.0;
         hosted.WaitState(SERVICE_STOPPED);
-        seconds = (NowMs() - start) / 1000.0;
     }
     const bool whole = FileSize(out) == kBytes;
     ::DeleteFileA(out.c_str());
@@ -186,11 +202,10 @@ void Throughput(int run)
     PROCESS_INFORMATION process = {};
     std::string line =
         "\"" + g_bin + "\\kv_console.exe\" --bytes " + std::to_string(kBytes) + " --to-file \"" + out + "\"";
-    const double start = NowMs();
     ::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
                      &process);
+    const double seconds = FirstToLastByte(out) / 1000.0;
     ::WaitForSingleObject(process.hProcess, INFINITE);
-    const double seconds = (NowMs() - start) / 1000.0;
     ::CloseHandle(process.hProcess);
     ::CloseHandle(process.hThread);
     printf("throughputfloor %.1f\n", FileSize(out) == kBytes ? kBytes / 1e6 / seconds : 0);
