@@ -6,6 +6,7 @@
 
 #include "about/LinkGeometry.h"
 #include "about/LinkOpener.h"
+#include "platform/UniqueHandle.h"
 
 const COLORREF CHyperLink::s_crLink = kLinkColor;
 const COLORREF CHyperLink::s_crFocus = kFocusColor;
@@ -17,10 +18,19 @@ namespace {
 // The hand cursor among the help viewer's resources.
 const WORD kHelpViewerLinkCursor = 106;
 const UINT kRedrawNow = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW;
+
+// A module loaded only to read one of its resources.
+struct LoadedModuleTraits {
+    using type = HMODULE;
+    static type invalid() noexcept { return nullptr; }
+    static void close(type module) noexcept { ::FreeLibrary(module); }
+};
+using LoadedModule = UniqueHandle<LoadedModuleTraits>;
 } // namespace
 
 CHyperLink::~CHyperLink()
 {
+    // The link font goes first, before the tooltip window and the target.
     m_fontLink.DeleteObject();
 }
 
@@ -125,12 +135,12 @@ void CHyperLink::LoadLinkCursor()
     if (length == 0 || length >= MAX_PATH)
         return;
     const std::string path = std::string(directory) + "\\winhlp32.exe";
-    HMODULE module = ::LoadLibraryA(path.c_str());
+    const LoadedModule module(::LoadLibraryA(path.c_str()));
     if (!module)
         return;
-    if (HCURSOR cursor = ::LoadCursorA(module, MAKEINTRESOURCEA(kHelpViewerLinkCursor)))
+    // The copy outlives the module, which is released on the way out.
+    if (HCURSOR cursor = ::LoadCursorA(module.get(), MAKEINTRESOURCEA(kHelpViewerLinkCursor)))
         s_hLinkCursor = static_cast<HCURSOR>(::CopyIcon(cursor));
-    ::FreeLibrary(module);
 }
 
 HBRUSH CHyperLink::CtlColor(HDC dc, UINT)

@@ -56,11 +56,6 @@ bool MoveSelected(CListBox& list, Take take)
 
 CDependenciesDlg::CDependenciesDlg(CWnd* parent) : CDialog(IDD_DEPENDENCIES, parent) {}
 
-CDependenciesDlg::~CDependenciesDlg()
-{
-    delete[] m_pDependencies;
-}
-
 void CDependenciesDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
@@ -164,8 +159,7 @@ void CDependenciesDlg::OnOK()
     const int count = m_listDependencies.GetCount();
     if (count <= 0) {
         // Nothing chosen: stay open so the user can add entries or cancel.
-        delete[] m_pDependencies;
-        m_pDependencies = nullptr;
+        m_pDependencies.reset();
         return;
     }
     std::vector<CString> entries;
@@ -176,7 +170,6 @@ void CDependenciesDlg::OnOK()
         AfxMessageBox(kListTooLong, MB_ICONSTOP);
         return;
     }
-    delete[] m_pDependencies;
-    m_pDependencies = BuildDependencyList(entries).release();
+    m_pDependencies = BuildDependencyList(entries);
     CDialog::OnOK();
 }

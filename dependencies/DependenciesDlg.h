@@ -1,6 +1,8 @@
 #pragma once
 // The dependencies window: the user collects service groups and installed
 // services into a dependency list for the service about to be created.
+#include <memory>
+
 #include "framework/Controls.h"
 #include "framework/Dialog.h"
 #include "res/resource.h"
@@ -8,11 +10,10 @@
 class CDependenciesDlg : public CDialog {
 public:
     explicit CDependenciesDlg(CWnd* parent = nullptr);
-    ~CDependenciesDlg() override;
 
     // The list built by OK, or null (none chosen, or the window was cancelled).
     // Valid until this object is destroyed; the caller neither changes nor frees it.
-    char* GetDependencies() const { return m_pDependencies; }
+    char* GetDependencies() const { return m_pDependencies.get(); }
 
     void LoadServiceGroups();
     void OnAddGroups();
@@ -27,7 +28,7 @@ protected:
     bool OnCommand(UINT id, UINT code) override;
 
 private:
-    char* m_pDependencies = nullptr;
+    std::unique_ptr<char[]> m_pDependencies;
     CListBox m_listGroups;
     CListBox m_listDependencies;
     CString m_strService;

@@ -55,6 +55,7 @@ void DDX_Radio(CDataExchange* pDX, int id, int& value)
     } while (control && !(::GetWindowLongPtrA(control, GWL_STYLE) & WS_GROUP));
 }
 
+// The usual write selects the first entry that begins with the text; here an exact entry wins.
 void DDX_CBString(CDataExchange* pDX, int id, CString& value)
 {
     HWND control = pDX->Control(id);

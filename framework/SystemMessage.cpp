@@ -1,16 +1,24 @@
 #include "framework/SystemMessage.h"
 
+#include <memory>
+
+namespace {
+// What FORMAT_MESSAGE_ALLOCATE_BUFFER hands out goes back with LocalFree.
+struct LocalFreeDeleter {
+    void operator()(char* buffer) const noexcept { ::LocalFree(buffer); }
+};
+} // namespace
+
 CString GetSystemErrorText(DWORD code)
 {
     char* buffer = nullptr;
     const DWORD length = ::FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&buffer), 0, nullptr);
+    const std::unique_ptr<char, LocalFreeDeleter> owned(buffer);
     CString text;
-    if (length != 0 && buffer)
-        text = CString(buffer, static_cast<int>(length));
-    if (buffer)
-        ::LocalFree(buffer);
+    if (length != 0 && owned)
+        text = CString(owned.get(), static_cast<int>(length));
     if (text.IsEmpty())
         text.Format("Error %lu", code);
     return text;

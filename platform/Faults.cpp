@@ -1,5 +1,8 @@
 #include "platform/Faults.h"
 
+// The test variant of the platform layer only; the program compiles none of it.
+#ifdef KORVALD_TEST_SEAMS
+
 #include <algorithm>
 
 namespace platform {
@@ -137,3 +140,5 @@ void CountRegKey(int delta)
 } // namespace detail
 
 } // namespace platform
+
+#endif // KORVALD_TEST_SEAMS

@@ -1,7 +1,8 @@
 #pragma once
-// Bookkeeping of the platform layer: which calls were made, how many handles
-// are open, and failures a test asks for. The product never sets a fault, so
-// every call then goes straight to the system.
+// Bookkeeping of the platform layer for the tests: which calls were made, how
+// many handles are open, and failures a test asks for. Only the test variant
+// of the layer (built with KORVALD_TEST_SEAMS) keeps any of it; in the program
+// the helpers below are empty inlines and every call goes straight to the system.
 #include <windows.h>
 
 #include <string>
@@ -42,6 +43,7 @@ enum class Call {
     DeregisterEventSource,
 };
 
+#ifdef KORVALD_TEST_SEAMS
 const char* CallName(Call call);
 
 // Makes the occurrence-th call of `call` from now (1 = the next one) fail with
@@ -67,5 +69,16 @@ void CountScHandle(int delta);
 void RecordStartArguments(DWORD argc, LPCSTR* argv);
 void CountRegKey(int delta);
 } // namespace detail
+#else
+namespace detail {
+inline bool ShouldFail(Call, DWORD*)
+{
+    return false;
+}
+inline void CountScHandle(int) {}
+inline void RecordStartArguments(DWORD, LPCSTR*) {}
+inline void CountRegKey(int) {}
+} // namespace detail
+#endif
 
 } // namespace platform

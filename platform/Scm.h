@@ -1,7 +1,8 @@
 #pragma once
 // The Service Control Manager calls of the program. Each one behaves as the
 // advapi32 function of the same name (null or zero on failure, the reason in
-// GetLastError) and is counted and, in tests, made to fail on request.
+// GetLastError); in the test build it is also logged, counted and made to fail
+// on request (platform/Faults.h).
 #include <windows.h>
 
 #include "platform/UniqueHandle.h"

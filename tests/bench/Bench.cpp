@@ -9,6 +9,8 @@
 //   windows RUNS       opening the dependencies window (to the end of its
 //                      initialisation), and the CPU time of one refresh tick of
 //                      the control window watching a running service
+//   memory TICKS       the private bytes and the heap bytes in use before and
+//                      after TICKS refresh ticks of the control window
 // Every figure goes to stdout as "name value" lines, in milliseconds or bytes.
 #include <windows.h>
 #include <psapi.h>
@@ -346,6 +348,90 @@ int Windows(int runs)
     return 0;
 }
 
+// Bytes in use in every heap of the process (the C runtime's included).
+unsigned long long HeapBytesInUse()
+{
+    std::vector<HANDLE> heaps(64);
+    DWORD count = ::GetProcessHeaps(static_cast<DWORD>(heaps.size()), heaps.data());
+    if (count > heaps.size()) {
+        heaps.resize(count);
+        count = ::GetProcessHeaps(count, heaps.data());
+    }
+    unsigned long long used = 0;
+    for (DWORD i = 0; i < count && i < heaps.size(); ++i) {
+        if (!::HeapLock(heaps[i]))
+            continue;
+        PROCESS_HEAP_ENTRY entry = {};
+        while (::HeapWalk(heaps[i], &entry)) {
+            if (entry.wFlags & PROCESS_HEAP_ENTRY_BUSY)
+                used += entry.cbData;
+        }
+        ::HeapUnlock(heaps[i]);
+    }
+    return used;
+}
+
+// Committed private memory of the process, region by region (Wine leaves
+// PrivateUsage of GetProcessMemoryInfo at zero).
+unsigned long long PrivateBytes()
+{
+    unsigned long long committed = 0;
+    MEMORY_BASIC_INFORMATION region = {};
+    const char* address = nullptr;
+    while (::VirtualQuery(address, &region, sizeof(region)) == sizeof(region)) {
+        if (region.State == MEM_COMMIT && region.Type == MEM_PRIVATE)
+            committed += region.RegionSize;
+        const char* next = static_cast<const char*>(region.BaseAddress) + region.RegionSize;
+        if (next <= address)
+            break;
+        address = next;
+    }
+    return committed;
+}
+
+// The control window left open: a tick every two seconds for days must not
+// make the program grow. The ticks come as fast as the window takes them.
+int Memory(int ticks)
+{
+    SetMessageBoxHandler([](const CString& text, UINT) {
+        std::fprintf(stderr, "unexpected message: %s\n", text.GetString());
+        return IDOK;
+    });
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE);
+    SC_HANDLE service = ::OpenServiceA(scm, "PlugPlay", GENERIC_WRITE | SERVICE_ALL_ACCESS);
+    if (!service) {
+        std::fprintf(stderr, "no PlugPlay service: %lu\n", ::GetLastError());
+        return 1;
+    }
+    CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
+        if (!starting)
+            return;
+        auto& control = static_cast<CServiceControlDlg&>(dialog);
+        const auto tick = [&] { ::SendMessageA(control.m_hWnd, WM_TIMER, CServiceControlDlg::kRefreshTimer, 0); };
+        // Warm up: the first ticks fill caches that then stay.
+        for (int i = 0; i < 100; ++i)
+            tick();
+        std::printf("privatebefore %llu\n", PrivateBytes());
+        std::printf("heapbefore %llu\n", HeapBytesInUse());
+        for (int i = 0; i < ticks; ++i)
+            tick();
+        std::printf("privateafter %llu\n", PrivateBytes());
+        std::printf("heapafter %llu\n", HeapBytesInUse());
+        control.EndDialog(IDOK);
+    });
+    {
+        CServiceControlDlg control;
+        control.m_hSCManager = scm;
+        control.m_hService = service;
+        control.m_strServiceLabel = "PlugPlay";
+        control.DoModal();
+    }
+    CDialog::SetModalHook(nullptr);
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(scm);
+    return 0;
+}
+
 int FloorApp()
 {
     ::MessageBoxA(nullptr, "floor", "KvBench", MB_OK | MB_ICONEXCLAMATION);
@@ -372,8 +458,11 @@ int main(int argc, char** argv)
         return Startup(argv[2], std::atoi(argv[3]));
     if (mode == "windows" && argc > 2)
         return Windows(std::atoi(argv[2]));
+    if (mode == "memory" && argc > 2)
+        return Memory(std::atoi(argv[2]));
     if (mode == "floorapp")
         return FloorApp();
-    std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS\n");
+    std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS |"
+                         " windows RUNS | memory TICKS\n");
     return 2;
 }
