@@ -72,6 +72,8 @@ TEST_F(ServiceProgramFileTest, ClassifiesRealPrograms)
         {bin + "korvaldc.exe", ProgramKind::ServiceProgram},
         {bin + "kv_console.exe", ProgramKind::NotServiceProgram},
         {bin + "kv_window.exe", ProgramKind::NotServiceProgram},
+        // Its own detection holds the text it searches for, so the text rule counts it.
+        {bin + "Korvald.exe", ProgramKind::ServiceProgram},
         {system + "svchost.exe", ProgramKind::ServiceProgram},
         {system + "spoolsv.exe", ProgramKind::ServiceProgram},
         {system + "notepad.exe", ProgramKind::NotServiceProgram},
