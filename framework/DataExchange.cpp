@@ -11,6 +11,22 @@ CString ReadText(HWND control)
     return CString(buffer.data(), copied);
 }
 
+// The list's own search ignores case; the shown text must stay the stored one
+// byte for byte, so its match is checked once more.
+LRESULT FindEntryOfExactly(HWND combo, const CString& text)
+{
+    const LRESULT index =
+        ::SendMessageA(combo, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), reinterpret_cast<LPARAM>(text.GetString()));
+    if (index == CB_ERR)
+        return CB_ERR;
+    const LRESULT length = ::SendMessageA(combo, CB_GETLBTEXTLEN, static_cast<WPARAM>(index), 0);
+    if (length == CB_ERR)
+        return CB_ERR;
+    std::vector<char> entry(static_cast<size_t>(length) + 1);
+    ::SendMessageA(combo, CB_GETLBTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(entry.data()));
+    return CString(entry.data()) == text ? index : CB_ERR;
+}
+
 bool IsRadioButton(HWND control)
 {
     return (::SendMessageA(control, WM_GETDLGCODE, 0, 0) & DLGC_RADIOBUTTON) != 0;
@@ -66,16 +82,10 @@ void DDX_CBString(CDataExchange* pDX, int id, CString& value)
     // An entry that is exactly the name wins over one that merely begins with
     // it: a typed "Beta" must not turn into an earlier "Betamax" (which a later
     // uninstall would then remove). An empty name selects nothing.
-    const LPARAM text = reinterpret_cast<LPARAM>(value.GetString());
-    LRESULT index = CB_ERR;
-    if (!value.IsEmpty()) {
-        index = ::SendMessageA(control, CB_FINDSTRINGEXACT, static_cast<WPARAM>(-1), text);
-        if (index == CB_ERR)
-            index = ::SendMessageA(control, CB_FINDSTRING, static_cast<WPARAM>(-1), text);
-    }
-    if (index != CB_ERR)
-        ::SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
-    else
+    const LRESULT index = value.IsEmpty() ? CB_ERR : FindEntryOfExactly(control, value);
+    // Setting the text alone would leave an earlier selection standing beside it.
+    ::SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+    if (index == CB_ERR)
         ::SetWindowTextA(control, value);
 }
 

@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "about/AboutBox.h"
+#include "audit/AuditDlg.h"
 #include "framework/Controls.h"
 #include "framework/DataExchange.h"
 #include "framework/FileDialog.h"
@@ -79,6 +80,7 @@ BOOL CInstallerDlg::OnInitDialog()
             ::AppendMenuA(sysMenu, MF_SEPARATOR, 0, nullptr);
             ::AppendMenuA(sysMenu, MF_STRING, IDM_ABOUTBOX, aboutText);
         }
+        ::AppendMenuA(sysMenu, MF_STRING, IDM_AUDIT, "Security audit...");
     }
 
     SendMessage(WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(m_hIcon));
@@ -121,6 +123,8 @@ void CInstallerDlg::OnSysCommand(UINT id, LPARAM)
 {
     if ((id & 0xFFF0) == IDM_ABOUTBOX)
         ShowAboutBox();
+    else if ((id & 0xFFF0) == IDM_AUDIT)
+        ShowAuditWindow();
     else if (id == SC_MAXIMIZE)
         return; // the window keeps its size
     else

@@ -19,6 +19,7 @@ struct State {
     std::vector<std::string> startArguments;
     int scHandles = 0;
     int regKeys = 0;
+    int securityDescriptors = 0;
 };
 
 State& Get()
@@ -61,6 +62,8 @@ const char* CallName(Call call)
     case Call::RegisterEventSource: return "RegisterEventSourceA";
     case Call::ReportEvent: return "ReportEventA";
     case Call::DeregisterEventSource: return "DeregisterEventSource";
+    case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
+    case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";
     }
     return "?";
 }
@@ -100,6 +103,11 @@ int OpenRegKeyCount()
     return Get().regKeys;
 }
 
+int OpenSecurityDescriptorCount()
+{
+    return Get().securityDescriptors;
+}
+
 namespace detail {
 bool ShouldFail(Call call, DWORD* error)
 {
@@ -136,6 +144,11 @@ void RecordStartArguments(DWORD argc, LPCSTR* argv)
 void CountRegKey(int delta)
 {
     Get().regKeys += delta;
+}
+
+void CountSecurityDescriptor(int delta)
+{
+    Get().securityDescriptors += delta;
 }
 } // namespace detail
 

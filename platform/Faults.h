@@ -41,6 +41,8 @@ enum class Call {
     RegisterEventSource,
     ReportEvent,
     DeregisterEventSource,
+    GetNamedSecurityInfo,
+    SetNamedSecurityInfo,
 };
 
 #ifdef KORVALD_TEST_SEAMS
@@ -61,6 +63,7 @@ const std::vector<std::string>& LastStartArguments();
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
+int OpenSecurityDescriptorCount();
 
 namespace detail {
 // True when the call must fail now; the error to report is put in *error.
@@ -68,6 +71,7 @@ bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
 void RecordStartArguments(DWORD argc, LPCSTR* argv);
 void CountRegKey(int delta);
+void CountSecurityDescriptor(int delta);
 } // namespace detail
 #else
 namespace detail {
@@ -78,6 +82,7 @@ inline bool ShouldFail(Call, DWORD*)
 inline void CountScHandle(int) {}
 inline void RecordStartArguments(DWORD, LPCSTR*) {}
 inline void CountRegKey(int) {}
+inline void CountSecurityDescriptor(int) {}
 } // namespace detail
 #endif
 

@@ -8,6 +8,8 @@
 #define IDR_MAINFRAME 128
 #define IDD_SERVICE_CONTROL 130
 #define IDD_DEPENDENCIES 133
+#define IDD_AUDIT 135
+#define IDM_AUDIT 0x0020
 
 // Dialog initialisation data (strings the framework adds to a box at start).
 #define RT_DLGINIT_DATA 240
@@ -52,6 +54,12 @@
 #define IDC_REMOVE_DEPENDENCIES 1035
 #define IDC_SERVICES 1036
 #define IDC_ADD_SERVICE 1037
+
+// Security audit window
+#define IDC_AUDIT_LIST 1200
+#define IDC_AUDIT_FIX 1201
+#define IDC_AUDIT_REFRESH 1202
+#define IDC_AUDIT_STATUS 1203
 
 #ifndef IDC_STATIC
 #define IDC_STATIC (-1)

@@ -26,18 +26,39 @@ korvald_start_xvfb() {
   export DISPLAY=":$number"
 }
 
-# Makes a fresh Wine prefix in $1 and keeps its server running for the tests.
+# Wine's own fonts, which Debian's Wine leaves out of a new prefix: without them
+# "MS Sans Serif" falls back to a wider font that clips the dialogs' labels, and
+# the caption buttons lose their Marlett symbols.
+KORVALD_WINE_FONTS=${KORVALD_WINE_FONTS:-/usr/share/wine/fonts}
+
+# Makes the Wine prefix in $1 ready for Korvald (a fresh one, or one kept from
+# an earlier run) and keeps its server running for the tests.
 korvald_make_prefix() {
   export WINEPREFIX=$1 WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
-  # No Mono or Gecko download prompts: nothing here needs them.
-  WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
-  wineserver -w
+  if [ ! -f "$WINEPREFIX/system.reg" ]; then
+    # No Mono or Gecko download prompts: nothing here needs them.
+    WINEDLLOVERRIDES="mscoree,mshtml=" wineboot -i >/dev/null 2>&1
+    wineserver -w
+  fi
+  korvald_add_fonts
   # A persistent server: each test program starts without waiting for one.
   wineserver -p
   # Wine draws the window frames itself, so captions show on a bare X server.
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /d N /f >/dev/null 2>&1
   # Bring up the service manager before the first test.
   wine cmd /c exit >/dev/null 2>&1 || true
+}
+
+# Copies Wine's fonts into the prefix's Fonts folder (before its server starts,
+# so that every program of the prefix finds them).
+korvald_add_fonts() {
+  local fonts="$WINEPREFIX/drive_c/windows/Fonts"
+  if [ ! -d "$KORVALD_WINE_FONTS" ]; then
+    echo "korvald: $KORVALD_WINE_FONTS is missing (package fonts-wine): dialogs will draw with a wider font" >&2
+    return 0
+  fi
+  mkdir -p "$fonts"
+  cp -u "$KORVALD_WINE_FONTS"/* "$fonts/"
 }
 
 korvald_stop_prefix() {

@@ -6,6 +6,9 @@
 //   startup EXE RUNS   process start to visible main window, notice answered at once
 //   floorapp           the bare program start-up is compared with: the notice,
 //                      the bare loop, then a visible window
+//   audit RUNS         the whole security audit against the bare loop of the
+//                      same SCM calls and one descriptor read for each
+//                      service's program and one for its folder, interleaved
 //   windows RUNS       opening the dependencies window (to the end of its
 //                      initialisation), and the CPU time of one refresh tick of
 //                      the control window watching a running service
@@ -13,8 +16,10 @@
 //                      after TICKS refresh ticks of the control window
 // Every figure goes to stdout as "name value" lines, in milliseconds or bytes.
 #include <windows.h>
+#include <aclapi.h>
 #include <psapi.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -25,6 +30,7 @@
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
 #include "framework/MessageBox.h"
+#include "services/Audit.h"
 #include "services/ServiceList.h"
 
 namespace {
@@ -293,6 +299,75 @@ double ThreadCpuMs()
     return ms(kernel) + ms(user);
 }
 
+// The audit's floor: list the services, read each one's configuration and
+// the descriptors of its program and of the program's folder, nothing else.
+int AuditFloor(const std::string& systemRoot)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+    std::vector<BYTE> list(64 * 1024);
+    std::vector<std::string> names;
+    for (;;) {
+        DWORD needed = 0, returned = 0, resume = 0;
+        if (::EnumServicesStatusExA(scm, SC_ENUM_PROCESS_INFO, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL,
+                                    list.data(), static_cast<DWORD>(list.size()), &needed, &returned, &resume,
+                                    nullptr)) {
+            const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(list.data());
+            for (DWORD i = 0; i < returned; ++i)
+                names.push_back(entries[i].lpServiceName);
+            break;
+        }
+        if (::GetLastError() != ERROR_MORE_DATA && ::GetLastError() != ERROR_INSUFFICIENT_BUFFER)
+            break;
+        list.resize(std::max<size_t>(needed, list.size() * 2));
+    }
+    int read = 0;
+    std::vector<BYTE> buffer(8 * 1024);
+    for (const std::string& name : names) {
+        SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), SERVICE_QUERY_CONFIG);
+        auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
+        DWORD needed = 0;
+        if (service && ::QueryServiceConfigA(service, config, static_cast<DWORD>(buffer.size()), &needed)) {
+            std::string path = config->lpBinaryPathName ? config->lpBinaryPathName : "";
+            if (!path.empty() && path[0] == '"')
+                path = path.substr(1, path.find('"', 1) - 1);
+            else if (config->dwServiceType & SERVICE_DRIVER)
+                path = audit::DriverFilePath(path, systemRoot);
+            else
+                path = path.substr(0, path.find(' '));
+            for (const std::string& object : {path, path.substr(0, path.find_last_of('\\'))}) {
+                PSECURITY_DESCRIPTOR descriptor = nullptr;
+                if (::GetNamedSecurityInfoA(object.c_str(), SE_FILE_OBJECT,
+                                            OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                            nullptr, nullptr, &descriptor) == ERROR_SUCCESS)
+                    ::LocalFree(descriptor);
+            }
+            ++read;
+        }
+        if (service)
+            ::CloseServiceHandle(service);
+    }
+    ::CloseServiceHandle(scm);
+    return read;
+}
+
+int Audit(int runs)
+{
+    char root[MAX_PATH] = {};
+    ::GetWindowsDirectoryA(root, MAX_PATH);
+    audit::RunAudit(); // warm both up alike
+    AuditFloor(root);
+    for (int run = 0; run < runs; ++run) {
+        double start = NowMs();
+        const audit::Report report = audit::RunAudit();
+        std::printf("audit %.3f\n", NowMs() - start);
+        start = NowMs();
+        const int read = AuditFloor(root);
+        std::printf("auditfloor %.3f\n", NowMs() - start);
+        std::printf("audited %d %d %zu\n", report.servicesRead, read, report.rows.size());
+    }
+    return 0;
+}
+
 int Windows(int runs)
 {
     SetMessageBoxHandler([](const CString& text, UINT) {
@@ -460,6 +535,8 @@ int main(int argc, char** argv)
         return Windows(std::atoi(argv[2]));
     if (mode == "memory" && argc > 2)
         return Memory(std::atoi(argv[2]));
+    if (mode == "audit" && argc > 2)
+        return Audit(std::atoi(argv[2]));
     if (mode == "floorapp")
         return FloorApp();
     std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS |"

@@ -268,20 +268,6 @@ TEST_F(MainWindowE2E, F1ShowsTheHelpMessage)
     EXPECT_TRUE(korvald.Running());
 }
 
-// The file dialog's name field: the edit control of the "File name" line.
-HWND FileNameField(HWND fileDialog)
-{
-    for (int id : {0x47C, 0x480}) { // cmb13 (a combo with its edit), edt1
-        HWND field = ::GetDlgItem(fileDialog, id);
-        if (!field || !::IsWindowVisible(field))
-            continue;
-        if (HWND edit = ::FindWindowExA(field, nullptr, "Edit", nullptr))
-            return edit;
-        return field;
-    }
-    return nullptr;
-}
-
 TEST_F(MainWindowE2E, BrowseSetsThePathOnlyWhenAFileIsChosen)
 {
     driver::Process korvald;
@@ -305,12 +291,7 @@ TEST_F(MainWindowE2E, BrowseSetsThePathOnlyWhenAFileIsChosen)
 
     // A chosen file replaces the path with its full path; the rest stays as typed.
     driver::PressButton(main, IDC_BROWSE);
-    open = driver::WaitForTopWindow(korvald.Id(), "Open");
-    ASSERT_NE(open, nullptr);
-    HWND field = nullptr;
-    ASSERT_TRUE(driver::WaitUntil([&] { return (field = FileNameField(open)) != nullptr; }));
-    ::SendMessageA(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>("C:\\windows\\notepad.exe"));
-    driver::PressButton(open, IDOK);
+    ASSERT_TRUE(driver::ChooseFileInOpenDialog(korvald.Id(), "C:\\windows\\notepad.exe"));
     EXPECT_TRUE(driver::WaitUntil([&] { return driver::ControlText(main, IDC_PATH) != "typed"; }));
     EXPECT_EQ(driver::ControlText(main, IDC_PATH), "C:\\windows\\notepad.exe");
     EXPECT_EQ(driver::ControlText(main, IDC_SERVICE_NAME), "KvBrowse");

@@ -169,6 +169,7 @@ void PlatformTest::TearDown()
     platform::ClearFaults();
     EXPECT_EQ(0, platform::OpenScHandleCount()) << "service handles left open";
     EXPECT_EQ(0, platform::OpenRegKeyCount()) << "registry keys left open";
+    EXPECT_EQ(0, platform::OpenSecurityDescriptorCount()) << "security descriptors left allocated";
 }
 
 } // namespace harness

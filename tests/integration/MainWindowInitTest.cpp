@@ -75,19 +75,24 @@ TEST_F(MainWindowInit, NoticeComesBeforeTheNameBoxIsFilled)
     EXPECT_FALSE(platform::CallLog().empty());
 }
 
-TEST_F(MainWindowInit, SystemMenuEndsWithASeparatorAndTheAboutEntry)
+// The About entries stay as they were; the audit entry follows them.
+TEST_F(MainWindowInit, SystemMenuEndsWithASeparatorTheAboutEntryAndTheAuditEntry)
 {
     RunMainWindow([this](CInstallerDlg& dialog) {
         HMENU menu = ::GetSystemMenu(dialog.m_hWnd, FALSE);
         ASSERT_NE(nullptr, menu);
         const int count = ::GetMenuItemCount(menu);
-        ASSERT_GE(count, 2);
-        EXPECT_EQ(static_cast<UINT>(MF_SEPARATOR), ::GetMenuState(menu, count - 2, MF_BYPOSITION) & MF_SEPARATOR);
-        EXPECT_EQ(static_cast<UINT>(IDM_ABOUTBOX), ::GetMenuItemID(menu, count - 1));
-        EXPECT_EQ("&About Korvald...", MenuText(menu, static_cast<UINT>(count - 1)));
+        ASSERT_GE(count, 3);
+        EXPECT_EQ(static_cast<UINT>(MF_SEPARATOR), ::GetMenuState(menu, count - 3, MF_BYPOSITION) & MF_SEPARATOR);
+        EXPECT_EQ(static_cast<UINT>(IDM_ABOUTBOX), ::GetMenuItemID(menu, count - 2));
+        EXPECT_EQ("&About Korvald...", MenuText(menu, static_cast<UINT>(count - 2)));
+        EXPECT_EQ(static_cast<UINT>(IDM_AUDIT), ::GetMenuItemID(menu, count - 1));
+        EXPECT_EQ("Security audit...", MenuText(menu, static_cast<UINT>(count - 1)));
         // Only once: the rest of the menu is the system's own.
-        for (int i = 0; i < count - 1; ++i)
+        for (int i = 0; i < count - 2; ++i) {
             EXPECT_NE(static_cast<UINT>(IDM_ABOUTBOX), ::GetMenuItemID(menu, i));
+            EXPECT_NE(static_cast<UINT>(IDM_AUDIT), ::GetMenuItemID(menu, i));
+        }
     });
 }
 
@@ -157,9 +162,10 @@ TEST_F(MainWindowInit, RadioGroupsEndAtTheNextGroupStart)
     });
 }
 
-// Writing a name selects the entry of that name, else the first entry it
-// begins; a name no entry begins with goes into the edit field as it is.
-TEST_F(MainWindowInit, ServiceNamePrefersTheEntryOfThatNameThenTheFirstItBegins)
+// Writing a name back selects only the entry of exactly that name; any other
+// name, even the beginning of an entry or the entry in other case, goes into
+// the edit field as it is, leaves no entry selected and is no typed change.
+TEST_F(MainWindowInit, ServiceNameSelectsOnlyTheEntryOfExactlyThatName)
 {
     RunMainWindow([](CInstallerDlg& dialog) {
         HWND names = dialog.GetDlgItem(IDC_SERVICE_NAME);
@@ -167,21 +173,24 @@ TEST_F(MainWindowInit, ServiceNamePrefersTheEntryOfThatNameThenTheFirstItBegins)
         for (const char* entry : {"Alpha", "Betamax", "Beta"})
             ::SendMessageA(names, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry));
 
+        // Each case follows one that left an entry selected or shown.
         const struct {
             const char* stored;
             int selected;
-            const char* shown;
-        } cases[] = {{"Bet", 1, "Betamax"}, {"beta", 2, "Beta"}, {"Alpha", 0, "Alpha"}, {"Gamma", -2, "Gamma"},
-                     {"", -2, ""}};
+        } cases[] = {{"Alpha", 0}, {"Bet", CB_ERR},   {"Beta", 2},  {"Betamax", 1}, {"beta", CB_ERR},
+                     {"Alpha", 0}, {"Gamma", CB_ERR}, {"Beta", 2},  {"", CB_ERR},   {"Alph", CB_ERR}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.stored);
             dialog.m_strServiceName = c.stored;
+            dialog.m_strDisplayName = "Own display";
             dialog.UpdateData(FALSE);
-            if (c.selected != -2) {
-                EXPECT_EQ(c.selected, ::SendMessageA(names, CB_GETCURSEL, 0, 0));
-            }
+            EXPECT_EQ(c.selected, ::SendMessageA(names, CB_GETCURSEL, 0, 0));
+            char shown[64] = {};
+            ::GetDlgItemTextA(dialog.m_hWnd, IDC_DISPLAY_NAME, shown, sizeof(shown));
+            EXPECT_STREQ("Own display", shown);
             dialog.UpdateData(TRUE);
-            EXPECT_EQ(std::string(c.shown), dialog.m_strServiceName.str());
+            EXPECT_EQ(std::string(c.stored), dialog.m_strServiceName.str());
+            EXPECT_EQ("Own display", dialog.m_strDisplayName.str());
         }
     });
 }

@@ -1,5 +1,7 @@
 #include "e2e/driver/Driver.h"
 
+#include <commctrl.h>
+
 #include <algorithm>
 #include <climits>
 #include <vector>
@@ -497,6 +499,30 @@ void PickComboItem(HWND dialog, int id, int index)
     Send(dialog, WM_COMMAND, MAKEWPARAM(id, CBN_SELENDOK), reinterpret_cast<LPARAM>(combo));
 }
 
+HWND FileNameField(HWND fileDialog)
+{
+    for (int id : {0x47C, 0x480}) { // cmb13 (a combo with its edit), edt1
+        HWND field = ::GetDlgItem(fileDialog, id);
+        if (!field || !::IsWindowVisible(field))
+            continue;
+        if (HWND edit = ::FindWindowExA(field, nullptr, "Edit", nullptr))
+            return edit;
+        return field;
+    }
+    return nullptr;
+}
+
+bool ChooseFileInOpenDialog(DWORD pid, const std::string& path, DWORD timeoutMs)
+{
+    HWND open = WaitForTopWindow(pid, "Open", timeoutMs);
+    HWND field = nullptr;
+    if (!open || !WaitUntil([&] { return (field = FileNameField(open)) != nullptr; }, timeoutMs))
+        return false;
+    Send(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(path.c_str()));
+    PressButton(open, IDOK);
+    return WaitUntil([&] { return !::IsWindow(open); }, timeoutMs);
+}
+
 void PostCommand(HWND hwnd, int id, UINT code)
 {
     ::PostMessageA(hwnd, WM_COMMAND, MAKEWPARAM(id, code), reinterpret_cast<LPARAM>(::GetDlgItem(hwnd, id)));
@@ -539,6 +565,90 @@ bool Sync(HWND hwnd)
 {
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &result) != 0;
+}
+
+} // namespace driver
+
+namespace driver {
+namespace {
+// A block of memory in the process that owns a window, for the control
+// messages whose pointers the system does not carry across processes.
+class RemoteBuffer {
+public:
+    RemoteBuffer(HWND window, SIZE_T size)
+    {
+        DWORD pid = 0;
+        ::GetWindowThreadProcessId(window, &pid);
+        m_process = ::OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE, pid);
+        if (m_process)
+            m_address = static_cast<char*>(
+                ::VirtualAllocEx(m_process, nullptr, size, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    }
+    ~RemoteBuffer()
+    {
+        if (m_address)
+            ::VirtualFreeEx(m_process, m_address, 0, MEM_RELEASE);
+        if (m_process)
+            ::CloseHandle(m_process);
+    }
+    RemoteBuffer(const RemoteBuffer&) = delete;
+    RemoteBuffer& operator=(const RemoteBuffer&) = delete;
+
+    bool Valid() const { return m_address != nullptr; }
+    char* Address(SIZE_T offset = 0) const { return m_address + offset; }
+    bool Write(SIZE_T offset, const void* data, SIZE_T size)
+    {
+        return ::WriteProcessMemory(m_process, m_address + offset, data, size, nullptr) != FALSE;
+    }
+    bool Read(SIZE_T offset, void* data, SIZE_T size) const
+    {
+        return ::ReadProcessMemory(m_process, m_address + offset, data, size, nullptr) != FALSE;
+    }
+
+private:
+    HANDLE m_process = nullptr;
+    char* m_address = nullptr;
+};
+
+const SIZE_T kCellTextSize = 1024;
+} // namespace
+
+std::vector<std::vector<std::string>> ListViewRows(HWND list, int columns)
+{
+    std::vector<std::vector<std::string>> rows;
+    RemoteBuffer remote(list, sizeof(LVITEMA) + kCellTextSize);
+    if (!remote.Valid())
+        return rows;
+    const int count = static_cast<int>(::SendMessageA(list, LVM_GETITEMCOUNT, 0, 0));
+    for (int row = 0; row < count; ++row) {
+        std::vector<std::string> cells;
+        for (int column = 0; column < columns; ++column) {
+            LVITEMA item = {};
+            item.iSubItem = column;
+            item.pszText = remote.Address(sizeof(LVITEMA));
+            item.cchTextMax = static_cast<int>(kCellTextSize);
+            char text[kCellTextSize] = {};
+            remote.Write(sizeof(LVITEMA), text, sizeof(text));
+            remote.Write(0, &item, sizeof(item));
+            ::SendMessageA(list, LVM_GETITEMTEXTA, row, reinterpret_cast<LPARAM>(remote.Address()));
+            remote.Read(sizeof(LVITEMA), text, sizeof(text) - 1);
+            cells.push_back(text);
+        }
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+bool SelectListViewRow(HWND list, int row)
+{
+    RemoteBuffer remote(list, sizeof(LVITEMA));
+    if (!remote.Valid())
+        return false;
+    LVITEMA item = {};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    remote.Write(0, &item, sizeof(item));
+    return ::SendMessageA(list, LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote.Address())) != FALSE;
 }
 
 } // namespace driver

@@ -109,9 +109,24 @@ std::vector<std::string> ComboItems(HWND dialog, int id);
 // Entries of a list box, in order.
 std::vector<std::string> ListItems(HWND list);
 int ComboSelection(HWND dialog, int id); // CB_ERR (-1) when none
+// The cells of a list view in report mode, row by row, the first `columns`
+// columns of each; read through a buffer in the list's own process.
+std::vector<std::vector<std::string>> ListViewRows(HWND list, int columns);
+// Selects and focuses the row as a click would; the dialog is told
+// (LVN_ITEMCHANGED) before this returns.
+bool SelectListViewRow(HWND list, int row);
 // Picks the entry as the user would from the drop-down list: selects it and
 // notifies the dialog with CBN_SELCHANGE.
 void PickComboItem(HWND dialog, int id, int index);
+
+// ---- the file dialog ----
+
+// The "File name" field of an open or save dialog (the edit inside its combo
+// box, or the plain edit of the older layout), or null.
+HWND FileNameField(HWND fileDialog);
+// Waits for the process's "Open" dialog, enters the path as the file name and
+// confirms it; true once the dialog has gone.
+bool ChooseFileInOpenDialog(DWORD pid, const std::string& path, DWORD timeoutMs = kDefaultTimeoutMs);
 
 // ---- commands ----
 

@@ -1,0 +1,137 @@
+// Puts Korvald's windows on the screen one after the other for
+// scripts/screenshot: the main window with a filled form, the control window
+// on a running test service, the dependencies window, the About window and the
+// exit question. Before each picture it prints "shot FILE TITLE-PATTERN" and
+// waits for a line on its input, which the script sends once it has taken it.
+#include <windows.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "e2e/driver/Driver.h"
+#include "e2e/driver/Services.h"
+#include "fixtures/TestService.h"
+#include "res/resource.h"
+
+namespace {
+
+const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
+const char kDemoService[] = "KvDemo";
+const char kNewService[] = "KvNewService";
+
+bool Fail(const char* what)
+{
+    std::fprintf(stderr, "shots: %s\n", what);
+    return false;
+}
+
+// Lets the window paint, then hands it to the script and waits for its answer.
+bool Shot(HWND window, const char* file, const char* titlePattern)
+{
+    if (!window || !driver::Sync(window))
+        return Fail(file);
+    ::Sleep(700);
+    std::printf("shot %s %s\n", file, titlePattern);
+    std::fflush(stdout);
+    char answer[64];
+    return std::fgets(answer, sizeof(answer), stdin) != nullptr;
+}
+
+bool ShowControlWindow(DWORD pid, HWND main)
+{
+    driver::PostCommand(main, IDC_CONTROL);
+    HWND control = driver::WaitForTopWindow(pid, "Service control ........");
+    if (!control)
+        return Fail("no control window");
+    // The status line reads the service's state on the window's first tick.
+    driver::WaitUntil([&] { return driver::ControlText(control, IDC_STATUS).find("RUNNING") != std::string::npos; });
+    if (!Shot(control, "control-window.png", "^Service control"))
+        return false;
+    driver::PostCommand(control, IDOK);
+    return driver::WaitUntil([&] { return !::IsWindow(control); });
+}
+
+bool ShowDependenciesWindow(DWORD pid, HWND main)
+{
+    driver::SetControlText(main, IDC_SERVICE_NAME, "");
+    driver::TypeText(main, IDC_SERVICE_NAME, kNewService);
+    driver::WaitUntil([&] { return driver::ControlText(main, IDC_DISPLAY_NAME) == kNewService; });
+    driver::PressButton(main, IDC_DEPENDENT);
+    driver::PostCommand(main, IDC_INSTALL);
+    HWND dependencies = driver::WaitForTopWindow(pid, "Dependencies");
+    if (!dependencies)
+        return Fail("no dependencies window");
+    HWND groups = driver::Control(dependencies, IDC_GROUP_LIST);
+    HWND chosen = driver::Control(dependencies, IDC_DEPENDENCY_LIST);
+    driver::WaitUntil([&] { return !driver::ListItems(groups).empty(); });
+    // A service already on the right, as while composing a list.
+    driver::SetControlText(dependencies, IDC_SERVICES, kDemoService);
+    driver::PostCommand(dependencies, IDC_ADD_SERVICE);
+    driver::WaitUntil([&] { return driver::ListItems(chosen).size() == 1; });
+    if (!Shot(dependencies, "dependencies-window.png", "^Dependencies$"))
+        return false;
+    // Cancelled, the service is created without dependencies: say OK to that.
+    driver::PostCommand(dependencies, IDCANCEL);
+    driver::AnswerMessageBox(pid, IDOK);
+    driver::PressButton(main, IDC_DEPENDENT);
+    return true;
+}
+
+bool ShowAboutWindow(DWORD pid, HWND main)
+{
+    driver::PostCommand(main, IDC_ABOUT);
+    HWND about = driver::WaitForTopWindow(pid, "About Brannock");
+    if (!about)
+        return Fail("no About window");
+    if (!Shot(about, "about-window.png", "^About Brannock$"))
+        return false;
+    driver::PostCommand(about, IDOK);
+    return driver::WaitUntil([&] { return !::IsWindow(about); });
+}
+
+bool ShowEveryWindow(driver::Process& korvald)
+{
+    const DWORD pid = korvald.Id();
+    if (!driver::AnswerMessageBox(pid, IDOK).hwnd)
+        return Fail("no administrator notice");
+    HWND main = driver::WaitForTopWindow(pid, kMainTitle);
+    if (!main)
+        return Fail("no main window");
+
+    driver::TypeText(main, IDC_SERVICE_NAME, kDemoService);
+    driver::WaitUntil([&] { return driver::ControlText(main, IDC_DISPLAY_NAME) == kDemoService; });
+    driver::TypeText(main, IDC_PATH, "C:\\Services\\KvDemo.exe");
+    driver::WaitUntil([&] { return driver::ControlText(main, IDC_PATH) == "C:\\Services\\KvDemo.exe"; });
+    if (!Shot(main, "main-window.png", "Service Installer/Uninstaller/Controller"))
+        return false;
+
+    if (!ShowControlWindow(pid, main) || !ShowDependenciesWindow(pid, main) || !ShowAboutWindow(pid, main))
+        return false;
+
+    driver::PostCommand(main, IDOK);
+    const driver::MessageBoxInfo question = driver::WaitForMessageBox(pid);
+    if (!Shot(question.hwnd, "message-box.png", "^Korvald$"))
+        return false;
+    driver::PressButton(question.hwnd, IDYES);
+    return korvald.WaitForExit();
+}
+
+} // namespace
+
+int main()
+{
+    testservice::TestService demo(KORVALD_BIN_DIR, kDemoService, "", SERVICE_DEMAND_START, "Korvald demo service");
+    if (!demo.installed() || !demo.StartRunning()) {
+        Fail("the demo service did not start");
+        return 1;
+    }
+    bool shown = false;
+    {
+        driver::Process korvald;
+        shown = korvald.Valid() && ShowEveryWindow(korvald);
+    }
+    driver::KillLeftovers();
+    driver::DeleteServiceIfThere(kNewService);
+    return shown ? 0 : 1;
+}
