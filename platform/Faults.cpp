@@ -66,6 +66,12 @@ const char* CallName(Call call)
     case Call::LookupPrivilegeValue: return "LookupPrivilegeValueA";
     case Call::AdjustTokenPrivileges: return "AdjustTokenPrivileges";
     case Call::CloseHandle: return "CloseHandle";
+    case Call::StartServiceCtrlDispatcher: return "StartServiceCtrlDispatcherA";
+    case Call::RegisterServiceCtrlHandlerEx: return "RegisterServiceCtrlHandlerExA";
+    case Call::SetServiceStatus: return "SetServiceStatus";
+    case Call::RegisterEventSource: return "RegisterEventSourceA";
+    case Call::ReportEvent: return "ReportEventA";
+    case Call::DeregisterEventSource: return "DeregisterEventSource";
     case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
     case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";
     }

@@ -43,6 +43,12 @@ enum class Call {
     LookupPrivilegeValue,
     AdjustTokenPrivileges,
     CloseHandle,
+    StartServiceCtrlDispatcher,
+    RegisterServiceCtrlHandlerEx,
+    SetServiceStatus,
+    RegisterEventSource,
+    ReportEvent,
+    DeregisterEventSource,
     GetNamedSecurityInfo,
     SetNamedSecurityInfo,
 };
