@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
+#include "host/HostService.h"
 #include "services/AuditRules.h"
 
 namespace
@@ -39,6 +40,16 @@ bool ParseWaitSeconds(const std::vector<std::string>& values, unsigned& seconds)
     return true;
 }
 
+// "korvaldc host" alone is the ImagePath of a hosted service: it runs the
+// program set under the service's Parameters key.
+int RunHost()
+{
+    const int result = RunHostService();
+    if (result == ERROR_FAILED_SERVICE_CONTROLLER_CONNECT)
+        PrintError("korvaldc host runs only as a service, started by the service manager.");
+    return result;
+}
+
 int Help(const std::vector<std::string>& arguments)
 {
     if (arguments.size() == 1) {
@@ -68,6 +79,8 @@ int Run(const std::vector<std::string>& arguments)
     const std::string& verb = arguments[0];
     if (verb == "help")
         return Help(arguments);
+    if (verb == "host" && arguments.size() == 1)
+        return RunHost();
     if (!IsVerb(verb))
         return UsageError("", "Unknown verb: " + verb);
 

@@ -4,15 +4,40 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "services/CommandHandles.h"
+#include "services/HostedInstall.h"
 #include "services/InstallMessages.h"
 #include "installer/InstallerDlg.h"
 #include "services/ServiceList.h"
 #include "services/ServiceParameters.h"
 #include "services/ServicePath.h"
+#include "services/ServiceProgram.h"
 #include "platform/Scm.h"
 
 namespace {
 const char kConfirmUninstall[] = "Do you really want to delete the specified service?";
+
+bool IsWin32Service(DWORD serviceType)
+{
+    const DWORD baseType = serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
+    return baseType == SERVICE_WIN32_OWN_PROCESS || baseType == SERVICE_WIN32_SHARE_PROCESS;
+}
+
+// How a Win32 service is to be installed, asked only for a program that never
+// talks to the SCM.
+enum class InstallWay { AsItIs, Hosted, Nothing };
+
+InstallWay AskInstallWay(const ProgramCommand& command)
+{
+    const ProgramKind kind = ClassifyProgramFile(command.program.c_str());
+    if (kind != ProgramKind::NotServiceProgram && kind != ProgramKind::BatchFile)
+        return InstallWay::AsItIs;
+    const CString question = CString(command.program) + kNotServiceProgramText;
+    switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    case IDYES: return InstallWay::Hosted;
+    case IDNO: return InstallWay::AsItIs;
+    default: return InstallWay::Nothing;
+    }
+}
 } // namespace
 
 void CInstallerDlg::GetServiceParameters(DWORD& desiredAccess, DWORD& serviceType, DWORD& startType,
@@ -37,6 +62,11 @@ void CInstallerDlg::OnInstall()
     DWORD errorControl = SERVICE_ERROR_IGNORE;
     GetServiceParameters(desiredAccess, serviceType, startType, errorControl);
 
+    const ProgramCommand command = SplitProgramCommand(m_strPath.str(), IsExistingFile);
+    const InstallWay way = IsWin32Service(serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
+    if (way == InstallWay::Nothing)
+        return;
+
     // Declared before the handles, so its list is freed after they are closed.
     std::optional<CDependenciesDlg> dependencies;
     CommandHandles handles(m_hSCManager, m_hService);
@@ -50,6 +80,13 @@ void CInstallerDlg::OnInstall()
         dependencies->DoModal(); // OK or Cancel: the service is created either way
     const char* dependencyList = dependencies->GetDependencies();
 
+    if (way == InstallWay::Hosted) {
+        if (!InstallHosted(command, serviceType, startType, errorControl, dependencyList))
+            return;
+        OnInstalled();
+        return;
+    }
+
     const CString path = ServicePathForScm(m_strPath, serviceType, IsExistingFile);
     SC_HANDLE created = platform::CreateServiceA(m_hSCManager, m_strServiceName, m_strDisplayName, desiredAccess,
                                                  serviceType, startType, errorControl, path, "", nullptr,
@@ -61,6 +98,31 @@ void CInstallerDlg::OnInstall()
         AfxMessageBox(CreationErrorText(createError), MB_ICONSTOP);
         return;
     }
+    OnInstalled();
+}
+
+bool CInstallerDlg::InstallHosted(const ProgramCommand& command, DWORD serviceType, DWORD startType,
+                                  DWORD errorControl, const char* dependencyList)
+{
+    HostedServiceForm form;
+    form.name = m_strServiceName.str();
+    form.displayName = m_strDisplayName.str();
+    form.serviceType = serviceType;
+    form.startType = startType;
+    form.errorControl = errorControl;
+    form.dependencies = dependencyList;
+    form.program = command.program;
+    form.arguments = command.arguments;
+    const HostedInstallResult result = InstallHostedService(m_hSCManager, form, HostProgramPath());
+    if (result.step == HostedInstallStep::CreateService)
+        AfxMessageBox(CreationErrorText(result.error), MB_ICONSTOP);
+    else if (result.step != HostedInstallStep::Done)
+        AfxMessageBox(HostedInstallErrorText(result), MB_ICONSTOP);
+    return result.step == HostedInstallStep::Done;
+}
+
+void CInstallerDlg::OnInstalled()
+{
     AfxMessageBox(kInstalledText, MB_ICONINFORMATION);
     FillServiceList(GetDlgItem(IDC_SERVICE_NAME));
     const LRESULT found = ::SendDlgItemMessageA(m_hWnd, IDC_SERVICE_NAME, CB_FINDSTRING, static_cast<WPARAM>(-1),

@@ -6,6 +6,8 @@
 #include "framework/Dialog.h"
 #include "res/resource.h"
 
+struct ProgramCommand;
+
 class CInstallerDlg : public CDialog {
 public:
     explicit CInstallerDlg(CWnd* parent = nullptr);
@@ -29,6 +31,7 @@ public:
     void OnInstall();
     void OnUninstall();
     void OnControl();
+    void OnProperties();
     void OnAbout();
     void GetServiceParameters(DWORD& desiredAccess, DWORD& serviceType, DWORD& startType, DWORD& errorControl);
 
@@ -47,4 +50,11 @@ public:
 protected:
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool OnCommand(UINT id, UINT code) override;
+
+private:
+    // Parts of OnInstall: the hosted install (false when it failed and said
+    // so), and what follows any successful creation.
+    bool InstallHosted(const ProgramCommand& command, DWORD serviceType, DWORD startType, DWORD errorControl,
+                       const char* dependencyList);
+    void OnInstalled();
 };

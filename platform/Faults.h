@@ -36,6 +36,20 @@ enum class Call {
     RegDeleteValue,
     RegDeleteTree,
     RegCloseKey,
+    LsaOpenPolicy,
+    LsaAddAccountRights,
+    LsaClose,
+    LookupAccountName,
+    OpenProcessToken,
+    LookupPrivilegeValue,
+    AdjustTokenPrivileges,
+    CloseHandle,
+    StartServiceCtrlDispatcher,
+    RegisterServiceCtrlHandlerEx,
+    SetServiceStatus,
+    RegisterEventSource,
+    ReportEvent,
+    DeregisterEventSource,
     GetNamedSecurityInfo,
     SetNamedSecurityInfo,
 };
@@ -58,6 +72,9 @@ const std::vector<std::string>& LastStartArguments();
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
+// LSA policy handles and access tokens opened through this layer and not closed yet.
+int OpenLsaHandleCount();
+int OpenTokenCount();
 int OpenSecurityDescriptorCount();
 
 namespace detail {
@@ -66,6 +83,8 @@ bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
 void RecordStartArguments(DWORD argc, LPCSTR* argv);
 void CountRegKey(int delta);
+void CountLsaHandle(int delta);
+void CountToken(int delta);
 void CountSecurityDescriptor(int delta);
 } // namespace detail
 #else
@@ -78,6 +97,8 @@ inline void CountScHandle(int) {}
 inline void RecordStartArguments(DWORD, LPCSTR*) {}
 inline void CountRegKey(int) {}
 inline void CountSecurityDescriptor(int) {}
+inline void CountLsaHandle(int) {}
+inline void CountToken(int) {}
 } // namespace detail
 #endif
 

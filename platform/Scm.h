@@ -35,6 +35,12 @@ BOOL EnumServicesStatusExA(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD se
                            LPDWORD resumeHandle, LPCSTR groupName);
 BOOL CloseServiceHandle(SC_HANDLE handle);
 
+// The calls of a service program itself.
+BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* serviceTable);
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExA(LPCSTR serviceName, LPHANDLER_FUNCTION_EX handler,
+                                                    LPVOID context);
+BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS status);
+
 struct ScHandleTraits {
     using type = SC_HANDLE;
     static type invalid() noexcept { return nullptr; }

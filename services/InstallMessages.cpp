@@ -4,6 +4,10 @@ const char kScmOpenErrorText[] = "Error while opening Service Control Manager.";
 const char kInstalledText[] = "New service registered. Installation completed successfuly";
 const char kMarkedForDeletionText[] = "The service has been marked for deletion.";
 const char kMarkedForDeletionRestartText[] = "\rYou will have to restart the system for complete\runinstall.";
+const char kNotServiceProgramText[] =
+    " is not a service program: Windows would end it about 30 seconds after each start."
+    "\r\rYes: install it hosted by Korvald, which runs it as a service."
+    "\rNo: install it as it is.\rCancel: install nothing.";
 
 const char* CreationErrorText(DWORD code)
 {

@@ -10,6 +10,9 @@ extern const char kInstalledText[];
 // DeleteService marked the service: its first line, then what a restart does.
 extern const char kMarkedForDeletionText[];
 extern const char kMarkedForDeletionRestartText[];
+// The question asked before a program that is not a service is installed,
+// after the program's path.
+extern const char kNotServiceProgramText[];
 
 // CreateServiceA failed.
 const char* CreationErrorText(DWORD code);

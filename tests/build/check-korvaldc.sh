@@ -31,8 +31,9 @@ if grep -q 'requireAdministrator' "$exe"; then fail "the manifest asks for admin
 # The main window's single-instance counter lives in that section: korvaldc
 # must never hold it, or a script would keep the window from starting.
 if "$objdump" -h "$exe" | grep -q '[[:space:]]my_share[[:space:]]'; then fail "carries the my_share section"; fi
-# No window code: a console program that loads user32 starts much slower under Wine.
-case " $(echo $dlls) " in *" user32.dll "*) fail "imports user32.dll" ;; esac
+# user32 is there for the service host's stop steps alone (closing the hosted
+# program's windows, posting WM_QUIT to its threads); no window of its own.
+case " $(echo $dlls) " in *" comctl32.dll "* | *" comdlg32.dll "* | *" gdi32.dll "*) fail "imports window code" ;; esac
 
 [ $status -eq 0 ] && echo "korvaldc checks passed"
 exit $status

@@ -1,0 +1,48 @@
+#include "host/HostEvents.h"
+
+#include "host/HostRules.h"
+
+namespace host
+{
+namespace
+{
+// Event id of every line: the text says what happened.
+const DWORD kEventId = 1;
+} // namespace
+
+void HostEvents::Open(const std::string& serviceName)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_source.reset(platform::RegisterEventSourceA(nullptr, serviceName.c_str()));
+}
+
+void HostEvents::SetFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> hold(m_lock);
+    m_file = path;
+}
+
+void HostEvents::Write(WORD type, const std::string& text)
+{
+    SYSTEMTIME now;
+    ::GetLocalTime(&now);
+    const std::string line = EventLine(now, text) + "\r\n";
+    std::lock_guard<std::mutex> hold(m_lock);
+    if (!m_file.empty()) {
+        // Opened per line, so the file can be read, moved or deleted at any time.
+        HANDLE file =
+            ::CreateFileA(m_file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            ::CloseHandle(file);
+        }
+    }
+    if (m_source) {
+        LPCSTR strings[] = {text.c_str()};
+        platform::ReportEventA(m_source.get(), type, 0, kEventId, nullptr, 1, 0, strings, nullptr);
+    }
+}
+
+} // namespace host

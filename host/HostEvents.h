@@ -1,0 +1,38 @@
+#pragma once
+// The host's own events: one timestamped line each to the AppEvents file (when
+// set) and to the Application event log under the service's name.
+#include <windows.h>
+
+#include <mutex>
+#include <string>
+
+#include "platform/EventLog.h"
+
+namespace host
+{
+
+class HostEvents
+{
+  public:
+    HostEvents() = default;
+    HostEvents(const HostEvents&) = delete;
+    HostEvents& operator=(const HostEvents&) = delete;
+
+    // The event log source is the service name; the file may come later, once
+    // the settings are read.
+    void Open(const std::string& serviceName);
+    void SetFile(const std::string& path);
+
+    void Info(const std::string& text) { Write(EVENTLOG_INFORMATION_TYPE, text); }
+    void Warning(const std::string& text) { Write(EVENTLOG_WARNING_TYPE, text); }
+    void Error(const std::string& text) { Write(EVENTLOG_ERROR_TYPE, text); }
+
+  private:
+    void Write(WORD type, const std::string& text);
+
+    std::mutex m_lock;
+    platform::EventSource m_source;
+    std::string m_file;
+};
+
+} // namespace host

@@ -1,0 +1,243 @@
+#include "host/HostedProgram.h"
+
+#include <tlhelp32.h>
+
+#include "host/HostRules.h"
+
+namespace host
+{
+namespace
+{
+struct WindowSearch {
+    DWORD processId;
+    int count;
+};
+
+BOOL CALLBACK CloseIfOwned(HWND window, LPARAM param)
+{
+    auto* search = reinterpret_cast<WindowSearch*>(param);
+    DWORD owner = 0;
+    ::GetWindowThreadProcessId(window, &owner);
+    if (owner == search->processId && ::PostMessageA(window, WM_CLOSE, 0, 0))
+        ++search->count;
+    return TRUE;
+}
+
+struct EnvironmentStrings {
+    EnvironmentStrings() : block(::GetEnvironmentStringsA()) {}
+    ~EnvironmentStrings()
+    {
+        if (block)
+            ::FreeEnvironmentStringsA(block);
+    }
+    char* block;
+};
+
+DWORD CheckFolder(const std::string& folder)
+{
+    const DWORD attributes = ::GetFileAttributesA(folder.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return ERROR_DIRECTORY;
+    return 0;
+}
+
+DWORD CheckProgram(const std::string& program)
+{
+    // A bare name is found by CreateProcess along the path.
+    if (program.find_first_of("\\/") == std::string::npos)
+        return 0;
+    const DWORD attributes = ::GetFileAttributesA(program.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = ::GetLastError();
+        return error ? error : ERROR_FILE_NOT_FOUND;
+    }
+    return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_ACCESS_DENIED : 0;
+}
+} // namespace
+
+HostedProgram::~HostedProgram()
+{
+    EndTree();
+}
+
+DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<std::string>& extraArguments,
+                           std::string* what)
+{
+    if (settings.application.empty()) {
+        *what = "Application is not set";
+        return ERROR_FILE_NOT_FOUND;
+    }
+    if (const DWORD error = CheckProgram(settings.application)) {
+        *what = "the program " + settings.application + " cannot be found";
+        return error;
+    }
+    if (!settings.directory.empty()) {
+        if (const DWORD error = CheckFolder(settings.directory)) {
+            *what = "the folder " + settings.directory + " does not exist";
+            return error;
+        }
+    }
+
+    m_job.reset(::CreateJobObjectA(nullptr, nullptr));
+    if (!m_job) {
+        *what = "the job object cannot be made";
+        return ::GetLastError();
+    }
+    JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    ::SetInformationJobObject(m_job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+
+    std::string failedPath;
+    if (const DWORD error = m_output.Prepare(settings.stdoutPath, settings.stderrPath, settings.rotateBytes,
+                                             settings.rotateFiles, &failedPath)) {
+        *what = "the output file " + failedPath + " cannot be opened";
+        return error;
+    }
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    KernelHandle input(
+        ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+    if (input.get() == INVALID_HANDLE_VALUE)
+        input.release();
+
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = input.get();
+    startup.hStdOutput = m_output.Stdout();
+    startup.hStdError = m_output.Stderr();
+
+    std::string commandLine = BuildCommandLine(settings.application, settings.parameters, extraArguments);
+    std::string environment;
+    if (!settings.environment.empty()) {
+        const EnvironmentStrings current;
+        environment = BuildEnvironmentBlock(current.block, settings.environment);
+    }
+    PROCESS_INFORMATION process = {};
+    // A console of its own without a window: Ctrl+C can reach it there alone.
+    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
+    if (!::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, flags,
+                          environment.empty() ? nullptr : &environment[0],
+                          settings.directory.empty() ? nullptr : settings.directory.c_str(), &startup, &process)) {
+        const DWORD error = ::GetLastError();
+        *what = "the program " + settings.application + " cannot be started";
+        m_output.Finish();
+        return error;
+    }
+    m_process.reset(process.hProcess);
+    m_processId = process.dwProcessId;
+    KernelHandle thread(process.hThread);
+    // In the job before its first instruction, so that nothing it starts escapes.
+    if (!::AssignProcessToJobObject(m_job.get(), process.hProcess)) {
+        const DWORD error = ::GetLastError();
+        ::TerminateProcess(process.hProcess, error);
+        *what = "the program cannot be put in a job object";
+        m_output.Finish();
+        return error;
+    }
+    m_output.Started();
+    ::ResumeThread(thread.get());
+    return 0;
+}
+
+bool HostedProgram::Running() const
+{
+    return m_process && ::WaitForSingleObject(m_process.get(), 0) == WAIT_TIMEOUT;
+}
+
+DWORD HostedProgram::ExitCode() const
+{
+    DWORD code = 0;
+    if (!m_process || !::GetExitCodeProcess(m_process.get(), &code))
+        return 0;
+    return code;
+}
+
+void HostedProgram::EndTree()
+{
+    if (m_job) {
+        ::TerminateJobObject(m_job.get(), ERROR_PROCESS_ABORTED);
+        // The pipes close with the last writer; the copying then ends.
+        m_output.Finish();
+        m_job.reset();
+    }
+    m_output.Finish();
+}
+
+bool HostedProgram::WaitEnd(DWORD timeout)
+{
+    return ::WaitForSingleObject(m_process.get(), timeout) != WAIT_TIMEOUT;
+}
+
+bool HostedProgram::SendCtrlC()
+{
+    // The host joins the program's console for the moment of the event, and
+    // ignores the event itself.
+    ::FreeConsole();
+    if (!::AttachConsole(m_processId))
+        return false;
+    ::SetConsoleCtrlHandler(nullptr, TRUE);
+    const BOOL sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
+    const DWORD error = ::GetLastError();
+    ::FreeConsole();
+    // Programs started later must not inherit the ignoring.
+    ::SetConsoleCtrlHandler(nullptr, FALSE);
+    ::SetLastError(error);
+    return sent != FALSE;
+}
+
+int HostedProgram::CloseWindows()
+{
+    WindowSearch search = {m_processId, 0};
+    ::EnumWindows(CloseIfOwned, reinterpret_cast<LPARAM>(&search));
+    return search.count;
+}
+
+int HostedProgram::QuitThreads()
+{
+    KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (snapshot.get() == INVALID_HANDLE_VALUE) {
+        snapshot.release();
+        return 0;
+    }
+    int count = 0;
+    THREADENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry)) {
+        if (entry.th32OwnerProcessID == m_processId && ::PostThreadMessageA(entry.th32ThreadID, WM_QUIT, 0, 0))
+            ++count;
+    }
+    return count;
+}
+
+void HostedProgram::Stop(DWORD timeout, const std::function<void(const std::string&)>& step)
+{
+    const std::string process = "process " + std::to_string(m_processId);
+    if (Running()) {
+        const bool sent = SendCtrlC();
+        step(sent ? "stop: Ctrl+C sent to " + process
+                  : "stop: Ctrl+C not sent to " + process + " (no console to reach, error " +
+                        std::to_string(::GetLastError()) + ")");
+        if (sent)
+            WaitEnd(timeout);
+    }
+    if (Running()) {
+        const int windows = CloseWindows();
+        step("stop: WM_CLOSE posted to " + std::to_string(windows) + " window(s) of " + process);
+        if (windows > 0)
+            WaitEnd(timeout);
+    }
+    if (Running()) {
+        const int threads = QuitThreads();
+        step("stop: WM_QUIT posted to " + std::to_string(threads) + " thread(s) of " + process);
+        if (threads > 0)
+            WaitEnd(timeout);
+    }
+    if (Running()) {
+        step("stop: job terminated, ending " + process + " and its children");
+        EndTree();
+        WaitEnd(timeout);
+    }
+    EndTree();
+}
+
+} // namespace host

@@ -1,0 +1,234 @@
+// Measurements of the service host for scripts/bench-host, each against its
+// floor in the same run:
+//   memory      private bytes of the host (running an idle program) against a
+//               bare service program of ours (KvTestService)
+//   firstline   from the start request to the program's first output line in
+//               its file, against the same program started directly
+//   throughput  100 MB of output through the host's redirection (the file
+//               handed over, and through a pipe when rotation is on) against
+//               the program writing the same bytes to a file itself, each
+//               from the first byte in the file to the last
+// Usage: korvald_host_bench BIN_DIR RUNS. Figures go to stdout as "name value".
+#include <windows.h>
+#include <psapi.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "services/HostedInstall.h"
+#include "services/HostedSettings.h"
+
+namespace
+{
+const ULONGLONG kBytes = 100ull * 1000 * 1000;
+std::string g_bin;
+std::string g_work;
+
+double NowMs()
+{
+    LARGE_INTEGER frequency, now;
+    ::QueryPerformanceFrequency(&frequency);
+    ::QueryPerformanceCounter(&now);
+    return 1000.0 * static_cast<double>(now.QuadPart) / static_cast<double>(frequency.QuadPart);
+}
+
+ULONGLONG FileSize(const std::string& path)
+{
+    WIN32_FILE_ATTRIBUTE_DATA data;
+    if (!::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data))
+        return 0;
+    return (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
+}
+
+struct Service {
+    SC_HANDLE scm = nullptr;
+    SC_HANDLE handle = nullptr;
+    std::string name;
+
+    Service(const std::string& serviceName, const std::string& imagePath) : name(serviceName)
+    {
+        scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        handle = ::CreateServiceA(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                  SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, imagePath.c_str(), nullptr, nullptr,
+                                  nullptr, nullptr, nullptr);
+    }
+    ~Service()
+    {
+        SERVICE_STATUS status;
+        if (::ControlService(handle, SERVICE_CONTROL_STOP, &status))
+            WaitState(SERVICE_STOPPED);
+        ::DeleteService(handle);
+        ::CloseServiceHandle(handle);
+        ::CloseServiceHandle(scm);
+    }
+    SERVICE_STATUS_PROCESS Status() const
+    {
+        SERVICE_STATUS_PROCESS status = {};
+        DWORD needed = 0;
+        ::QueryServiceStatusEx(handle, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                               &needed);
+        return status;
+    }
+    void WaitState(DWORD state) const
+    {
+        for (int i = 0; i < 60000 && Status().dwCurrentState != state; ++i)
+            ::Sleep(1);
+    }
+    void Set(const std::string& application, const std::string& parameters, const std::string& out, DWORD rotateBytes,
+             const char* exitAction)
+    {
+        platform::RegKey key;
+        hosted::OpenParameters(name, true, &key);
+        hosted::WriteString(key.get(), hosted::kApplication, application);
+        hosted::WriteString(key.get(), hosted::kAppParameters, parameters);
+        hosted::WriteString(key.get(), hosted::kAppStdout, out);
+        hosted::WriteDword(key.get(), hosted::kAppRotateBytes, rotateBytes);
+        hosted::ExitAction action = hosted::ExitAction::Restart;
+        hosted::ParseExitAction(exitAction, &action);
+        hosted::WriteExitAction(key.get(), action);
+    }
+};
+
+std::string HostImage()
+{
+    return HostedImagePath(g_bin + "\\korvaldc.exe");
+}
+
+double PrivateMiB(DWORD pid)
+{
+    HANDLE process = ::OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, pid);
+    PROCESS_MEMORY_COUNTERS_EX counters = {};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(process, reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+    ::CloseHandle(process);
+    // Wine reports no private usage of another process; its pagefile usage is
+    // the same figure there.
+    const SIZE_T bytes = counters.PrivateUsage ? counters.PrivateUsage : counters.PagefileUsage;
+    return static_cast<double>(bytes) / (1024.0 * 1024.0);
+}
+
+void Memory(int run)
+{
+    const std::string log = g_work + "\\bare" + std::to_string(run) + ".log";
+    Service bare("KvBenchBare" + std::to_string(run), "\"" + g_bin + "\\KvTestService.exe\" --log " + log);
+    ::StartServiceA(bare.handle, 0, nullptr);
+    bare.WaitState(SERVICE_RUNNING);
+    Service hosted("KvBenchHost" + std::to_string(run), HostImage());
+    hosted.Set(g_bin + "\\kv_stubborn.exe", "--message-loop", "", 0, "Restart");
+    ::StartServiceA(hosted.handle, 0, nullptr);
+    hosted.WaitState(SERVICE_RUNNING);
+    ::Sleep(1000);
+    printf("hostmem %.2f\nbaremem %.2f\n", PrivateMiB(hosted.Status().dwProcessId),
+           PrivateMiB(bare.Status().dwProcessId));
+    ::DeleteFileA(log.c_str());
+}
+
+void FirstLine(int run)
+{
+    const std::string out = g_work + "\\first" + std::to_string(run) + ".log";
+    {
+        Service hosted("KvBenchFirst" + std::to_string(run), HostImage());
+        hosted.Set(g_bin + "\\kv_console.exe", "--interval 1000", out, 0, "Restart");
+        const double start = NowMs();
+        ::StartServiceA(hosted.handle, 0, nullptr);
+        while (FileSize(out) == 0 && NowMs() - start < 30000)
+            ::Sleep(0);
+        printf("firstline %.2f\n", NowMs() - start);
+    }
+    ::DeleteFileA(out.c_str());
+
+    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
+    HANDLE file = ::CreateFileA(out.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                OPEN_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdOutput = startup.hStdError = file;
+    PROCESS_INFORMATION process = {};
+    std::string line = "\"" + g_bin + "\\kv_console.exe\" --interval 1000";
+    const double start = NowMs();
+    ::CreateProcessA(nullptr, &line[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+    while (FileSize(out) == 0 && NowMs() - start < 30000)
+        ::Sleep(0);
+    printf("firstlinefloor %.2f\n", NowMs() - start);
+    ::TerminateProcess(process.hProcess, 0);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(file);
+    ::DeleteFileA(out.c_str());
+}
+
+// Milliseconds from the first byte in the file to all of them: the copying
+// alone, without the start of the program (or of the service) before it.
+double FirstToLastByte(const std::string& path)
+{
+    const double deadline = NowMs() + 120000;
+    while (FileSize(path) == 0 && NowMs() < deadline)
+        ::Sleep(1);
+    const double first = NowMs();
+    while (FileSize(path) < kBytes && NowMs() < deadline)
+        ::Sleep(1);
+    return NowMs() - first;
+}
+
+// MB/s of one hosted run writing kBytes; rotateBytes > 0 sends it through a pipe.
+double HostedThroughput(int run, DWORD rotateBytes)
+{
+    const std::string out = g_work + "\\through" + std::to_string(run) + ".log";
+    double seconds = 0;
+    {
+        Service hosted("KvBenchThrough" + std::to_string(run), HostImage());
+        hosted.Set(g_bin + "\\kv_console.exe", "--bytes " + std::to_string(kBytes), out, rotateBytes, "Exit");
+        ::StartServiceA(hosted.handle, 0, nullptr);
+        seconds = FirstToLastByte(out) / 1000.0;
+        hosted.WaitState(SERVICE_STOPPED);
+    }
+    const bool whole = FileSize(out) == kBytes;
+    ::DeleteFileA(out.c_str());
+    return whole ? kBytes / 1e6 / seconds : 0;
+}
+
+void Throughput(int run)
+{
+    printf("throughput %.1f\n", HostedThroughput(run, 0));
+    printf("throughputpipe %.1f\n", HostedThroughput(run, 0x7FFFFFFF));
+    const std::string out = g_work + "\\self" + std::to_string(run) + ".log";
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process = {};
+    std::string line =
+        "\"" + g_bin + "\\kv_console.exe\" --bytes " + std::to_string(kBytes) + " --to-file \"" + out + "\"";
+    ::CreateProcessA(nullptr, &line[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                     &process);
+    const double seconds = FirstToLastByte(out) / 1000.0;
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    ::CloseHandle(process.hProcess);
+    ::CloseHandle(process.hThread);
+    printf("throughputfloor %.1f\n", FileSize(out) == kBytes ? kBytes / 1e6 / seconds : 0);
+    ::DeleteFileA(out.c_str());
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc < 3)
+        return 87;
+    g_bin = argv[1];
+    const int runs = atoi(argv[2]);
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, temp);
+    g_work = std::string(temp) + "korvald-host-bench";
+    ::CreateDirectoryA(g_work.c_str(), nullptr);
+    for (int run = 0; run < runs; ++run) {
+        Memory(run);
+        FirstLine(run);
+        Throughput(run);
+        fflush(stdout);
+    }
+    ::RemoveDirectoryA(g_work.c_str());
+    return 0;
+}

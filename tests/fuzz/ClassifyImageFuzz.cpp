@@ -1,0 +1,22 @@
+// The PE rules over arbitrary bytes: every input ends with one of the three
+// image answers, and an image that holds the dispatcher's name as text is
+// always a service program.
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "services/ServiceProgram.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    const ProgramKind kind = ClassifyImage(MemorySource(data, size));
+    if (kind != ProgramKind::ServiceProgram && kind != ProgramKind::NotServiceProgram && kind != ProgramKind::NotPe)
+        std::abort();
+    const char text[] = "StartServiceCtrlDispatcher";
+    const bool named = memmem(data, size, text, sizeof text - 1) != nullptr;
+    if (named && kind == ProgramKind::NotServiceProgram)
+        std::abort();
+    if (size < 64 && kind != ProgramKind::NotPe)
+        std::abort();
+    return 0;
+}

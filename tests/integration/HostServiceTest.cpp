@@ -1,0 +1,444 @@
+// The service host under the prefix's real service manager: a service whose
+// ImagePath is the built korvaldc.exe, with our fixture programs as what it runs.
+#include <windows.h>
+
+#include <tlhelp32.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "integration/Harness.h"
+#include "services/HostedInstall.h"
+#include "services/HostedSettings.h"
+
+namespace
+{
+
+const DWORD kDeadline = 30000;
+
+bool WaitFor(const std::function<bool()>& condition, DWORD timeout = kDeadline)
+{
+    const ULONGLONG end = ::GetTickCount64() + timeout;
+    for (;;) {
+        if (condition())
+            return true;
+        if (::GetTickCount64() > end)
+            return false;
+        ::Sleep(50);
+    }
+}
+
+std::string ReadWholeFile(const std::string& path)
+{
+    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string text;
+    char buffer[65536];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    ::CloseHandle(file);
+    return text;
+}
+
+bool FileExists(const std::string& path)
+{
+    return ::GetFileAttributesA(path.c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+bool ProcessAlive(DWORD id)
+{
+    HANDLE process = ::OpenProcess(SYNCHRONIZE, FALSE, id);
+    if (!process)
+        return false;
+    const bool alive = ::WaitForSingleObject(process, 0) == WAIT_TIMEOUT;
+    ::CloseHandle(process);
+    return alive;
+}
+
+// The number after `prefix` on the first line that begins with it; 0 when none.
+DWORD NumberAfter(const std::string& text, const std::string& prefix)
+{
+    const size_t at = text.find(prefix);
+    return at == std::string::npos ? 0 : strtoul(text.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+class HostServiceTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        name = harness::UniqueName("KvHosted");
+        char temp[MAX_PATH] = {};
+        ::GetTempPathA(MAX_PATH, temp);
+        folder = std::string(temp) + name;
+        ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
+        events = folder + "\\events.log";
+        output = folder + "\\out.log";
+        scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(nullptr, scm);
+    }
+
+    void TearDown() override
+    {
+        if (service) {
+            SERVICE_STATUS status;
+            if (::ControlService(service, SERVICE_CONTROL_STOP, &status))
+                WaitFor([&] { return State() == SERVICE_STOPPED; });
+            ::DeleteService(service);
+            ::CloseServiceHandle(service);
+        }
+        if (scm)
+            ::CloseServiceHandle(scm);
+        WIN32_FIND_DATAA found;
+        HANDLE search = ::FindFirstFileA((folder + "\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                ::DeleteFileA((folder + "\\" + found.cFileName).c_str());
+            while (::FindNextFileA(search, &found));
+            ::FindClose(search);
+        }
+        ::RemoveDirectoryA(folder.c_str());
+    }
+
+    static std::string Fixture(const char* program) { return harness::BinDir() + "\\" + program; }
+
+    // Creates the hosted service and its Parameters key with Application and
+    // the events file; `more` writes further values.
+    void Install(
+        const std::string& application, const std::string& parameters,
+        const std::function<void(HKEY)>& more = [](HKEY) {})
+    {
+        const std::string imagePath = HostedImagePath(harness::BinDir() + "\\korvaldc.exe");
+        service = ::CreateServiceA(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
+                                   SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, imagePath.c_str(), nullptr, nullptr,
+                                   nullptr, nullptr, nullptr);
+        ASSERT_NE(nullptr, service);
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name).c_str(), 0,
+                                                   nullptr, 0, KEY_ALL_ACCESS, nullptr, &key, nullptr));
+        if (!application.empty())
+            SetString(key, hosted::kApplication, application);
+        SetString(key, hosted::kAppParameters, parameters);
+        SetString(key, hosted::kAppEvents, events);
+        more(key);
+        ::RegCloseKey(key);
+    }
+
+    static void SetString(HKEY key, const char* value, const std::string& text)
+    {
+        ::RegSetValueExA(key, value, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                         static_cast<DWORD>(text.size() + 1));
+    }
+    static void SetDword(HKEY key, const char* value, DWORD number)
+    {
+        ::RegSetValueExA(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    }
+    static void SetExit(HKEY key, const char* action)
+    {
+        HKEY exitKey = nullptr;
+        ::RegCreateKeyExA(key, hosted::kAppExit, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &exitKey, nullptr);
+        ::RegSetValueExA(exitKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(action),
+                         static_cast<DWORD>(strlen(action) + 1));
+        ::RegCloseKey(exitKey);
+    }
+
+    bool Start(std::vector<const char*> arguments = {})
+    {
+        return ::StartServiceA(service, static_cast<DWORD>(arguments.size()),
+                               arguments.empty() ? nullptr : arguments.data()) != FALSE;
+    }
+    SERVICE_STATUS_PROCESS Status()
+    {
+        SERVICE_STATUS_PROCESS status = {};
+        DWORD needed = 0;
+        ::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<BYTE*>(&status), sizeof status,
+                               &needed);
+        return status;
+    }
+    DWORD State() { return Status().dwCurrentState; }
+    bool WaitState(DWORD state, DWORD timeout = kDeadline)
+    {
+        return WaitFor([&] { return State() == state; }, timeout);
+    }
+    bool WaitText(const std::string& path, const std::string& text, DWORD timeout = kDeadline)
+    {
+        return WaitFor([&] { return ReadWholeFile(path).find(text) != std::string::npos; }, timeout);
+    }
+    bool Stop()
+    {
+        SERVICE_STATUS status;
+        return ::ControlService(service, SERVICE_CONTROL_STOP, &status) != FALSE;
+    }
+    std::string Events() { return ReadWholeFile(events); }
+
+    std::string name, folder, events, output;
+    SC_HANDLE scm = nullptr;
+    SC_HANDLE service = nullptr;
+};
+
+TEST_F(HostServiceTest, RunsTheProgramWithItsSettingsAndCapturesItsOutput)
+{
+    Install(Fixture("kv_console.exe"), "--interval 50 --env KV_EXTRA --stderr", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetString(key, hosted::kAppStderr, output);
+        SetString(key, hosted::kAppDirectory, folder);
+        const char extra[] = "KV_EXTRA=from the host\0";
+        ::RegSetValueExA(key, hosted::kAppEnvironmentExtra, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(extra),
+                         sizeof extra);
+    });
+    // The control window's one start parameter; Wine puts the service name before it.
+    ASSERT_TRUE(Start({"one start parameter"}));
+    ASSERT_TRUE(WaitState(SERVICE_RUNNING));
+    const SERVICE_STATUS_PROCESS running = Status();
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN), running.dwControlsAccepted)
+        << "no pause";
+    ASSERT_TRUE(WaitText(output, "err line 3\n"));
+
+    const std::string text = ReadWholeFile(output);
+    EXPECT_NE(std::string::npos, text.find("cwd " + folder + "\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("arg 5 [--stderr]\narg 6 [one start parameter]\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("env KV_EXTRA=from the host\n")) << text;
+    EXPECT_NE(std::string::npos, text.find("line 2\n"));
+    const DWORD program = NumberAfter(Events(), "as process ");
+    EXPECT_NE(0u, program);
+    EXPECT_TRUE(ProcessAlive(program));
+
+    ASSERT_TRUE(Stop());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode);
+    EXPECT_FALSE(ProcessAlive(program));
+    const std::string log = Events();
+    EXPECT_NE(std::string::npos, log.find(" started " + Fixture("kv_console.exe") + " as process ")) << log;
+    EXPECT_NE(std::string::npos, log.find(" service stopped\r\n")) << log;
+}
+
+TEST_F(HostServiceTest, RotatesTheOutputPastItsSize)
+{
+    Install(Fixture("kv_console.exe"), "--lines 400 --interval 0", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetDword(key, hosted::kAppRotateBytes, 1000);
+        SetDword(key, hosted::kAppRotateFiles, 2);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    const std::string current = ReadWholeFile(output), first = ReadWholeFile(output + ".1"),
+                      second = ReadWholeFile(output + ".2");
+    EXPECT_FALSE(FileExists(output + ".3")) << "only two rotated files are kept";
+    for (const std::string* file : {&current, &first, &second}) {
+        EXPECT_LE(file->size(), 1000u);
+        EXPECT_FALSE(file->empty());
+        EXPECT_EQ('\n', file->back()) << "whole lines";
+    }
+    EXPECT_NE(std::string::npos, current.find("line 400\n"));
+    // The newest copy ends where the current file begins.
+    const size_t lastLine = first.rfind("line ", first.size() - 2);
+    const DWORD lastNumber = NumberAfter(first.substr(lastLine), "line ");
+    EXPECT_EQ(0u, current.find("line " + std::to_string(lastNumber + 1) + "\n")) << current.substr(0, 40);
+}
+
+TEST_F(HostServiceTest, RestartsAShortRunWithAGrowingDelay)
+{
+    Install(Fixture("kv_exit3.exe"), "", [&](HKEY key) { SetString(key, hosted::kAppStdout, output); });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(events, "restarting in 2000 ms (throttled)"));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), State()) << "the service runs on between runs";
+    const std::string log = Events();
+    const size_t first = log.find("restarting in 500 ms (throttled)");
+    const size_t second = log.find("restarting in 1000 ms (throttled)");
+    EXPECT_NE(std::string::npos, first) << log;
+    EXPECT_LT(first, second);
+    EXPECT_NE(std::string::npos, log.find(" exited with code 3 after ")) << log;
+    EXPECT_GE(ReadWholeFile(output).size(), 3 * strlen("exiting\n")) << "every run appends";
+    ASSERT_TRUE(Stop());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+}
+
+TEST_F(HostServiceTest, RestartsAfterTheDelayWhenNotThrottled)
+{
+    Install(Fixture("kv_exit3.exe"), "", [&](HKEY key) {
+        SetDword(key, hosted::kAppRestartDelay, 300);
+        SetDword(key, hosted::kAppThrottle, 0);
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] {
+        const std::string log = Events();
+        return log.find("restarting in 300 ms\r\n") != log.rfind("restarting in 300 ms\r\n");
+    }));
+    EXPECT_EQ(std::string::npos, Events().find("throttled"));
+}
+
+TEST_F(HostServiceTest, IgnoreKeepsTheServiceRunningAndExitStopsItWithTheCode)
+{
+    Install(Fixture("kv_exit3.exe"), "", [&](HKEY key) { SetExit(key, "ignore"); });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(events, "exit action Ignore"));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), State());
+    EXPECT_EQ(std::string::npos, Events().find("restarting"));
+    ASSERT_TRUE(Stop());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode);
+
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name).c_str(), 0, KEY_ALL_ACCESS, &key));
+    SetExit(key, "Exit");
+    ::RegCloseKey(key);
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return State() == SERVICE_STOPPED && Status().dwServiceSpecificExitCode == 3; }));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR), Status().dwWin32ExitCode);
+}
+
+struct StopRow {
+    const char* what;
+    const char* program;
+    const char* parameters;
+    const char* ready;    // in the output once it runs
+    const char* lastStep; // the last stop step in the events
+    const char* said;     // in the output after the stop ("" for nothing)
+};
+
+TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
+{
+    const StopRow rows[] = {
+        {"Ctrl+C", "kv_console.exe", "--interval 50", "line 2\n", "stop: Ctrl+C sent", "ctrl-c\n"},
+        // Wine counts the thread's hidden IME window among the top-level ones.
+        {"WM_CLOSE", "kv_window.exe", "", "window\n", "stop: WM_CLOSE posted to ", "closed\n"},
+        {"WM_QUIT", "kv_stubborn.exe", "--message-loop", "running", "stop: WM_QUIT posted to", "quit\n"},
+        {"job terminated", "kv_stubborn.exe", "", "running", "stop: job terminated", ""},
+        // Ctrl+C ends the parent; its child, which ignores it, goes with the job.
+        {"child of the program", "kv_parent.exe", "", "child ", "stop: Ctrl+C sent", ""},
+    };
+    for (const StopRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(Fixture(row.program), row.parameters, [&](HKEY key) {
+            SetString(key, hosted::kAppStdout, output);
+            SetDword(key, hosted::kAppStopMethodTimeout, 1000);
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitText(output, row.ready));
+        const DWORD program = NumberAfter(Events(), "as process ");
+        const DWORD child = NumberAfter(ReadWholeFile(output), "child ");
+        ASSERT_TRUE(Stop());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        const std::string log = Events();
+        const size_t last = log.rfind(" stop: ");
+        ASSERT_NE(std::string::npos, last) << log;
+        EXPECT_EQ(log.find(row.lastStep), last + 1) << log;
+        if (*row.said) {
+            EXPECT_NE(std::string::npos, ReadWholeFile(output).find(row.said));
+        }
+        EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(program); }, 5000));
+        if (child) {
+            EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(child); }, 5000)) << "the child is ended with it";
+        }
+    }
+}
+
+TEST_F(HostServiceTest, AKilledHostEndsTheWholeTree)
+{
+    Install(Fixture("kv_parent.exe"), "", [&](HKEY key) { SetString(key, hosted::kAppStdout, output); });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(output, "child "));
+    const DWORD program = NumberAfter(Events(), "as process ");
+    const DWORD child = NumberAfter(ReadWholeFile(output), "child ");
+    HANDLE hostProcess = ::OpenProcess(PROCESS_TERMINATE, FALSE, Status().dwProcessId);
+    ASSERT_NE(nullptr, hostProcess);
+    ASSERT_TRUE(::TerminateProcess(hostProcess, 9));
+    ::CloseHandle(hostProcess);
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(program); }, 10000));
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(child); }, 10000));
+    // Windows marks the service stopped when its process dies; Wine's service
+    // manager goes on reporting it running (and the stop control then fails).
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), State());
+}
+
+struct BadRow {
+    const char* what;
+    std::string application; // empty: no Application value
+    std::string directory;   // empty: not set
+    DWORD exitCode;
+    const char* said;
+};
+
+TEST_F(HostServiceTest, BadSettingsFailTheStartWithTheirCode)
+{
+    const std::string missingFolder = "C:\\korvald-no-such-folder";
+    const BadRow rows[] = {
+        {"no Application", "", "", ERROR_FILE_NOT_FOUND, "cannot start: Application is not set (error 2)"},
+        {"no such program", harness::BinDir() + "\\kv_no_such.exe", "", ERROR_FILE_NOT_FOUND, "cannot be found"},
+        {"program in no such folder", missingFolder + "\\prog.exe", "", ERROR_PATH_NOT_FOUND, "cannot be found"},
+        {"no such working folder", Fixture("kv_console.exe"), missingFolder, ERROR_DIRECTORY, "does not exist"},
+    };
+    for (const BadRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(row.application, "", [&](HKEY key) {
+            if (!row.directory.empty())
+                SetString(key, hosted::kAppDirectory, row.directory);
+        });
+        Start();
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        EXPECT_EQ(row.exitCode, Status().dwWin32ExitCode);
+        const std::string log = Events();
+        EXPECT_NE(std::string::npos, log.find(row.said)) << log;
+        EXPECT_EQ(1, std::count(log.begin(), log.end(), '\n')) << "one event line: " << log;
+    }
+}
+
+TEST_F(HostServiceTest, ABatchFileRunsUnderTheCommandInterpreter)
+{
+    const std::string batch = folder + "\\run me.cmd";
+    HANDLE file = ::CreateFileA(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    const char script[] = "@echo batch ran with %1\r\n";
+    DWORD written = 0;
+    ::WriteFile(file, script, sizeof script - 1, &written, nullptr);
+    ::CloseHandle(file);
+    // As the hosted install writes it for a batch file.
+    Install("%ComSpec%", "/c \"" + batch + "\" first", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetString(key, hosted::kAppDirectory, folder);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode);
+    EXPECT_NE(std::string::npos, ReadWholeFile(output).find("batch ran with first")) << ReadWholeFile(output);
+    EXPECT_NE(std::string::npos, Events().find("\\cmd.exe as process ")) << Events();
+}
+
+TEST_F(HostServiceTest, NoParametersKeyFailsTheStartWithItsCode)
+{
+    Install("", "");
+    ASSERT_EQ(ERROR_SUCCESS, ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name).c_str()));
+    Start();
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), Status().dwWin32ExitCode);
+}
+
+TEST_F(HostServiceTest, WrongValuesAreReportedAndTheirDefaultsUsed)
+{
+    const std::string huge(100000, 'x');
+    Install(Fixture("kv_console.exe"), "--interval 50", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetString(key, hosted::kAppThrottle, "not a number");
+        SetExit(key, "Explode");
+        SetString(key, hosted::kAppEnvironmentExtra, huge);
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(output, "line 2\n"));
+    const std::string log = Events();
+    EXPECT_NE(std::string::npos, log.find("setting: AppThrottle is not a DWORD value; the default 1500 is used"))
+        << log;
+    EXPECT_NE(std::string::npos, log.find("setting: AppExit \"Explode\" is not Restart, Ignore or Exit")) << log;
+}
+
+} // namespace
