@@ -29,6 +29,8 @@ class PasswordLine
     PasswordLine& operator=(const PasswordLine&) = delete;
 
     const char* c_str() const { return m_text.c_str(); }
+    // The bytes themselves, for Secret::Take, which wipes them.
+    char* data() { return m_text.data(); }
     bool empty() const { return m_text.empty(); }
     void Wipe();
 

@@ -69,6 +69,7 @@ struct Parsed {
     std::string name;
     InstallRequest install;
     ControlRequest control;
+    SetRequest set;
     std::vector<std::string> wait;
 };
 
@@ -94,6 +95,16 @@ int Run(const std::vector<std::string>& arguments)
     CLI::App* status = app.add_subcommand("status");
     status->add_option("NAME", parsed.name)->required();
     status->add_flag("--json", parsed.json);
+
+    CLI::App* config = app.add_subcommand("config");
+    config->add_option("NAME", parsed.name)->required();
+    config->add_flag("--json", parsed.json);
+
+    CLI::App* set = app.add_subcommand("set");
+    set->add_option("NAME", parsed.set.name)->required();
+    set->add_option("FIELD", parsed.set.field)->required();
+    set->add_option("VALUE", parsed.set.values);
+    set->add_flag("--password-stdin", parsed.set.passwordStdin);
 
     CLI::App* uninstall = app.add_subcommand("uninstall");
     uninstall->add_option("NAME", parsed.name)->required();
@@ -155,6 +166,10 @@ int Run(const std::vector<std::string>& arguments)
         return RunStatus(parsed.name, parsed.json);
     if (verb == "uninstall")
         return RunUninstall(parsed.name);
+    if (verb == "config")
+        return RunConfig(parsed.name, parsed.json);
+    if (verb == "set")
+        return RunSet(parsed.set);
     if (verb == "audit") {
         auditRequest.failOnGiven = failOn->count() > 0;
         return RunAudit(auditRequest);

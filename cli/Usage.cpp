@@ -16,12 +16,20 @@ const VerbHelp kVerbs[] = {
     {"status", "korvaldc status NAME [--json]",
      "Shows the state of the service, the process id, the controls it accepts and its exit codes.\n"
      "JSON keys: name, state, pid, accepts, win32_exit_code, service_exit_code."},
+    {"config", "korvaldc config NAME [--json]",
+     "Shows the service's whole configuration, as the properties window reads it; what the system cannot "
+     "report is null.\nJSON keys: name, display, description, path, type, interactive, start, error, account, "
+     "depends_on, dependents, hosted."},
     {"install",
      "korvaldc install NAME PATH [--display TEXT] [--type own|shared|driver|filesystem] [--interactive]\n"
      "                 [--start boot|system|auto|delayed|demand|disabled] [--error ignore|normal|severe|critical]\n"
      "                 [--depend NAME]... [--account NAME] [--password-stdin] [--description TEXT]",
      "Creates the service. Defaults: type own, start demand, error ignore, display name NAME.\n"
      "--depend +GROUP names a group. The password is read as one line from standard input."},
+    {"set", "korvaldc set NAME FIELD VALUE... [--password-stdin]",
+     "Changes one item, as the properties window writes it. Fields: display, description, path, type, "
+     "interactive on|off, start, error,\naccount NAME (with --password-stdin), depend NAME... (none: remove "
+     "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, command=TEXT)."},
     {"uninstall", "korvaldc uninstall NAME", "Marks the service for deletion."},
     {"start", "korvaldc start NAME [PARAMETER] [--wait [SECONDS]]",
      "Starts the service with one start parameter (empty when none is given).\n"

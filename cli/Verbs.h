@@ -9,6 +9,16 @@
 int RunList(bool json);
 int RunStatus(const std::string& name, bool json);
 int RunUninstall(const std::string& name);
+int RunConfig(const std::string& name, bool json);
+
+struct SetRequest {
+    std::string name;
+    std::string field;
+    std::vector<std::string> values;
+    bool passwordStdin = false;
+};
+// Writes one field of the configuration as the properties window writes it.
+int RunSet(const SetRequest& request);
 
 struct InstallRequest {
     std::string name;

@@ -1,0 +1,106 @@
+// korvaldc config: a service's whole configuration, read as the properties
+// window reads it; what the system cannot report is null, never guessed.
+#include <nlohmann/json.hpp>
+
+#include "cli/OptionWords.h"
+#include "cli/Output.h"
+#include "cli/ServiceSession.h"
+#include "cli/Verbs.h"
+#include "services/ConfigMessages.h"
+#include "services/ControlMessages.h"
+#include "services/ServiceConfig.h"
+
+namespace
+{
+using Json = nlohmann::ordered_json;
+
+Json Text(const std::string& text)
+{
+    return Json(AnsiToUtf8(text));
+}
+
+Json Word(const std::string& word)
+{
+    return word.empty() ? Json() : Json(word);
+}
+
+Json Names(const std::vector<std::string>& names)
+{
+    Json array = Json::array();
+    for (const std::string& name : names)
+        array.push_back(AnsiToUtf8(name));
+    return array;
+}
+
+// An automatic start is "auto" or "delayed"; which one, only a system that
+// reports the delayed flag can say.
+std::string StartWordOf(const ServiceConfig& config)
+{
+    if (config.startType != SERVICE_AUTO_START)
+        return StartWord(config.startType, false);
+    if (!config.delayedAutoStart.Available())
+        return std::string();
+    return StartWord(config.startType, config.delayedAutoStart.value);
+}
+
+std::string Shown(const std::string& text)
+{
+    return text.empty() ? "(none)" : text;
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return Shown(text);
+}
+} // namespace
+
+int RunConfig(const std::string& name, bool json)
+{
+    ServiceSession session;
+    const DWORD opened = OpenServiceSession(
+        name, SC_MANAGER_CONNECT, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS,
+        [](DWORD error) { return OpenServiceErrorText(error).str(); }, session);
+    if (opened != ERROR_SUCCESS)
+        return static_cast<int>(opened);
+    ServiceConfig config;
+    const DWORD read = ReadServiceConfig(session.service.get(), name, &config);
+    if (read != ERROR_SUCCESS)
+        return Fail(read, ReadErrorText(read).str());
+    std::vector<std::string> dependents;
+    const bool dependentsRead = FindDependents(name, config.loadOrderGroup, &dependents) == ERROR_SUCCESS;
+
+    const std::string start = StartWordOf(config);
+    if (json) {
+        Json document;
+        document["name"] = Text(name);
+        document["display"] = Text(config.displayName);
+        document["description"] = config.description.Available() ? Text(config.description.value) : Json();
+        document["path"] = Text(config.binaryPath);
+        document["type"] = Word(ServiceTypeWord(config.serviceType));
+        document["interactive"] = (config.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
+        document["start"] = Word(start);
+        document["error"] = Word(ErrorControlWord(config.errorControl));
+        document["account"] = Text(config.account);
+        document["depends_on"] = Names(config.dependencies);
+        document["dependents"] = dependentsRead ? Names(dependents) : Json();
+        document["hosted"] = Json();
+        PrintLine(document.dump());
+        return 0;
+    }
+    const std::string unknown = std::string("(") + kNotSupportedNote + ")";
+    PrintLine("Name: " + name);
+    PrintLine("Display name: " + config.displayName);
+    PrintLine("Description: " + (config.description.Available() ? Shown(config.description.value) : unknown));
+    PrintLine("Path: " + config.binaryPath);
+    PrintLine("Type: " + Shown(ServiceTypeWord(config.serviceType)) +
+              ((config.serviceType & SERVICE_INTERACTIVE_PROCESS) ? ", interactive" : ""));
+    PrintLine("Start: " + (start.empty() ? "auto " + unknown : start));
+    PrintLine("Error control: " + Shown(ErrorControlWord(config.errorControl)));
+    PrintLine("Account: " + Shown(config.account));
+    PrintLine("Depends on: " + Joined(config.dependencies));
+    PrintLine("Dependents: " + (dependentsRead ? Joined(dependents) : std::string("(not readable)")));
+    return 0;
+}

@@ -1,0 +1,159 @@
+// korvaldc set: one item of an installed service's configuration, written as
+// the properties window writes it (only what changed, item by item).
+#include "cli/Arguments.h"
+#include "cli/OptionWords.h"
+#include "cli/Output.h"
+#include "cli/RecoveryWords.h"
+#include "cli/ServiceSession.h"
+#include "cli/Verbs.h"
+#include "services/AccountRights.h"
+#include "services/ConfigMessages.h"
+#include "services/ConfigRules.h"
+#include "services/ControlMessages.h"
+#include "services/DependencyList.h"
+#include "services/ServiceConfig.h"
+#include "services/ServicePath.h"
+
+namespace
+{
+const char kFields[] = "display, description, path, type, interactive, start, error, account, depend, recovery";
+
+// What the field's words make of the desired configuration; an error code
+// and a message when they make nothing.
+struct Change {
+    DWORD error = ERROR_SUCCESS;
+    std::string message;
+};
+
+Change Refuse(const std::string& message)
+{
+    return {ERROR_INVALID_PARAMETER, message};
+}
+
+Change OneValue(const SetRequest& request, std::string& value)
+{
+    if (request.values.size() != 1)
+        return Refuse(request.field + " takes one value.");
+    value = request.values[0];
+    return {};
+}
+
+Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceConfig& desired)
+{
+    const std::string& field = request.field;
+    std::string value;
+    if (field == "display" || field == "description" || field == "path" || field == "type" || field == "interactive" ||
+        field == "start" || field == "error" || field == "account") {
+        const Change one = OneValue(request, value);
+        if (one.error != ERROR_SUCCESS)
+            return one;
+    }
+    if (field == "display") {
+        desired.displayName = value;
+    } else if (field == "description") {
+        desired.description.state = ItemState::Read;
+        desired.description.value = value;
+    } else if (field == "path") {
+        desired.binaryPath = ServicePathForScm(value.c_str(), desired.serviceType, IsExistingFile).str();
+    } else if (field == "type") {
+        const bool interactive = (current.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
+        if (!ServiceTypeFromWord(value, interactive, desired.serviceType))
+            return Refuse("type takes own, shared, driver or filesystem.");
+    } else if (field == "interactive") {
+        if (value != "on" && value != "off")
+            return Refuse("interactive takes on or off.");
+        desired.serviceType = value == "on" ? (current.serviceType | SERVICE_INTERACTIVE_PROCESS)
+                                            : (current.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS));
+    } else if (field == "start") {
+        StartChoice start;
+        if (!StartFromWord(value, start))
+            return Refuse("start takes boot, system, auto, delayed, demand or disabled.");
+        desired.startType = start.startType;
+        desired.delayedAutoStart.state = ItemState::Read;
+        desired.delayedAutoStart.value = start.delayed;
+        // Unchanged where the system has no such item and none was asked for.
+        if (!current.delayedAutoStart.Available() && !start.delayed)
+            desired.delayedAutoStart = current.delayedAutoStart;
+    } else if (field == "error") {
+        if (!ErrorControlFromWord(value, desired.errorControl))
+            return Refuse("error takes ignore, normal, severe or critical.");
+    } else if (field == "account") {
+        desired.account = AccountNameForScm(AccountKindOf(value), value);
+    } else if (field == "depend") {
+        std::vector<CString> entries(request.values.begin(), request.values.end());
+        for (const CString& entry : entries)
+            if (entry.IsEmpty() || entry == "+")
+                return Refuse("A dependency needs a name.");
+        const CString problem = DependencyListProblem(entries);
+        if (!problem.IsEmpty())
+            return Refuse(problem.str());
+        desired.dependencies = request.values;
+    } else if (field == "recovery") {
+        RecoveryWords words;
+        std::string problem;
+        if (!ParseRecoveryWords(request.values, words, problem))
+            return Refuse(problem);
+        FailureActions actions = current.failureActions.Available() ? current.failureActions.value : FailureActions();
+        actions.actions.clear();
+        for (const RecoveryWords::Action& action : words.actions)
+            actions.actions.push_back({action.type, action.delayMs});
+        if (words.resetGiven)
+            actions.resetPeriod = words.resetSeconds;
+        if (words.commandGiven)
+            actions.command = words.command;
+        desired.failureActions.state = ItemState::Read;
+        desired.failureActions.value = actions;
+    } else {
+        return Refuse("Unknown field: " + field + " (" + kFields + ").");
+    }
+    return {};
+}
+} // namespace
+
+int RunSet(const SetRequest& request)
+{
+    if (request.passwordStdin && request.field != "account")
+        return Fail(ERROR_INVALID_PARAMETER, "--password-stdin goes with the account field.");
+    PasswordLine password;
+    if (request.passwordStdin) {
+        DWORD error = 0;
+        if (!ReadPasswordLine(password, error))
+            return Fail(error, error == ERROR_INSUFFICIENT_BUFFER ? "The password on standard input is too long."
+                                                                  : "No password on standard input.");
+    }
+    ServiceSession session;
+    const DWORD opened = OpenServiceSession(
+        request.name, SC_MANAGER_CONNECT, kConfigAccess, [](DWORD error) { return OpenServiceErrorText(error).str(); },
+        session);
+    if (opened != ERROR_SUCCESS)
+        return static_cast<int>(opened);
+    ServiceConfig current;
+    const DWORD read = ReadServiceConfig(session.service.get(), request.name, &current);
+    if (read != ERROR_SUCCESS)
+        return Fail(read, ReadErrorText(read).str());
+    ServiceConfig desired = current;
+    const Change change = Apply(request, current, desired);
+    if (change.error != ERROR_SUCCESS)
+        return Fail(change.error, change.message);
+
+    Secret secret = Secret::Take(request.passwordStdin ? password.data() : nullptr);
+    const WriteResult result =
+        WriteServiceConfig(session.service.get(), current, desired, request.passwordStdin ? &secret : nullptr);
+    password.Wipe();
+    if (result.failed)
+        return Fail(result.error, ChangeErrorText(result.error, result.failedPart).str());
+    if (!result.unsupported.empty()) {
+        const ConfigPart part = result.unsupported.front();
+        return Fail(result.unsupportedError, part == ConfigPart::DelayedStart
+                                                 ? std::string(kDelayedStartNotSupported)
+                                                 : std::string(ConfigPartName(part)) + ": " + kNotSupportedNote);
+    }
+    if (request.field == "account" && AccountKindOf(desired.account) == AccountKind::Named &&
+        result.Wrote(ConfigPart::Base)) {
+        const DWORD granted = GrantServiceLogonRight(desired.account);
+        if (granted != ERROR_SUCCESS)
+            return Fail(granted, LogonRightFailedText(desired.account.c_str(), granted).str());
+        PrintLine(LogonRightGrantedText(desired.account.c_str()).str());
+    }
+    return 0;
+}
