@@ -1,0 +1,140 @@
+// korvaldc config and set against what the SCM and the registry hold.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "cli/Korvaldc.h"
+
+namespace
+{
+const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
+
+nlohmann::json Config(const std::string& name)
+{
+    const cli::Run run = cli::Korvaldc({"config", name, "--json"});
+    EXPECT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_EQ("", run.err);
+    return nlohmann::json::parse(run.out);
+}
+
+TEST(Config, JsonHoldsWhatTheScmHoldsAndNullForWhatItCannotReport)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(cli::UniqueName("KvCa"));
+    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, "Config Test"));
+
+    nlohmann::json config = Config(name);
+    EXPECT_EQ(name, config["name"]);
+    EXPECT_EQ("Config Test", config["display"]);
+    EXPECT_EQ(kSvchost, config["path"]);
+    EXPECT_EQ("own", config["type"]);
+    EXPECT_EQ(false, config["interactive"]);
+    EXPECT_EQ("demand", config["start"]);
+    EXPECT_EQ("ignore", config["error"]);
+    EXPECT_EQ("LocalSystem", config["account"]);
+    EXPECT_EQ(nlohmann::json::array(), config["depends_on"]);
+    EXPECT_EQ(nlohmann::json::array(), config["dependents"]);
+    EXPECT_TRUE(config["hosted"].is_null());
+
+    // Wine answers 124 for the delayed-start flag: an automatic start cannot
+    // be told from a delayed one, so the word is null rather than a guess.
+    ASSERT_EQ(0u, cli::Korvaldc({"set", name, "start", "auto"}).exitCode);
+    config = Config(name);
+    EXPECT_TRUE(config["start"].is_null()) << config["start"];
+    EXPECT_TRUE(config["description"].is_string());
+
+    const cli::Run missing = cli::Korvaldc({"config", cli::UniqueName("KvCx"), "--json"});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), missing.exitCode);
+    EXPECT_EQ("", missing.out);
+    EXPECT_EQ(1u, missing.ErrLines().size()) << missing.err;
+}
+
+struct SetRow {
+    std::vector<std::string> words; // after NAME
+    const char* value;              // registry value checked
+    DWORD dword;                    // its number, for a REG_DWORD
+    const char* text;               // or its text
+};
+
+TEST(Set, WritesEachFieldWhereTheScmKeepsIt)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(cli::UniqueName("KvSa"));
+    const std::string other = cleanup.Add(cli::UniqueName("KvSb"));
+    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(cli::CreateService(other, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+
+    const SetRow rows[] = {
+        {{"display", "Shown Name"}, "DisplayName", 0, "Shown Name"},
+        {{"description", "What it does"}, "Description", 0, "What it does"},
+        {{"path", "C:\\windows\\system32\\svchost.exe -k x"},
+         "ImagePath",
+         0,
+         "C:\\windows\\system32\\svchost.exe -k x"},
+        {{"type", "shared"}, "Type", SERVICE_WIN32_SHARE_PROCESS, nullptr},
+        {{"interactive", "on"}, "Type", SERVICE_WIN32_SHARE_PROCESS | SERVICE_INTERACTIVE_PROCESS, nullptr},
+        {{"interactive", "off"}, "Type", SERVICE_WIN32_SHARE_PROCESS, nullptr},
+        {{"start", "disabled"}, "Start", SERVICE_DISABLED, nullptr},
+        {{"error", "severe"}, "ErrorControl", SERVICE_ERROR_SEVERE, nullptr},
+    };
+    for (const SetRow& row : rows) {
+        SCOPED_TRACE(row.words[0] + " " + row.words[1]);
+        std::vector<std::string> arguments = {"set", name};
+        arguments.insert(arguments.end(), row.words.begin(), row.words.end());
+        const cli::Run run = cli::Korvaldc(arguments);
+        EXPECT_EQ(0u, run.exitCode) << run.err;
+        EXPECT_EQ("", run.err);
+        if (row.text) {
+            std::string text;
+            ASSERT_TRUE(cli::ReadString(name, row.value, text));
+            EXPECT_EQ(row.text, text);
+        } else {
+            DWORD number = 0;
+            ASSERT_TRUE(cli::ReadDword(name, row.value, number));
+            EXPECT_EQ(row.dword, number);
+        }
+    }
+
+    // Dependencies: services and groups, then none at all.
+    ASSERT_EQ(0u, cli::Korvaldc({"set", name, "depend", other, "+KvGroup"}).exitCode);
+    EXPECT_EQ(std::vector<std::string>{other}, cli::ReadMultiString(name, "DependOnService"));
+    EXPECT_EQ(std::vector<std::string>{"KvGroup"}, cli::ReadMultiString(name, "DependOnGroup"));
+    const nlohmann::json config = Config(name);
+    EXPECT_EQ((nlohmann::json{other, "+KvGroup"}), config["depends_on"]);
+    EXPECT_EQ(nlohmann::json::array({name}), Config(other)["dependents"]);
+    ASSERT_EQ(0u, cli::Korvaldc({"set", name, "depend"}).exitCode);
+    EXPECT_TRUE(cli::ReadMultiString(name, "DependOnService").empty());
+    EXPECT_TRUE(cli::ReadMultiString(name, "DependOnGroup").empty());
+}
+
+TEST(Set, RefusesBadWordsAndUnknownServicesWithTheirCodes)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(cli::UniqueName("KvSc"));
+    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    const struct {
+        std::vector<std::string> words;
+        DWORD code;
+    } rows[] = {
+        {{"colour", "red"}, ERROR_INVALID_PARAMETER},
+        {{"start", "sometimes"}, ERROR_INVALID_PARAMETER},
+        {{"interactive", "maybe"}, ERROR_INVALID_PARAMETER},
+        {{"display", "a", "b"}, ERROR_INVALID_PARAMETER},
+        {{"depend", "X", "x"}, ERROR_INVALID_PARAMETER},
+        {{"display", "x", "--password-stdin"}, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words[0]);
+        std::vector<std::string> arguments = {"set", name};
+        arguments.insert(arguments.end(), row.words.begin(), row.words.end());
+        const cli::Run run = cli::Korvaldc(arguments);
+        EXPECT_EQ(row.code, run.exitCode);
+        EXPECT_FALSE(run.err.empty());
+    }
+    DWORD start = 0;
+    ASSERT_TRUE(cli::ReadDword(name, "Start", start));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_DEMAND_START), start) << "nothing written";
+
+    const cli::Run missing = cli::Korvaldc({"set", cli::UniqueName("KvSx"), "display", "x"});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), missing.exitCode);
+}
+} // namespace
