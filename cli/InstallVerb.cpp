@@ -8,9 +8,11 @@
 #include "cli/Verbs.h"
 #include "framework/SystemMessage.h"
 #include "services/DependencyList.h"
+#include "services/HostedInstall.h"
 #include "services/InstallMessages.h"
 #include "services/ServiceParameters.h"
 #include "services/ServicePath.h"
+#include "services/ServiceProgram.h"
 
 namespace
 {
@@ -26,6 +28,19 @@ std::string ChangeErrorText(const char* item, DWORD error)
 {
     return std::string("Error while changing the service.\rError type:\r\t") + GetSystemErrorText(error).str() + "\r" +
            item;
+}
+
+bool IsWin32Service(DWORD serviceType)
+{
+    const DWORD baseType = serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
+    return baseType == SERVICE_WIN32_OWN_PROCESS || baseType == SERVICE_WIN32_SHARE_PROCESS;
+}
+
+// Whether the main window would ask before installing the program.
+bool WouldAskHosted(const ProgramCommand& command)
+{
+    const ProgramKind kind = ClassifyProgramFile(command.program.c_str());
+    return kind == ProgramKind::NotServiceProgram || kind == ProgramKind::BatchFile;
 }
 
 // Removes a service that was created but could not be finished, so a failed
@@ -58,6 +73,18 @@ int RunInstall(const InstallRequest& request)
         return Fail(ERROR_INVALID_PARAMETER, problem.str());
     const std::unique_ptr<char[]> dependencies = BuildDependencyList(entries);
 
+    const ProgramCommand command = request.hostArguments ? ProgramCommand{request.path, *request.hostArguments}
+                                                         : SplitProgramCommand(request.path, IsExistingFile);
+    bool hosted = request.hosted || request.hostArguments;
+    if (IsWin32Service(serviceType) && !hosted && !request.notHosted && WouldAskHosted(command))
+        return Fail(ERROR_INVALID_PARAMETER,
+                    command.program + kNotServiceProgramText + " Give --hosted or --not-hosted.");
+    if (hosted && !IsWin32Service(serviceType))
+        return Fail(ERROR_INVALID_PARAMETER, "Only a Win32 service can be hosted.");
+    if (hosted && !request.account.empty())
+        return Fail(ERROR_INVALID_PARAMETER, "A hosted service is installed under LocalSystem: change its account "
+                                             "afterwards with korvaldc set NAME account.");
+
     PasswordLine password;
     if (request.passwordStdin) {
         DWORD error = 0;
@@ -72,16 +99,37 @@ int RunInstall(const InstallRequest& request)
         return static_cast<int>(opened);
 
     const std::string display = request.displayGiven ? request.display : request.name;
-    const CString path = ServicePathForScm(request.path.c_str(), serviceType, IsExistingFile);
-    platform::ScHandle service(platform::CreateServiceA(scManager.get(), request.name.c_str(), display.c_str(),
-                                                        kServiceAccess, serviceType, start.startType, errorControl,
-                                                        path, "", nullptr, dependencies.get(),
-                                                        request.account.empty() ? nullptr : request.account.c_str(),
-                                                        request.passwordStdin ? password.c_str() : nullptr));
-    if (!service) {
-        const DWORD error = ::GetLastError();
-        password.Wipe();
-        return Fail(error, CreationErrorText(error));
+    platform::ScHandle service;
+    if (hosted) {
+        HostedServiceForm form;
+        form.name = request.name;
+        form.displayName = display;
+        form.serviceType = serviceType;
+        form.startType = start.startType;
+        form.errorControl = errorControl;
+        form.dependencies = dependencies.get();
+        form.program = command.program;
+        form.arguments = command.arguments;
+        const HostedInstallResult result = InstallHostedService(scManager.get(), form, HostProgramPath());
+        if (result.step == HostedInstallStep::CreateService)
+            return Fail(result.error, CreationErrorText(result.error));
+        if (result.step != HostedInstallStep::Done)
+            return Fail(result.error, HostedInstallErrorText(result).str());
+        service.reset(platform::OpenServiceA(scManager.get(), request.name.c_str(), kServiceAccess));
+        if (!service)
+            return Fail(::GetLastError(), OpeningErrorText(::GetLastError()));
+    } else {
+        const CString path = ServicePathForScm(request.path.c_str(), serviceType, IsExistingFile);
+        service.reset(platform::CreateServiceA(scManager.get(), request.name.c_str(), display.c_str(), kServiceAccess,
+                                               serviceType, start.startType, errorControl, path, "", nullptr,
+                                               dependencies.get(),
+                                               request.account.empty() ? nullptr : request.account.c_str(),
+                                               request.passwordStdin ? password.c_str() : nullptr));
+        if (!service) {
+            const DWORD error = ::GetLastError();
+            password.Wipe();
+            return Fail(error, CreationErrorText(error));
+        }
     }
     password.Wipe();
 

@@ -40,6 +40,35 @@ bool ParseWaitSeconds(const std::vector<std::string>& values, unsigned& seconds)
     return true;
 }
 
+// The hosted program's arguments as one command-line tail, each quoted where
+// the C runtime would split it otherwise.
+std::string JoinArguments(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const std::string& argument : arguments) {
+        if (!line.empty())
+            line += ' ';
+        if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
+            line += argument;
+            continue;
+        }
+        line += '"';
+        size_t backslashes = 0;
+        for (const char c : argument) {
+            if (c == '\\') {
+                ++backslashes;
+                continue;
+            }
+            line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+            backslashes = 0;
+            line += c;
+        }
+        line.append(backslashes * 2, '\\');
+        line += '"';
+    }
+    return line;
+}
+
 // "korvaldc host" alone is the ImagePath of a hosted service: it runs the
 // program set under the service's Parameters key.
 int RunHost()
@@ -110,9 +139,13 @@ int Run(const std::vector<std::string>& arguments)
     uninstall->add_option("NAME", parsed.name)->required();
 
     InstallRequest& install = parsed.install;
-    CLI::App* installVerb = app.add_subcommand("install");
+    std::vector<std::string> hostArguments;
+    // install and host share their options; only the one named is added.
+    CLI::App* installVerb = app.add_subcommand(verb == "host" ? "host" : "install");
     installVerb->add_option("NAME", install.name)->required();
-    installVerb->add_option("PATH", install.path)->required();
+    installVerb->add_option(verb == "host" ? "PROGRAM" : "PATH", install.path)->required();
+    if (verb == "host")
+        installVerb->add_option("ARGUMENT", hostArguments);
     CLI::Option* display = installVerb->add_option("--display", install.display);
     installVerb->add_option("--type", install.type)->check(CLI::IsMember(ServiceTypeWords()));
     installVerb->add_flag("--interactive", install.interactive);
@@ -122,6 +155,10 @@ int Run(const std::vector<std::string>& arguments)
     CLI::Option* account = installVerb->add_option("--account", install.account);
     installVerb->add_flag("--password-stdin", install.passwordStdin)->needs(account);
     CLI::Option* description = installVerb->add_option("--description", install.description);
+    if (verb == "install") {
+        CLI::Option* hosted = installVerb->add_flag("--hosted", install.hosted);
+        installVerb->add_flag("--not-hosted", install.notHosted)->excludes(hosted);
+    }
 
     AuditRequest auditRequest;
     CLI::App* auditVerb = app.add_subcommand("audit");
@@ -174,7 +211,9 @@ int Run(const std::vector<std::string>& arguments)
         auditRequest.failOnGiven = failOn->count() > 0;
         return RunAudit(auditRequest);
     }
-    if (verb == "install") {
+    if (verb == "install" || verb == "host") {
+        if (verb == "host")
+            install.hostArguments = JoinArguments(hostArguments);
         install.displayGiven = display->count() > 0;
         install.descriptionGiven = description->count() > 0;
         return RunInstall(install);

@@ -23,9 +23,14 @@ const VerbHelp kVerbs[] = {
     {"install",
      "korvaldc install NAME PATH [--display TEXT] [--type own|shared|driver|filesystem] [--interactive]\n"
      "                 [--start boot|system|auto|delayed|demand|disabled] [--error ignore|normal|severe|critical]\n"
-     "                 [--depend NAME]... [--account NAME] [--password-stdin] [--description TEXT]",
+     "                 [--depend NAME]... [--account NAME] [--password-stdin] [--description TEXT]\n"
+     "                 [--hosted|--not-hosted]",
      "Creates the service. Defaults: type own, start demand, error ignore, display name NAME.\n"
-     "--depend +GROUP names a group. The password is read as one line from standard input."},
+     "--depend +GROUP names a group. The password is read as one line from standard input.\n"
+     "A program that is not a service program needs --hosted (run by Korvald's host) or --not-hosted."},
+    {"host", "korvaldc host NAME PROGRAM [ARGUMENT]... [install's options]",
+     "Installs PROGRAM with its arguments as a service run by Korvald's host (korvaldc host).\n"
+     "Alone, \"korvaldc host\" is the host itself, started by the service manager."},
     {"set", "korvaldc set NAME FIELD VALUE... [--password-stdin]",
      "Changes one item, as the properties window writes it. Fields: display, description, path, type, "
      "interactive on|off, start, error,\naccount NAME (with --password-stdin), depend NAME... (none: remove "

@@ -3,6 +3,7 @@
 // error code of what failed, after printing the error line.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,10 @@ struct InstallRequest {
     bool passwordStdin = false;
     std::string description;
     bool descriptionGiven = false;
+    bool hosted = false;    // --hosted
+    bool notHosted = false; // --not-hosted
+    // korvaldc host: PATH is the program and these its arguments, as one line.
+    std::optional<std::string> hostArguments;
 };
 int RunInstall(const InstallRequest& request);
 

@@ -1,0 +1,79 @@
+// korvaldc install --hosted|--not-hosted and korvaldc host NAME PROGRAM.
+#include <gtest/gtest.h>
+
+#include "cli/Korvaldc.h"
+
+namespace
+{
+std::string Program()
+{
+    return cli::BinDir() + "\\kv_console.exe";
+}
+
+TEST(HostedInstall, AProgramThatIsNotAServiceNeedsTheScriptToChoose)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(cli::UniqueName("KvHa"));
+    const cli::Run asked = cli::Korvaldc({"install", name, Program()});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), asked.exitCode);
+    ASSERT_EQ(1u, asked.ErrLines().size()) << asked.err;
+    EXPECT_EQ(Program() + " is not a service program: Windows would end it about 30 seconds after each start. "
+                          "Yes: install it hosted by Korvald, which runs it as a service. No: install it as it is. "
+                          "Cancel: install nothing. Give --hosted or --not-hosted.",
+              asked.ErrLines()[0]);
+    EXPECT_FALSE(cli::ServiceExists(name));
+
+    const cli::Run both = cli::Korvaldc({"install", name, Program(), "--hosted", "--not-hosted"});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), both.exitCode);
+    EXPECT_FALSE(cli::ServiceExists(name));
+
+    const cli::Run plain = cli::Korvaldc({"install", name, Program(), "--not-hosted"});
+    ASSERT_EQ(0u, plain.exitCode) << plain.err;
+    std::string imagePath;
+    ASSERT_TRUE(cli::ReadString(name, "ImagePath", imagePath));
+    EXPECT_EQ(Program(), imagePath);
+    EXPECT_FALSE(cli::HasValue(name + "\\Parameters", "Application"));
+}
+
+TEST(HostedInstall, HostedServicesRunKorvaldcHostWithTheProgramInParameters)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string installed = cleanup.Add(cli::UniqueName("KvHb"));
+    const std::string hosted = cleanup.Add(cli::UniqueName("KvHc"));
+    const cli::Run install = cli::Korvaldc({"install", installed, Program() + " --interval 50", "--hosted", "--start",
+                                            "auto", "--description", "Hosted one"});
+    ASSERT_EQ(0u, install.exitCode) << install.err;
+    const cli::Run host = cli::Korvaldc({"host", hosted, Program(), "--", "--interval", "two words"});
+    ASSERT_EQ(0u, host.exitCode) << host.err;
+
+    const std::string image = "\"" + cli::KorvaldcPath() + "\" host";
+    const struct {
+        std::string name;
+        const char* arguments;
+    } rows[] = {{installed, "--interval 50"}, {hosted, "--interval \"two words\""}};
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string text;
+        ASSERT_TRUE(cli::ReadString(row.name, "ImagePath", text));
+        EXPECT_EQ(image, text);
+        ASSERT_TRUE(cli::ReadString(row.name + "\\Parameters", "Application", text));
+        EXPECT_EQ(Program(), text);
+        ASSERT_TRUE(cli::ReadString(row.name + "\\Parameters", "AppParameters", text));
+        EXPECT_EQ(row.arguments, text);
+    }
+    DWORD start = 0;
+    ASSERT_TRUE(cli::ReadDword(installed, "Start", start));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), start);
+    std::string description;
+    ASSERT_TRUE(cli::ReadString(installed, "Description", description));
+    EXPECT_EQ("Hosted one", description);
+
+    // A driver cannot be hosted, and a hosted service has no account of its own at install.
+    const std::string refused = cleanup.Add(cli::UniqueName("KvHd"));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
+              cli::Korvaldc({"install", refused, Program(), "--hosted", "--type", "driver"}).exitCode);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
+              cli::Korvaldc({"host", refused, Program(), "--account", ".\\someone"}).exitCode);
+    EXPECT_FALSE(cli::ServiceExists(refused));
+}
+} // namespace
