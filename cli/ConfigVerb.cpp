@@ -8,7 +8,10 @@
 #include "cli/Verbs.h"
 #include "services/ConfigMessages.h"
 #include "services/ControlMessages.h"
+#include "services/HostedSettings.h"
 #include "services/ServiceConfig.h"
+#include "services/ServicePath.h"
+#include "services/ServiceProgram.h"
 
 namespace
 {
@@ -41,6 +44,35 @@ std::string StartWordOf(const ServiceConfig& config)
     if (!config.delayedAutoStart.Available())
         return std::string();
     return StartWord(config.startType, config.delayedAutoStart.value);
+}
+
+// A service run by Korvald's host: its ImagePath is "<folder>\\korvaldc.exe" host.
+bool IsHosted(const std::string& imagePath)
+{
+    const ProgramCommand command = SplitProgramCommand(imagePath, IsExistingFile);
+    const size_t slash = command.program.find_last_of("\\/");
+    const std::string file = command.program.substr(slash == std::string::npos ? 0 : slash + 1);
+    return command.arguments == "host" && lstrcmpiA(file.c_str(), "korvaldc.exe") == 0;
+}
+
+// The host's settings; null for a service the host does not run.
+Json Hosted(const std::string& name, const std::string& imagePath)
+{
+    hosted::Settings settings;
+    if (!IsHosted(imagePath) || hosted::ReadSettings(name, &settings) != ERROR_SUCCESS)
+        return Json();
+    Json object;
+    object["app"] = Text(settings.application);
+    object["dir"] = Text(settings.directory);
+    object["args"] = Text(settings.parameters);
+    object["stdout"] = Text(settings.stdoutPath);
+    object["stderr"] = Text(settings.stderrPath);
+    // In the words `set NAME exit` takes.
+    std::string exit = hosted::ExitActionName(settings.exit);
+    for (char& c : exit)
+        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
+    object["exit"] = exit;
+    return object;
 }
 
 std::string Shown(const std::string& text)
@@ -86,7 +118,7 @@ int RunConfig(const std::string& name, bool json)
         document["account"] = Text(config.account);
         document["depends_on"] = Names(config.dependencies);
         document["dependents"] = dependentsRead ? Names(dependents) : Json();
-        document["hosted"] = Json();
+        document["hosted"] = Hosted(name, config.binaryPath);
         PrintLine(document.dump());
         return 0;
     }

@@ -1,5 +1,6 @@
 // korvaldc install --hosted|--not-hosted and korvaldc host NAME PROGRAM.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "cli/Korvaldc.h"
 
@@ -61,6 +62,18 @@ TEST(HostedInstall, HostedServicesRunKorvaldcHostWithTheProgramInParameters)
         ASSERT_TRUE(cli::ReadString(row.name + "\\Parameters", "AppParameters", text));
         EXPECT_EQ(row.arguments, text);
     }
+    // config reports the host's settings, with their defaults where none is set.
+    const cli::Run config = cli::Korvaldc({"config", hosted, "--json"});
+    ASSERT_EQ(0u, config.exitCode) << config.err;
+    const nlohmann::json settings = nlohmann::json::parse(config.out)["hosted"];
+    ASSERT_TRUE(settings.is_object()) << config.out;
+    EXPECT_EQ(Program(), settings["app"]);
+    EXPECT_EQ(cli::BinDir(), settings["dir"]);
+    EXPECT_EQ("--interval \"two words\"", settings["args"]);
+    EXPECT_EQ("", settings["stdout"]);
+    EXPECT_EQ("restart", settings["exit"]);
+    EXPECT_TRUE(nlohmann::json::parse(cli::Korvaldc({"config", "--json", "Spooler"}).out)["hosted"].is_null());
+
     DWORD start = 0;
     ASSERT_TRUE(cli::ReadDword(installed, "Start", start));
     EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), start);
