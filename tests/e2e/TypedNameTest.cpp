@@ -107,6 +107,9 @@ TEST_F(TypedNameTest, InstallOfATypedPrefixCreatesThatServiceAndUninstallRemoves
 {
     ASSERT_NO_FATAL_FAILURE(TypePrefixAndBrowse());
     driver::PostCommand(main, IDC_INSTALL);
+    // Notepad never talks to the SCM: install it as it is, the way the name was typed.
+    const driver::MessageBoxInfo question = driver::AnswerMessageBox(korvald->Id(), IDNO);
+    EXPECT_EQ(0u, question.text.find(std::string(kChosenFile) + " is not a service program:"));
     const driver::MessageBoxInfo installed = driver::AnswerMessageBox(korvald->Id(), IDOK);
     EXPECT_EQ(kInstalled, installed.text);
     ASSERT_TRUE(driver::Sync(main));
