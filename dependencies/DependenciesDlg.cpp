@@ -56,6 +56,11 @@ bool MoveSelected(CListBox& list, Take take)
 
 CDependenciesDlg::CDependenciesDlg(CWnd* parent) : CDialog(IDD_DEPENDENCIES, parent) {}
 
+CDependenciesDlg::CDependenciesDlg(const std::vector<CString>& initial, CWnd* parent)
+    : CDialog(IDD_DEPENDENCIES, parent), m_bEditing(true), m_initial(initial)
+{
+}
+
 void CDependenciesDlg::DoDataExchange(CDataExchange* pDX)
 {
     CDialog::DoDataExchange(pDX);
@@ -81,7 +86,25 @@ BOOL CDependenciesDlg::OnInitDialog()
     CDialog::OnInitDialog();
     FillServiceList(GetDlgItem(IDC_SERVICES));
     LoadServiceGroups();
+    AddInitialEntries();
     return TRUE;
+}
+
+void CDependenciesDlg::AddInitialEntries()
+{
+    for (const CString& entry : m_initial) {
+        if (entry.IsEmpty())
+            continue;
+        m_listDependencies.AddString(entry);
+        // A group already depended on is no longer offered, as if moved by ">>>".
+        if (entry[0] == '+') {
+            const CString group = entry.Mid(1);
+            const int index = static_cast<int>(m_listGroups.SendMessage(LB_FINDSTRINGEXACT, static_cast<WPARAM>(-1),
+                                                                        reinterpret_cast<LPARAM>(group.GetString())));
+            if (index >= 0)
+                m_listGroups.DeleteString(index);
+        }
+    }
 }
 
 void CDependenciesDlg::LoadServiceGroups()
@@ -158,8 +181,12 @@ void CDependenciesDlg::OnOK()
 {
     const int count = m_listDependencies.GetCount();
     if (count <= 0) {
-        // Nothing chosen: stay open so the user can add entries or cancel.
         m_pDependencies.reset();
+        m_entries.clear();
+        // Editing an installed service's list: an emptied list is a choice.
+        if (m_bEditing)
+            CDialog::OnOK();
+        // Otherwise nothing chosen: stay open so the user can add entries or cancel.
         return;
     }
     std::vector<CString> entries;
@@ -171,5 +198,6 @@ void CDependenciesDlg::OnOK()
         return;
     }
     m_pDependencies = BuildDependencyList(entries);
+    m_entries = entries;
     CDialog::OnOK();
 }

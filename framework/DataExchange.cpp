@@ -89,6 +89,15 @@ void DDX_CBString(CDataExchange* pDX, int id, CString& value)
         ::SetWindowTextA(control, value);
 }
 
+void DDX_CBIndex(CDataExchange* pDX, int id, int& index)
+{
+    HWND control = pDX->Control(id);
+    if (pDX->m_bSaveAndValidate)
+        index = static_cast<int>(::SendMessageA(control, CB_GETCURSEL, 0, 0));
+    else
+        ::SendMessageA(control, CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+}
+
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control)
 {
     if (!control.m_hWnd)

@@ -23,5 +23,7 @@ void DDX_Radio(CDataExchange* pDX, int id, int& value);
 // text, else the first entry that begins with it, else by putting the text
 // into the edit field.
 void DDX_CBString(CDataExchange* pDX, int id, CString& value);
+// The selected entry of a drop-down list, -1 for none.
+void DDX_CBIndex(CDataExchange* pDX, int id, int& index);
 // Binds (subclasses) the control into the object on the first exchange.
 void DDX_Control(CDataExchange* pDX, int id, CWnd& control);

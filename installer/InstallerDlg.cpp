@@ -62,6 +62,7 @@ bool CInstallerDlg::OnCommand(UINT id, UINT code)
     switch (id) {
     case IDC_INSTALL: OnInstall(); return true;
     case IDC_CONTROL: OnControl(); return true;
+    case IDC_PROPERTIES: OnProperties(); return true;
     case IDC_UNINSTALL: OnUninstall(); return true;
     case IDC_BROWSE: OnBrowse(); return true;
     case IDC_ABOUT: OnAbout(); return true;

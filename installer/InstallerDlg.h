@@ -29,6 +29,7 @@ public:
     void OnInstall();
     void OnUninstall();
     void OnControl();
+    void OnProperties();
     void OnAbout();
     void GetServiceParameters(DWORD& desiredAccess, DWORD& serviceType, DWORD& startType, DWORD& errorControl);
 

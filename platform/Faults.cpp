@@ -19,6 +19,8 @@ struct State {
     std::vector<std::string> startArguments;
     int scHandles = 0;
     int regKeys = 0;
+    int lsaHandles = 0;
+    int tokens = 0;
     int securityDescriptors = 0;
 };
 
@@ -56,6 +58,14 @@ const char* CallName(Call call)
     case Call::RegDeleteValue: return "RegDeleteValueA";
     case Call::RegDeleteTree: return "RegDeleteTreeA";
     case Call::RegCloseKey: return "RegCloseKey";
+    case Call::LsaOpenPolicy: return "LsaOpenPolicy";
+    case Call::LsaAddAccountRights: return "LsaAddAccountRights";
+    case Call::LsaClose: return "LsaClose";
+    case Call::LookupAccountName: return "LookupAccountNameA";
+    case Call::OpenProcessToken: return "OpenProcessToken";
+    case Call::LookupPrivilegeValue: return "LookupPrivilegeValueA";
+    case Call::AdjustTokenPrivileges: return "AdjustTokenPrivileges";
+    case Call::CloseHandle: return "CloseHandle";
     case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
     case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";
     }
@@ -95,6 +105,16 @@ int OpenScHandleCount()
 int OpenRegKeyCount()
 {
     return Get().regKeys;
+}
+
+int OpenLsaHandleCount()
+{
+    return Get().lsaHandles;
+}
+
+int OpenTokenCount()
+{
+    return Get().tokens;
 }
 
 int OpenSecurityDescriptorCount()
@@ -138,6 +158,16 @@ void RecordStartArguments(DWORD argc, LPCSTR* argv)
 void CountRegKey(int delta)
 {
     Get().regKeys += delta;
+}
+
+void CountLsaHandle(int delta)
+{
+    Get().lsaHandles += delta;
+}
+
+void CountToken(int delta)
+{
+    Get().tokens += delta;
 }
 
 void CountSecurityDescriptor(int delta)

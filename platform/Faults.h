@@ -35,6 +35,14 @@ enum class Call {
     RegDeleteValue,
     RegDeleteTree,
     RegCloseKey,
+    LsaOpenPolicy,
+    LsaAddAccountRights,
+    LsaClose,
+    LookupAccountName,
+    OpenProcessToken,
+    LookupPrivilegeValue,
+    AdjustTokenPrivileges,
+    CloseHandle,
     GetNamedSecurityInfo,
     SetNamedSecurityInfo,
 };
@@ -57,6 +65,9 @@ const std::vector<std::string>& LastStartArguments();
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
+// LSA policy handles and access tokens opened through this layer and not closed yet.
+int OpenLsaHandleCount();
+int OpenTokenCount();
 int OpenSecurityDescriptorCount();
 
 namespace detail {
@@ -65,6 +76,8 @@ bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
 void RecordStartArguments(DWORD argc, LPCSTR* argv);
 void CountRegKey(int delta);
+void CountLsaHandle(int delta);
+void CountToken(int delta);
 void CountSecurityDescriptor(int delta);
 } // namespace detail
 #else
@@ -77,6 +90,8 @@ inline void CountScHandle(int) {}
 inline void RecordStartArguments(DWORD, LPCSTR*) {}
 inline void CountRegKey(int) {}
 inline void CountSecurityDescriptor(int) {}
+inline void CountLsaHandle(int) {}
+inline void CountToken(int) {}
 } // namespace detail
 #endif
 

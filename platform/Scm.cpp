@@ -38,6 +38,12 @@ std::wstring Widen(const char* text, size_t length)
 struct WideArg {
     WideArg(const char* text) : present(text != nullptr), value(text ? Widen(text, strlen(text)) : std::wstring()) {}
     const wchar_t* get() const { return present ? value.c_str() : nullptr; }
+    // For a password: no copy of it outlives the call.
+    void Wipe()
+    {
+        if (!value.empty())
+            ::SecureZeroMemory(&value[0], value.size() * sizeof(wchar_t));
+    }
     bool present;
     std::wstring value;
 };
@@ -74,14 +80,18 @@ SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR display
     if (Injected(Call::CreateService))
         return nullptr;
     const WideArg name(serviceName), display(displayName), path(binaryPathName), group(loadOrderGroup),
-        account(serviceStartName), secret(password);
+        account(serviceStartName);
+    WideArg secret(password);
     std::wstring dependencyList;
     if (dependencies)
         dependencyList = WidenMultiString(dependencies);
-    return Counted(::CreateServiceW(scManager, name.get(), display.get(), desiredAccess, serviceType, startType,
-                                    errorControl, path.get(), group.get(), tagId,
-                                    dependencies ? dependencyList.c_str() : nullptr, account.get(),
-                                    secret.get()));
+    SC_HANDLE created = ::CreateServiceW(scManager, name.get(), display.get(), desiredAccess, serviceType, startType,
+                                         errorControl, path.get(), group.get(), tagId,
+                                         dependencies ? dependencyList.c_str() : nullptr, account.get(), secret.get());
+    const DWORD error = ::GetLastError();
+    secret.Wipe();
+    ::SetLastError(error);
+    return Counted(created);
 }
 
 BOOL DeleteService(SC_HANDLE service)
@@ -135,14 +145,18 @@ BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWORD startType,
 {
     if (Injected(Call::ChangeServiceConfig))
         return FALSE;
-    const WideArg path(binaryPathName), group(loadOrderGroup), account(serviceStartName), secret(password),
-        display(displayName);
+    const WideArg path(binaryPathName), group(loadOrderGroup), account(serviceStartName), display(displayName);
+    WideArg secret(password);
     std::wstring dependencyList;
     if (dependencies)
         dependencyList = WidenMultiString(dependencies);
-    return ::ChangeServiceConfigW(service, serviceType, startType, errorControl, path.get(), group.get(), tagId,
-                                  dependencies ? dependencyList.c_str() : nullptr, account.get(), secret.get(),
-                                  display.get());
+    const BOOL changed = ::ChangeServiceConfigW(service, serviceType, startType, errorControl, path.get(), group.get(),
+                                                tagId, dependencies ? dependencyList.c_str() : nullptr, account.get(),
+                                                secret.get(), display.get());
+    const DWORD error = ::GetLastError();
+    secret.Wipe();
+    ::SetLastError(error);
+    return changed;
 }
 
 BOOL ChangeServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPVOID info)

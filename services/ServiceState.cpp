@@ -1,5 +1,7 @@
 #include "services/ServiceState.h"
 
+#include <string>
+
 namespace {
 struct StateRow {
     DWORD state;
@@ -38,4 +40,15 @@ ServiceStateDisplay DescribeServiceState(const CString& label, const SERVICE_STA
         break;
     }
     return display;
+}
+
+CString ServiceStateWords(DWORD state)
+{
+    for (const StateRow& row : kStates) {
+        if (row.state == state) {
+            const std::string text = row.text;
+            return CString(text.substr(1, text.size() - 2));
+        }
+    }
+    return CString();
 }

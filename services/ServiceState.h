@@ -19,3 +19,7 @@ struct ServiceStateDisplay {
 // service accepted when the window opened, not what the record says now.
 ServiceStateDisplay DescribeServiceState(const CString& label, const SERVICE_STATUS& status, bool canStop,
                                          bool canPause);
+
+// The state in the status line's words without their parentheses ("Running",
+// "Trying to start"...); empty for a state the line does not know.
+CString ServiceStateWords(DWORD state);

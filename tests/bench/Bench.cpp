@@ -9,6 +9,9 @@
 //   audit RUNS         the whole security audit against the bare loop of the
 //                      same SCM calls and one descriptor read for each
 //                      service's program and one for its folder, interleaved
+//   properties RUNS    opening the properties window of one service (to the end
+//                      of its initialisation) against the bare loop of the same
+//                      SCM and registry calls, RUNS times each, interleaved
 //   windows RUNS       opening the dependencies window (to the end of its
 //                      initialisation), and the CPU time of one refresh tick of
 //                      the control window watching a running service
@@ -30,6 +33,9 @@
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
 #include "framework/MessageBox.h"
+#include "framework/WinApp.h"
+#include "properties/PropertiesDlg.h"
+#include "services/ServiceConfig.h"
 #include "services/Audit.h"
 #include "services/ServiceList.h"
 
@@ -507,6 +513,86 @@ int Memory(int ticks)
     return 0;
 }
 
+// The calls the properties window makes while it opens, in a bare loop: the
+// configuration and its four extended items, the dependents from every
+// service's two dependency values, the state.
+void PropertiesFloor(const char* name)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = ::OpenServiceA(scm, name, kConfigAccess);
+    std::vector<BYTE> buffer(8192);
+    DWORD needed = 0;
+    ::QueryServiceConfigA(service, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
+                          static_cast<DWORD>(buffer.size()), &needed);
+    for (DWORD level : {SERVICE_CONFIG_DESCRIPTION, SERVICE_CONFIG_DELAYED_AUTO_START_INFO,
+                        SERVICE_CONFIG_FAILURE_ACTIONS, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG})
+        ::QueryServiceConfig2A(service, level, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
+    HKEY services = nullptr;
+    ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, KEY_READ, &services);
+    DWORD count = 0;
+    ::RegQueryInfoKeyA(services, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                       nullptr, nullptr);
+    for (DWORD i = 0; i < count; ++i) {
+        char subKey[256];
+        DWORD size = sizeof(subKey);
+        if (::RegEnumKeyExA(services, i, subKey, &size, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            continue;
+        HKEY key = nullptr;
+        if (::RegOpenKeyExA(services, subKey, 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+            continue;
+        for (const char* value : {"DependOnService", "DependOnGroup"}) {
+            DWORD length = static_cast<DWORD>(buffer.size());
+            ::RegQueryValueExA(key, value, nullptr, nullptr, buffer.data(), &length);
+        }
+        ::RegCloseKey(key);
+    }
+    ::RegCloseKey(services);
+    SERVICE_STATUS status;
+    ::QueryServiceStatus(service, &status);
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(scm);
+}
+
+int Properties(int runs)
+{
+    SetMessageBoxHandler([](const CString& text, UINT) {
+        std::fprintf(stderr, "unexpected message: %s\n", text.GetString());
+        return IDOK;
+    });
+    const char name[] = "PlugPlay";
+    for (int run = 0; run < runs; ++run) {
+        double opened = -1;
+        const double start = NowMs();
+        CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
+            if (starting) {
+                opened = NowMs() - start;
+                dialog.EndDialog(IDCANCEL);
+            }
+        });
+        {
+            // As the command opens it: the SCM and the service, then the window.
+            SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+            SC_HANDLE service = ::OpenServiceA(scm, name, kConfigAccess);
+            CPropertiesDlg dialog(service, name);
+            dialog.DoModal();
+            ::CloseServiceHandle(service);
+            ::CloseServiceHandle(scm);
+        }
+        CDialog::SetModalHook(nullptr);
+        std::printf("propsopen %.3f\n", opened);
+        const double floorStart = NowMs();
+        PropertiesFloor(name);
+        std::printf("propsfloor %.3f\n", NowMs() - floorStart);
+        // The window's own cost apart from the calls: its template made into windows.
+        const double dialogStart = NowMs();
+        HWND bare = ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDD_PROPERTIES), nullptr,
+                                         [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        ::DestroyWindow(bare);
+        std::printf("propstemplate %.3f\n", NowMs() - dialogStart);
+    }
+    return 0;
+}
+
 int FloorApp()
 {
     ::MessageBoxA(nullptr, "floor", "KvBench", MB_OK | MB_ICONEXCLAMATION);
@@ -531,6 +617,8 @@ int main(int argc, char** argv)
         return Fill(std::atoi(argv[2]));
     if (mode == "startup" && argc > 3)
         return Startup(argv[2], std::atoi(argv[3]));
+    if (mode == "properties" && argc > 2)
+        return Properties(std::atoi(argv[2]));
     if (mode == "windows" && argc > 2)
         return Windows(std::atoi(argv[2]));
     if (mode == "memory" && argc > 2)

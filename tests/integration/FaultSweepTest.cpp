@@ -41,6 +41,9 @@
 #include "integration/Controls.h"
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
+#include "platform/Lsa.h"
+#include "properties/PropertiesDlg.h"
+#include "services/ConfigMessages.h"
 
 namespace {
 
@@ -63,6 +66,9 @@ const char kMarkedForDeletion[] = "The service has been marked for deletion.\r"
                                   "You will have to restart the system for complete\runinstall.";
 const char kGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
+
+// The account the sweep's named-account runs give a service: the user running the tests.
+std::string sweepUser;
 
 // A code no table of the program has a line for.
 const DWORD kUntold = ERROR_GEN_FAILURE;
@@ -113,7 +119,8 @@ std::vector<DWORD> ToldApart(Call call, bool repeated)
 // Closing is never made to fail (the counts must stay true).
 bool CanFail(Call call)
 {
-    return call != Call::CloseServiceHandle && call != Call::RegCloseKey;
+    return call != Call::CloseServiceHandle && call != Call::RegCloseKey && call != Call::LsaClose &&
+           call != Call::CloseHandle;
 }
 
 using Messages = std::vector<std::pair<std::string, UINT>>;
@@ -309,12 +316,14 @@ protected:
                 << "expected: " << expected.window << "\n  actual: " << observed.window;
         }
         const bool leaked = platform::OpenScHandleCount() != 0 || platform::OpenRegKeyCount() != 0 ||
+                            platform::OpenLsaHandleCount() != 0 || platform::OpenTokenCount() != 0 ||
                             observed.window.find("fields-left") != std::string::npos || CWaitCursor::ActiveCount() != 0;
         if (leaked) {
             ++leaks;
             ADD_FAILURE() << "left open: " << platform::OpenScHandleCount() << " SCM handles, "
-                          << platform::OpenRegKeyCount() << " registry keys, " << CWaitCursor::ActiveCount()
-                          << " wait cursors; " << observed.window;
+                          << platform::OpenRegKeyCount() << " registry keys, " << platform::OpenLsaHandleCount()
+                          << " LSA handles, " << platform::OpenTokenCount() << " tokens, "
+                          << CWaitCursor::ActiveCount() << " wait cursors; " << observed.window;
         }
         command.cleanUp(occurrence >= 0);
     }
@@ -900,6 +909,137 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
     }
 
     harness::DeleteRawService(dependency);
+    std::printf("fault sweep: %d calls tried, %d failures injected, %d leaks found\n", tried, injected, leaks);
+    EXPECT_EQ(0, leaks);
+}
+
+// The properties command on its own: its runs take long enough for a test of their own.
+TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
+{
+    {
+        char user[256] = {};
+        DWORD userSize = sizeof(user);
+        ASSERT_TRUE(::GetUserNameA(user, &userSize));
+        sweepUser = user;
+    }
+    std::vector<Command> commands;
+
+    // Properties: a new display name and description (two writes), then a
+    // named account (a write and the logon right), each ended with OK.
+    for (bool account : {false, true}) {
+        Command c;
+        c.name = account ? "properties: account" : "properties";
+        auto name = std::make_shared<std::string>();
+        c.prepare = [name] {
+            *name = harness::UniqueName("KvSweepProp");
+            harness::CreateRawService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost);
+        };
+        c.cleanUp = [name](bool) { harness::DeleteRawService(*name); };
+        c.run = [&, name, account] {
+            Observed o;
+            FormOnlyInstallerDlg installer;
+            CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
+                if (!starting)
+                    return;
+                if (&dialog == &installer) {
+                    ::SetDlgItemTextA(installer.m_hWnd, IDC_SERVICE_NAME, name->c_str());
+                    messages.Clear();
+                    platform::ResetCallLog();
+                    installer.OnProperties();
+                    if (installer.m_hSCManager || installer.m_hService)
+                        o.window += " fields-left";
+                    installer.EndDialog(IDOK);
+                    return;
+                }
+                auto* properties = dynamic_cast<CPropertiesDlg*>(&dialog);
+                if (!properties)
+                    return;
+                o.window += "opened";
+                if (!properties->IsModalRunning()) {
+                    o.window += " ended-at-start";
+                    return;
+                }
+                const HWND dlg = properties->m_hWnd;
+                if (account) {
+                    ::CheckRadioButton(dlg, IDC_PROP_LOCAL_SYSTEM, IDC_PROP_THIS_ACCOUNT, IDC_PROP_THIS_ACCOUNT);
+                    Click(dlg, IDC_PROP_THIS_ACCOUNT);
+                    ::SetDlgItemTextA(dlg, IDC_PROP_ACCOUNT, sweepUser.c_str());
+                } else {
+                    ::SetDlgItemTextA(dlg, IDC_PROP_DISPLAY_NAME, "KvSweep new name");
+                    ::SetDlgItemTextA(dlg, IDC_PROP_DESCRIPTION, "KvSweep description");
+                }
+                Click(dlg, IDOK);
+                o.window += properties->IsModalRunning() ? " open" : " closed";
+                if (properties->IsModalRunning())
+                    properties->EndDialog(IDCANCEL);
+            });
+            installer.DoModal();
+            CDialog::SetModalHook(nullptr);
+            std::string text;
+            if (account) {
+                harness::ReadServiceString(*name, "ObjectName", &text);
+                o.window += text == ".\\" + sweepUser ? " account:named" : " account:system";
+            } else {
+                harness::ReadServiceString(*name, "DisplayName", &text);
+                o.window += text == "KvSweep new name" ? " display:new" : " display:old";
+                text.clear();
+                harness::ReadServiceString(*name, "Description", &text);
+                o.window += text == "KvSweep description" ? " desc:new" : " desc:old";
+            }
+            for (const auto& m : messages.Shown())
+                o.messages.push_back({m.text, m.style});
+            return o;
+        };
+        c.expect = [account](const Point& p) {
+            const std::string named = ".\\" + sweepUser;
+            const Messages granted =
+                account ? Messages{{LogonRightGrantedText(named.c_str()).str(), MB_ICONINFORMATION}} : Messages{};
+            const std::string written = account ? " account:named" : " display:new desc:new";
+            const std::string unwritten = account ? " account:system" : " display:old desc:old";
+            if (p.occurrence < 0)
+                return Expected{granted, "opened closed" + written};
+            switch (p.call) {
+            case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, unwritten};
+            case Call::OpenService: return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+            case Call::QueryServiceConfig:
+                // The read before the window shows, and the read after the writes.
+                if (p.occurrence == 1)
+                    return Expected{{{ReadErrorText(p.error).str(), kStop}}, "opened ended-at-start" + unwritten};
+                {
+                    Messages m = granted;
+                    m.push_back({ReadErrorText(p.error).str(), kStop});
+                    return Expected{m, "opened closed" + written};
+                }
+            case Call::QueryServiceConfig2:
+                // The description read at opening: the item stays off and is not written.
+                if (!account && p.occurrence == 1)
+                    return Expected{{}, "opened closed display:new desc:old"};
+                return Expected{granted, "opened closed" + written};
+            case Call::ChangeServiceConfig:
+                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
+            case Call::ChangeServiceConfig2:
+                return Expected{{{ChangeErrorText(p.error, ConfigPart::Description).str(), kStop}},
+                                "opened open display:new desc:old"};
+            case Call::LookupAccountName:
+            case Call::LsaOpenPolicy:
+            case Call::LsaAddAccountRights:
+                // The account is the service's all the same; only the right is missing.
+                return Expected{{{LogonRightFailedText(named.c_str(), p.error).str(), MB_ICONEXCLAMATION}},
+                                "opened closed" + written};
+            default: return Expected{granted, "opened closed" + written};
+            }
+        };
+        commands.push_back(c);
+    }
+
+    for (Command& command : commands) {
+        const ULONGLONG started = ::GetTickCount64();
+        const int injectedBefore = injected;
+        Sweep(command);
+        std::printf("  %s: %d failures injected, %llu ms\n", command.name.c_str(), injected - injectedBefore,
+                    static_cast<unsigned long long>(::GetTickCount64() - started));
+        std::fflush(stdout);
+    }
     std::printf("fault sweep: %d calls tried, %d failures injected, %d leaks found\n", tried, injected, leaks);
     EXPECT_EQ(0, leaks);
 }

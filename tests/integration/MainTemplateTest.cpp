@@ -52,10 +52,12 @@ TEST(MainTemplate, ControlsComeInTheirOrderWithTheirStylesPlacesAndTexts)
          "Ignore (log error and continue)"},
         {IDC_ERROR_NORMAL, "BUTTON", kChild | BS_AUTORADIOBUTTON | WS_TABSTOP, 265, 105, 106, 10,
          "Normal (Show error message)"},
-        {IDC_INSTALL, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 7, 130, 76, 14, "Install the service"},
-        {IDC_UNINSTALL, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 91, 130, 76, 14, "Uninstall the service"},
-        {IDC_CONTROL, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 175, 130, 76, 14, "Control the service"},
-        {IDOK, "BUTTON", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 317, 130, 50, 14, "Exit"},
+        // The bottom row is re-spaced to make room for "Properties...".
+        {IDC_INSTALL, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 7, 130, 74, 14, "Install the service"},
+        {IDC_UNINSTALL, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 85, 130, 76, 14, "Uninstall the service"},
+        {IDC_CONTROL, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 165, 130, 72, 14, "Control the service"},
+        {IDC_PROPERTIES, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 241, 130, 52, 14, "Properties..."},
+        {IDOK, "BUTTON", kChild | BS_DEFPUSHBUTTON | WS_TABSTOP, 337, 130, 40, 14, "Exit"},
         {IDCANCEL, "BUTTON", WS_CHILD | BS_PUSHBUTTON, 7, 105, 50, 14, "Cancel"},
         {-1, "STATIC", kChild | SS_LEFT | WS_GROUP, 15, 22, 83, 8, "Name of the Service"},
         {-1, "STATIC", kChild | SS_LEFT | WS_GROUP, 13, 41, 83, 8, "Display Name"},
@@ -65,13 +67,13 @@ TEST(MainTemplate, ControlsComeInTheirOrderWithTheirStylesPlacesAndTexts)
         {-1, "BUTTON", kChild | BS_GROUPBOX, 262, 7, 115, 68, "Service Startup"},
         {-1, "STATIC", kChild | SS_LEFT | WS_GROUP, 13, 82, 58, 8, "Type of service"},
         {-1, "BUTTON", kChild | BS_GROUPBOX, 7, 7, 251, 93, "Service Attributes"},
-        {IDC_ABOUT, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 259, 130, 50, 14, "About?"},
+        {IDC_ABOUT, "BUTTON", kChild | BS_PUSHBUTTON | WS_TABSTOP, 297, 130, 36, 14, "About?"},
         {IDC_SERVICE_NAME, "COMBOBOX", kChild | CBS_DROPDOWN | WS_VSCROLL | WS_TABSTOP, 102, 18, 149, 101, ""},
         {IDC_DEPENDENT, "BUTTON", kChild | BS_AUTOCHECKBOX | WS_TABSTOP, 151, 106, 84, 8, "Service is dependent"},
     };
     const harness::DialogTemplate dialog = harness::ReadDialogTemplate(IDD_INSTALLER);
     ASSERT_TRUE(dialog.found);
-    ASSERT_EQ(27u, dialog.controls.size());
+    ASSERT_EQ(28u, dialog.controls.size());
     for (size_t i = 0; i < dialog.controls.size(); ++i) {
         const harness::TemplateControl& actual = dialog.controls[i];
         SCOPED_TRACE("control " + std::to_string(i) + " \"" + expected[i].text + "\"");

@@ -1,7 +1,7 @@
 // Puts Korvald's windows on the screen one after the other for
 // scripts/screenshot: the main window with a filled form, the control window
-// on a running test service, the dependencies window, the About window and the
-// exit question. Before each picture it prints "shot FILE TITLE-PATTERN" and
+// on a running test service, the properties window, the dependencies window,
+// the security audit, the About window and the exit question. Before each picture it prints "shot FILE TITLE-PATTERN" and
 // waits for a line on its input, which the script sends once it has taken it.
 #include <windows.h>
 
@@ -50,6 +50,33 @@ bool ShowControlWindow(DWORD pid, HWND main)
         return false;
     driver::PostCommand(control, IDOK);
     return driver::WaitUntil([&] { return !::IsWindow(control); });
+}
+
+bool ShowPropertiesWindow(DWORD pid, HWND main)
+{
+    driver::PostCommand(main, IDC_PROPERTIES);
+    const std::string title = std::string("Properties of ") + kDemoService;
+    HWND properties = driver::WaitForTopWindow(pid, title.c_str());
+    if (!properties)
+        return Fail("no properties window");
+    if (!Shot(properties, "properties-window.png", "^Properties of"))
+        return false;
+    driver::PostCommand(properties, IDCANCEL);
+    return driver::WaitUntil([&] { return !::IsWindow(properties); });
+}
+
+bool ShowAuditWindow(DWORD pid, HWND main)
+{
+    ::PostMessageA(main, WM_SYSCOMMAND, IDM_AUDIT, 0);
+    HWND audit = driver::WaitForTopWindow(pid, "Security audit");
+    if (!audit)
+        return Fail("no security audit window");
+    // The list fills as the window opens; let it show its rows.
+    driver::WaitUntil([&] { return !driver::ListViewRows(driver::Control(audit, IDC_AUDIT_LIST), 4).empty(); });
+    if (!Shot(audit, "audit-window.png", "^Security audit$"))
+        return false;
+    driver::PostCommand(audit, IDCANCEL);
+    return driver::WaitUntil([&] { return !::IsWindow(audit); });
 }
 
 bool ShowDependenciesWindow(DWORD pid, HWND main)
@@ -106,7 +133,8 @@ bool ShowEveryWindow(driver::Process& korvald)
     if (!Shot(main, "main-window.png", "Service Installer/Uninstaller/Controller"))
         return false;
 
-    if (!ShowControlWindow(pid, main) || !ShowDependenciesWindow(pid, main) || !ShowAboutWindow(pid, main))
+    if (!ShowControlWindow(pid, main) || !ShowPropertiesWindow(pid, main) || !ShowDependenciesWindow(pid, main) ||
+        !ShowAuditWindow(pid, main) || !ShowAboutWindow(pid, main))
         return false;
 
     driver::PostCommand(main, IDOK);

@@ -1,0 +1,42 @@
+#pragma once
+// The local security authority and access-token calls of the program. Like the
+// registry calls, each returns ERROR_SUCCESS or the Win32 error code (the LSA's
+// status already turned into one); the token calls behave as the advapi32
+// functions of the same name (FALSE on failure, the reason in GetLastError).
+#include <windows.h>
+
+#include <ntsecapi.h>
+
+#include "platform/UniqueHandle.h"
+
+namespace platform
+{
+
+DWORD LsaOpenPolicy(PLSA_UNICODE_STRING systemName, PLSA_OBJECT_ATTRIBUTES attributes, ACCESS_MASK desiredAccess,
+                    PLSA_HANDLE policy);
+DWORD LsaAddAccountRights(LSA_HANDLE policy, PSID account, PLSA_UNICODE_STRING rights, ULONG count);
+DWORD LsaClose(LSA_HANDLE policy);
+BOOL LookupAccountNameA(LPCSTR systemName, LPCSTR accountName, PSID sid, LPDWORD sidSize, LPSTR domainName,
+                        LPDWORD domainSize, PSID_NAME_USE use);
+BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
+BOOL LookupPrivilegeValueA(LPCSTR systemName, LPCSTR name, PLUID luid);
+BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState, DWORD bufferLength,
+                           PTOKEN_PRIVILEGES previousState, PDWORD returnLength);
+// Closes an access token this layer opened.
+BOOL CloseHandle(HANDLE handle);
+
+struct LsaHandleTraits {
+    using type = LSA_HANDLE;
+    static type invalid() noexcept { return nullptr; }
+    static void close(type policy) noexcept { platform::LsaClose(policy); }
+};
+using LsaHandle = UniqueHandle<LsaHandleTraits>;
+
+struct TokenTraits {
+    using type = HANDLE;
+    static type invalid() noexcept { return nullptr; }
+    static void close(type token) noexcept { platform::CloseHandle(token); }
+};
+using TokenHandle = UniqueHandle<TokenTraits>;
+
+} // namespace platform

@@ -1,0 +1,77 @@
+#pragma once
+// The properties window: a service's whole configuration, shown as the SCM
+// holds it and written back item by item, only what the user changed.
+#include <string>
+
+#include "framework/Controls.h"
+#include "framework/Dialog.h"
+#include "properties/PropertiesForm.h"
+#include "res/resource.h"
+#include "services/ServiceConfig.h"
+
+class CPropertiesDlg : public CDialog
+{
+  public:
+    enum { IDD = IDD_PROPERTIES };
+
+    // The caller keeps and closes the handle, opened with kConfigAccess.
+    CPropertiesDlg(SC_HANDLE service, const CString& serviceName, CWnd* parent = nullptr);
+    ~CPropertiesDlg() override;
+
+    // The form, bound to its controls by DoDataExchange.
+    CString m_strDisplayName;
+    CString m_strDescription;
+    CString m_strPath;
+    int m_nServiceType = -1;
+    BOOL m_bInteractive = FALSE;
+    int m_nStartType = -1;
+    int m_nErrorControl = -1;
+    int m_nAccount = 0; // the radio buttons' order: Local System, Local Service, Network Service, this account
+    CString m_strAccount;
+    int m_nFirstFailure = 0;
+    int m_nSecondFailure = 0;
+    int m_nLaterFailures = 0;
+    CString m_strResetDays;
+    CString m_strRestartMinutes;
+    CString m_strProgram;
+    CString m_strParameters;
+    BOOL m_bNonCrash = FALSE;
+
+    // Writes what changed; true when everything asked for was written.
+    bool OnApply();
+    void OnBrowse();
+    void OnChangeDependencies();
+    void OnAccountChanged();
+
+    void DoDataExchange(CDataExchange* pDX) override;
+    BOOL OnInitDialog() override;
+    void OnOK() override;
+
+  protected:
+    bool OnCommand(UINT id, UINT code) override;
+    // The configuration as the SCM holds it (ReadServiceConfig); a test stands in
+    // a system that has the items Wine lacks.
+    virtual DWORD ReadConfig(ServiceConfig* config);
+
+  private:
+    // Reads the configuration again and shows it. After a write, the items
+    // `result` did not write keep what the user had entered (`entered`).
+    bool Reload(const WriteResult* result, const PropertiesForm* entered);
+    PropertiesForm ReadForm();
+    void ShowForm(const PropertiesForm& form);
+    void ShowSupport();
+    void ShowNote(int noteId, ItemState state);
+    void ShowDependents();
+    void ShowState();
+    void UpdateAccountControls();
+    // Checks the entries that cannot go to the SCM as they are; reports the first
+    // fault and puts the focus on its box.
+    bool Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes);
+
+    SC_HANDLE m_hService;
+    CString m_strServiceName;
+    ServiceConfig m_config;  // as the SCM holds it, from the last read
+    PropertiesForm m_loaded; // the form as that read showed it
+    CListBox m_listDependencies;
+    CListBox m_listDependents;
+};

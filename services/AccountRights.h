@@ -1,0 +1,10 @@
+#pragma once
+// The "Log on as a service" right for the account a service runs as.
+#include <windows.h>
+
+#include <string>
+
+// Grants the account (as the SCM holds it; ".\name" is a local account)
+// SeServiceLogonRight through the local security authority. Returns
+// ERROR_SUCCESS or the code of the step that failed.
+DWORD GrantServiceLogonRight(const std::string& account);

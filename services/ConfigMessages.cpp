@@ -1,0 +1,39 @@
+#include "services/ConfigMessages.h"
+
+#include "framework/SystemMessage.h"
+
+const char kPasswordsDiffer[] = "The passwords do not match.";
+const char kResetDaysInvalid[] = "Enter a whole number of days from 0 to 49710.";
+const char kRestartMinutesInvalid[] = "Enter a whole number of minutes from 0 to 71582.";
+const char kNotSupportedNote[] = "Not supported by this system.";
+const char kDelayedStartNotSupported[] = "Automatic (delayed start): Not supported by this system.";
+
+CString SystemText(DWORD error)
+{
+    std::string text = GetSystemErrorText(error).str();
+    const size_t end = text.find_last_not_of("\r\n ");
+    text.erase(end == std::string::npos ? 0 : end + 1);
+    return CString(text);
+}
+
+CString ReadErrorText(DWORD error)
+{
+    return "Error while reading the service.\rError type:\r\t" + SystemText(error);
+}
+
+CString ChangeErrorText(DWORD error, ConfigPart part)
+{
+    return "Error while changing the service.\rError type:\r\t" + SystemText(error) +
+           "\rFailed item: " + ConfigPartName(part) + ".";
+}
+
+CString LogonRightGrantedText(const CString& account)
+{
+    return "The account " + account + " has been granted the Log On As A Service right.";
+}
+
+CString LogonRightFailedText(const CString& account, DWORD error)
+{
+    return "The account " + account + " could not be granted the Log On As A Service right.\rError type:\r\t" +
+           SystemText(error);
+}

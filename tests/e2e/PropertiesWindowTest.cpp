@@ -1,0 +1,169 @@
+// The properties window of Korvald.exe driven through its real controls: the
+// service's configuration shown, changed with Apply and OK, and the checks
+// that keep it open.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+
+#include "e2e/driver/Driver.h"
+#include "fixtures/TestService.h"
+#include "res/resource.h"
+
+namespace
+{
+
+using testservice::TestService;
+
+const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
+
+// A value of the service's key, straight from the registry: its bytes, or "<none>".
+std::string RegistryValue(const std::string& name, const char* value)
+{
+    HKEY key = nullptr;
+    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return "<none>";
+    char data[4096] = {};
+    DWORD size = sizeof(data) - 1;
+    const LONG read = ::RegQueryValueExA(key, value, nullptr, nullptr, reinterpret_cast<BYTE*>(data), &size);
+    ::RegCloseKey(key);
+    return read == ERROR_SUCCESS ? std::string(data, size) : "<none>";
+}
+
+std::string RegistryText(const std::string& name, const char* value)
+{
+    const std::string data = RegistryValue(name, value);
+    return data.c_str();
+}
+
+DWORD RegistryNumber(const std::string& name, const char* value)
+{
+    const std::string data = RegistryValue(name, value);
+    DWORD number = 0xFFFFFFFF;
+    if (data.size() == sizeof(number))
+        memcpy(&number, data.data(), sizeof(number));
+    return number;
+}
+
+class PropertiesWindowTest : public ::testing::Test
+{
+  protected:
+    void SetUp() override
+    {
+        name = "KvE2EProp_" + std::to_string(::GetCurrentProcessId());
+        service = std::make_unique<TestService>(KORVALD_BIN_DIR, name, "", SERVICE_DEMAND_START, "Kv shown name");
+        ASSERT_TRUE(service->installed());
+        korvald = std::make_unique<driver::Process>();
+        ASSERT_TRUE(korvald->Valid());
+        ASSERT_NE(nullptr, driver::AnswerMessageBox(korvald->Id(), IDOK).hwnd);
+        main = driver::WaitForTopWindow(korvald->Id(), kMainTitle);
+        ASSERT_NE(nullptr, main);
+        driver::TypeText(main, IDC_SERVICE_NAME, name);
+        ASSERT_TRUE(driver::WaitUntil([&] { return driver::ControlText(main, IDC_SERVICE_NAME) == name; }));
+        ASSERT_TRUE(driver::Sync(main));
+    }
+
+    void TearDown() override
+    {
+        korvald.reset();
+        driver::KillLeftovers();
+        service.reset();
+    }
+
+    HWND OpenProperties()
+    {
+        driver::PostCommand(main, IDC_PROPERTIES);
+        HWND window = driver::WaitForTopWindow(korvald->Id(), "Properties of " + name);
+        EXPECT_NE(nullptr, window);
+        return window;
+    }
+
+    bool WaitClosed(HWND window)
+    {
+        return driver::WaitUntil([&] { return !::IsWindow(window) || !::IsWindowVisible(window); });
+    }
+
+    std::string name;
+    std::unique_ptr<TestService> service;
+    std::unique_ptr<driver::Process> korvald;
+    HWND main = nullptr;
+};
+
+TEST_F(PropertiesWindowTest, ChangesGoToTheServiceWithApplyAndOk)
+{
+    HWND window = OpenProperties();
+    ASSERT_NE(nullptr, window);
+    EXPECT_EQ("Kv shown name", driver::ControlText(window, IDC_PROP_DISPLAY_NAME));
+    EXPECT_EQ(4, driver::ComboSelection(window, IDC_PROP_START_TYPE));    // Manual
+    EXPECT_EQ(0, driver::ComboSelection(window, IDC_PROP_ERROR_CONTROL)); // Ignore
+    EXPECT_TRUE(driver::IsChecked(window, IDC_PROP_LOCAL_SYSTEM));
+    EXPECT_EQ("Stopped", driver::ControlText(window, IDC_PROP_STATE));
+    // Wine has no recovery actions: the note says so and the boxes are off.
+    EXPECT_TRUE(driver::IsVisible(window, IDC_PROP_RECOVERY_NOTE));
+    EXPECT_EQ("Not supported by this system.", driver::ControlText(window, IDC_PROP_RECOVERY_NOTE));
+    EXPECT_FALSE(driver::IsEnabled(window, IDC_PROP_FIRST_FAILURE));
+    EXPECT_FALSE(driver::IsEnabled(window, IDC_PROP_ACCOUNT));
+
+    driver::SetControlText(window, IDC_PROP_DISPLAY_NAME, "");
+    driver::TypeText(window, IDC_PROP_DISPLAY_NAME, "Kv renamed");
+    driver::TypeText(window, IDC_PROP_DESCRIPTION, "Typed in the window");
+    driver::PickComboItem(window, IDC_PROP_START_TYPE, 2);    // Automatic
+    driver::PickComboItem(window, IDC_PROP_ERROR_CONTROL, 1); // Normal
+    ASSERT_TRUE(
+        driver::WaitUntil([&] { return driver::ControlText(window, IDC_PROP_DESCRIPTION) == "Typed in the window"; }));
+    driver::PressButton(window, IDC_APPLY);
+    ASSERT_TRUE(driver::WaitUntil([&] { return RegistryText(name, "DisplayName") == "Kv renamed"; }));
+    EXPECT_TRUE(driver::WaitUntil([&] { return RegistryText(name, "Description") == "Typed in the window"; }));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), RegistryNumber(name, "Start"));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_ERROR_NORMAL), RegistryNumber(name, "ErrorControl"));
+    ASSERT_TRUE(driver::Sync(window));
+    EXPECT_TRUE(::IsWindowVisible(window)) << "Apply leaves the window open";
+    EXPECT_EQ(nullptr, driver::FindMessageBox(korvald->Id()));
+
+    // Another account whose passwords differ: refused, nothing written, the window stays.
+    driver::PressButton(window, IDC_PROP_THIS_ACCOUNT);
+    ASSERT_TRUE(driver::WaitUntil([&] { return driver::IsEnabled(window, IDC_PROP_PASSWORD); }));
+    EXPECT_FALSE(driver::IsEnabled(window, IDC_PROP_INTERACTIVE));
+    driver::TypeText(window, IDC_PROP_ACCOUNT, "kvsomeone");
+    driver::TypeText(window, IDC_PROP_PASSWORD, "one");
+    driver::TypeText(window, IDC_PROP_CONFIRM, "two");
+    ASSERT_TRUE(driver::WaitUntil([&] { return driver::ControlText(window, IDC_PROP_ACCOUNT) == "kvsomeone"; }));
+    driver::PressButton(window, IDOK);
+    const driver::MessageBoxInfo box = driver::AnswerMessageBox(korvald->Id(), IDOK);
+    EXPECT_EQ("The passwords do not match.", box.text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), driver::StyleOf(box));
+    ASSERT_TRUE(driver::Sync(window));
+    EXPECT_TRUE(::IsWindowVisible(window));
+    EXPECT_EQ("LocalSystem", RegistryText(name, "ObjectName"));
+
+    // Back to Local System, and OK: nothing more to write, the window ends.
+    driver::PressButton(window, IDC_PROP_LOCAL_SYSTEM);
+    ASSERT_TRUE(driver::WaitUntil([&] { return !driver::IsEnabled(window, IDC_PROP_PASSWORD); }));
+    driver::PressButton(window, IDOK);
+    EXPECT_TRUE(WaitClosed(window));
+    EXPECT_EQ(nullptr, driver::FindMessageBox(korvald->Id()));
+    EXPECT_TRUE(driver::WaitUntil([&] { return ::IsWindowEnabled(main) != FALSE; }));
+    EXPECT_EQ("Kv renamed", RegistryText(name, "DisplayName"));
+}
+
+TEST_F(PropertiesWindowTest, CancelWritesNothingAndAnUnknownNameOpensNoWindow)
+{
+    HWND window = OpenProperties();
+    ASSERT_NE(nullptr, window);
+    driver::SetControlText(window, IDC_PROP_DISPLAY_NAME, "Kv never written");
+    driver::PressButton(window, IDCANCEL);
+    EXPECT_TRUE(WaitClosed(window));
+    EXPECT_EQ("Kv shown name", RegistryText(name, "DisplayName"));
+
+    driver::SetControlText(main, IDC_SERVICE_NAME, "KvNoSuchService_" + std::to_string(::GetCurrentProcessId()));
+    driver::PostCommand(main, IDC_PROPERTIES);
+    const driver::MessageBoxInfo box = driver::AnswerMessageBox(korvald->Id(), IDOK);
+    EXPECT_EQ("Error while opening the service.\rError type:\r\tService does not exist.", box.text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), driver::StyleOf(box));
+    ASSERT_TRUE(driver::Sync(main));
+    EXPECT_TRUE(driver::TopWindows(korvald->Id()).size() == 1u) << "no properties window";
+}
+
+} // namespace
