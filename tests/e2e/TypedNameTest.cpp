@@ -15,7 +15,6 @@
 
 namespace {
 
-const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kChosenFile[] = "C:\\windows\\notepad.exe";
 const char kNoSuchService[] = "Error while deleting the service.\rError type:\r\tService does not exist.";
 const char kInstalled[] = "New service registered. Installation completed successfuly";
@@ -44,8 +43,7 @@ protected:
 
         korvald = std::make_unique<driver::Process>();
         ASSERT_TRUE(korvald->Valid());
-        ASSERT_NE(nullptr, driver::AnswerMessageBox(korvald->Id(), IDOK).hwnd) << "administrator notice";
-        main = driver::WaitForTopWindow(korvald->Id(), kMainTitle);
+        main = driver::StartToMainWindow(*korvald);
         ASSERT_NE(nullptr, main);
         const std::vector<std::string> listed = driver::ComboItems(main, IDC_SERVICE_NAME);
         ASSERT_NE(listed.end(), std::find(listed.begin(), listed.end(), longer->name()))
