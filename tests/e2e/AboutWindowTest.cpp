@@ -18,7 +18,6 @@
 
 namespace {
 
-const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kAboutTitle[] = "About Brannock";
 const char kMail[] = "author@example.org";
 const char kMail2[] = "korvald@example.org";
@@ -58,19 +57,6 @@ bool WaitForColour(HWND control, COLORREF colour)
     return driver::WaitUntil([&] { return ShowsColour(control, colour); });
 }
 
-void Click(HWND control)
-{
-    RECT rect{};
-    ::GetWindowRect(control, &rect);
-    ::SetCursorPos(rect.left + 2, (rect.top + rect.bottom) / 2);
-    INPUT inputs[2] = {};
-    inputs[0].type = INPUT_MOUSE;
-    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
-    inputs[1].type = INPUT_MOUSE;
-    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
-    ::SendInput(2, inputs, sizeof(INPUT));
-}
-
 class AboutWindowTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -95,16 +81,6 @@ protected:
         m_htm = std::make_unique<linktest::HtmOpenCommand>(openCommand.c_str());
     }
 
-    // Starts Korvald and gets past the administrator notice to the main window.
-    HWND StartToMainWindow(driver::Process& korvald)
-    {
-        if (!korvald.Valid())
-            return nullptr;
-        if (!driver::AnswerMessageBox(korvald.Id(), IDOK).hwnd)
-            return nullptr;
-        return driver::WaitForTopWindow(korvald.Id(), kMainTitle);
-    }
-
     void CloseAbout(DWORD pid, HWND about)
     {
         driver::PressButton(about, IDOK);
@@ -119,7 +95,7 @@ protected:
 TEST_F(AboutWindowTest, OpensFromSystemMenuIdsAndFromAboutButtonWithItsLinks)
 {
     driver::Process korvald;
-    const HWND main = StartToMainWindow(korvald);
+    const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
     const DWORD pid = korvald.Id();
 
@@ -159,7 +135,7 @@ TEST_F(AboutWindowTest, ClickedLinksOpenTheirTargetsTurnVisitedAndSpaceOpensAgai
 {
     RegisterBrowser(linktest::LoggerCommand(m_log));
     driver::Process korvald;
-    const HWND main = StartToMainWindow(korvald);
+    const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
     const DWORD pid = korvald.Id();
     driver::PostCommand(main, IDC_ABOUT);
@@ -179,7 +155,7 @@ TEST_F(AboutWindowTest, ClickedLinksOpenTheirTargetsTurnVisitedAndSpaceOpensAgai
     for (const Link& link : links) {
         const HWND control = driver::Control(about, link.id);
         ASSERT_TRUE(WaitForColour(control, kBlue)) << link.target;
-        Click(control);
+        driver::MouseClick(control);
         const std::vector<std::string> lines = linktest::WaitForLines(m_log, ++opened);
         ASSERT_EQ(opened, lines.size()) << link.target;
         EXPECT_EQ(linktest::LoggerCommand(m_log).substr(0, linktest::LoggerCommand(m_log).size() - 4) + " " +
@@ -225,7 +201,7 @@ std::string ShownTooltip(DWORD pid)
 TEST_F(AboutWindowTest, MouseRestingOnLinkShowsItsTargetInTooltip)
 {
     driver::Process korvald;
-    const HWND main = StartToMainWindow(korvald);
+    const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
     const DWORD pid = korvald.Id();
     driver::PostCommand(main, IDC_ABOUT);
@@ -258,7 +234,7 @@ TEST_F(AboutWindowTest, LinkThatCannotOpenShowsReasonAndStaysUnvisited)
 {
     RegisterBrowser("C:\\korvald-no-such-folder\\browser.exe \"%1\"");
     driver::Process korvald;
-    const HWND main = StartToMainWindow(korvald);
+    const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
     const DWORD pid = korvald.Id();
     driver::PostCommand(main, IDC_ABOUT);
@@ -267,7 +243,7 @@ TEST_F(AboutWindowTest, LinkThatCannotOpenShowsReasonAndStaysUnvisited)
     const HWND home = driver::Control(about, IDC_HOME_LINK);
     ASSERT_TRUE(WaitForColour(home, kBlue));
 
-    Click(home);
+    driver::MouseClick(home);
     const driver::MessageBoxInfo box = driver::AnswerMessageBox(pid, IDOK);
     ASSERT_NE(nullptr, box.hwnd);
     EXPECT_TRUE(box.text == "Can't open link:\n\nThe specified file was not found." ||

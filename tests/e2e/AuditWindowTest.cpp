@@ -18,7 +18,6 @@
 namespace
 {
 
-const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kAuditTitle[] = "Security audit";
 
 // A file of the test's own whose DACL comes from SDDL.
@@ -36,18 +35,6 @@ void MakeFile(const std::string& path, const char* sddl)
                             DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr, nullptr, dacl,
                             nullptr);
     ::LocalFree(descriptor);
-}
-
-bool CreateService(const std::string& name, const std::string& path)
-{
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    SC_HANDLE service = ::CreateServiceA(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
-                                         SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, path.c_str(), nullptr, nullptr,
-                                         nullptr, nullptr, nullptr);
-    if (service)
-        ::CloseServiceHandle(service);
-    ::CloseServiceHandle(scm);
-    return service != nullptr;
 }
 
 std::string ImagePath(const std::string& name)
@@ -88,8 +75,8 @@ class AuditWindowE2E : public ::testing::Test
         MakeFile(m_program, "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;WD)");
         // Under Wine a DACL lives as the Unix mode: only Everyone (the "other" bits) can be granted write.
         MakeFile(m_writable, "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;WD)");
-        ASSERT_TRUE(CreateService(m_unquoted, m_program + " -k run"));
-        ASSERT_TRUE(CreateService(m_open, m_writable));
+        ASSERT_TRUE(driver::CreateDemandService(m_unquoted, m_program + " -k run"));
+        ASSERT_TRUE(driver::CreateDemandService(m_open, m_writable));
     }
     void TearDown() override
     {
@@ -113,8 +100,7 @@ TEST_F(AuditWindowE2E, ListsAdvisesAndQuotesAnUnquotedPath)
 {
     driver::Process korvald;
     ASSERT_TRUE(korvald.Valid());
-    ASSERT_NE(nullptr, driver::AnswerMessageBox(korvald.Id(), IDOK).hwnd);
-    const HWND main = driver::WaitForTopWindow(korvald.Id(), kMainTitle);
+    const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
     const DWORD pid = korvald.Id();
 

@@ -11,7 +11,6 @@
 
 namespace {
 
-const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 const char kGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
 
@@ -37,16 +36,6 @@ protected:
             driver::DeleteServiceIfThere(name);
     }
 
-    // Starts Korvald and returns its main window once the notice is answered.
-    HWND Start(driver::Process& korvald)
-    {
-        if (!korvald.Valid())
-            return nullptr;
-        if (!driver::AnswerMessageBox(korvald.Id(), IDOK).hwnd)
-            return nullptr;
-        return driver::WaitForTopWindow(korvald.Id(), kMainTitle);
-    }
-
     void Exit(driver::Process& korvald, HWND main)
     {
         driver::PostCommand(main, IDOK);
@@ -62,7 +51,7 @@ protected:
 TEST_F(BadInputWindowTest, ALongNameTypedIntoTheNameBoxStopsWhereTheBoxIsFull)
 {
     driver::Process korvald;
-    const HWND main = Start(korvald);
+    const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
     const std::string typed = driver::UniqueServiceName("KvLong") + std::string(300, 'W');
     driver::TypeText(main, IDC_SERVICE_NAME, typed);
@@ -90,7 +79,7 @@ TEST_F(BadInputWindowTest, ALongNameTypedIntoTheNameBoxStopsWhereTheBoxIsFull)
 TEST_F(BadInputWindowTest, InstallWithAnEmptyFormIsRefusedAndTheWindowGoesOn)
 {
     driver::Process korvald;
-    const HWND main = Start(korvald);
+    const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
     const DWORD keysBefore = ServiceKeyCount();
     driver::PostCommand(main, IDC_INSTALL);
@@ -119,7 +108,7 @@ TEST_F(BadInputWindowTest, AGroupValueWithAHugeNameLeavesTheDependenciesWindowWo
                                               static_cast<DWORD>(data.size())));
 
     driver::Process korvald;
-    const HWND main = Start(korvald);
+    const HWND main = driver::StartToMainWindow(korvald);
     if (main) {
         const std::string name = driver::UniqueServiceName("KvE2EHuge");
         made.push_back(name);

@@ -11,22 +11,7 @@
 
 namespace {
 
-const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
-
-bool CreateService(const std::string& name)
-{
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!scm)
-        return false;
-    SC_HANDLE service = ::CreateServiceA(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
-                                         kSvchost, nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (service)
-        ::CloseServiceHandle(service);
-    ::CloseServiceHandle(scm);
-    return service != nullptr;
-}
 
 std::vector<std::string> MultiString(const std::string& name, const char* value)
 {
@@ -65,12 +50,11 @@ protected:
 
 TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
 {
-    ASSERT_TRUE(CreateService(dependency));
+    ASSERT_TRUE(driver::CreateDemandService(dependency, kSvchost));
     driver::Process korvald;
     ASSERT_TRUE(korvald.Valid());
     const DWORD pid = korvald.Id();
-    ASSERT_NE(nullptr, driver::AnswerMessageBox(pid, IDOK).hwnd) << "administrator notice";
-    const HWND main = driver::WaitForTopWindow(pid, kMainTitle);
+    const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
 
     driver::TypeText(main, IDC_SERVICE_NAME, name);

@@ -12,7 +12,7 @@
 
 namespace {
 
-const char kTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
+using driver::kMainTitle;
 const char kNotice[] = "You must either be logged on as an Administrator,\rOR\r"
                        "You must have Administrative rights to use this utility.";
 const char kAlreadyRunning[] = "An instance of this application is already running.\t\t\t\r"
@@ -30,7 +30,7 @@ protected:
         EXPECT_TRUE(korvald.Valid());
         const driver::MessageBoxInfo notice = driver::AnswerMessageBox(korvald.Id(), IDOK);
         EXPECT_EQ(notice.text, kNotice);
-        return driver::WaitForTopWindow(korvald.Id(), kTitle);
+        return driver::WaitForTopWindow(korvald.Id(), kMainTitle);
     }
 
     // What the user filled in, to see that a refused exit leaves it alone.
@@ -81,10 +81,10 @@ TEST_F(MainWindowE2E, NoticeComesBeforeTheWindowOnEveryStart)
     // Style 0 shows the exclamation icon and one OK button.
     EXPECT_EQ(driver::StyleOf(notice), static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK))
         << driver::IconName(notice.icon);
-    EXPECT_EQ(driver::FindTopWindow(korvald.Id(), kTitle), nullptr);
+    EXPECT_EQ(driver::FindTopWindow(korvald.Id(), kMainTitle), nullptr);
 
     driver::PressButton(notice.hwnd, IDOK);
-    EXPECT_NE(driver::WaitForTopWindow(korvald.Id(), kTitle), nullptr);
+    EXPECT_NE(driver::WaitForTopWindow(korvald.Id(), kMainTitle), nullptr);
 }
 
 TEST_F(MainWindowE2E, SecondInstanceIsRefusedAndTheFirstRunsOn)
@@ -101,7 +101,7 @@ TEST_F(MainWindowE2E, SecondInstanceIsRefusedAndTheFirstRunsOn)
     ASSERT_NE(refusal.hwnd, nullptr);
     EXPECT_EQ(refusal.text, kAlreadyRunning);
     EXPECT_EQ(driver::StyleOf(refusal), static_cast<UINT>(MB_ICONSTOP | MB_OK)) << driver::IconName(refusal.icon);
-    EXPECT_EQ(driver::FindTopWindow(second.Id(), kTitle), nullptr);
+    EXPECT_EQ(driver::FindTopWindow(second.Id(), kMainTitle), nullptr);
 
     driver::PressButton(refusal.hwnd, IDOK);
     ASSERT_TRUE(second.WaitForExit());
@@ -136,7 +136,7 @@ TEST_F(MainWindowE2E, OfTwoSimultaneousStartsExactlyOnePasses)
     EXPECT_EQ(refused.ExitCode(), 1u);
     driver::Process& passed = aPassed ? a : b;
     driver::PressButton(aPassed ? first.hwnd : second.hwnd, IDOK);
-    EXPECT_NE(driver::WaitForTopWindow(passed.Id(), kTitle), nullptr);
+    EXPECT_NE(driver::WaitForTopWindow(passed.Id(), kMainTitle), nullptr);
 }
 
 TEST_F(MainWindowE2E, NewStartRunsNormallyAfterTheLastInstanceEnded)

@@ -16,8 +16,6 @@ namespace
 
 using testservice::TestService;
 
-const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
-
 // A value of the service's key, straight from the registry: its bytes, or "<none>".
 std::string RegistryValue(const std::string& name, const char* value)
 {
@@ -57,8 +55,7 @@ class PropertiesWindowTest : public ::testing::Test
         ASSERT_TRUE(service->installed());
         korvald = std::make_unique<driver::Process>();
         ASSERT_TRUE(korvald->Valid());
-        ASSERT_NE(nullptr, driver::AnswerMessageBox(korvald->Id(), IDOK).hwnd);
-        main = driver::WaitForTopWindow(korvald->Id(), kMainTitle);
+        main = driver::StartToMainWindow(*korvald);
         ASSERT_NE(nullptr, main);
         driver::TypeText(main, IDC_SERVICE_NAME, name);
         ASSERT_TRUE(driver::WaitUntil([&] { return driver::ControlText(main, IDC_SERVICE_NAME) == name; }));

@@ -14,7 +14,6 @@ namespace {
 
 using testservice::TestService;
 
-const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kControlTitle[] = "Service control ........";
 const UINT kQuestionStyle = MB_ICONQUESTION | MB_YESNO;
 
@@ -36,9 +35,7 @@ protected:
 
         korvald = std::make_unique<driver::Process>();
         ASSERT_TRUE(korvald->Valid());
-        // The notice about administrator rights comes before the window.
-        ASSERT_NE(nullptr, driver::AnswerMessageBox(korvald->Id(), IDOK).hwnd);
-        main = driver::WaitForTopWindow(korvald->Id(), kMainTitle);
+        main = driver::StartToMainWindow(*korvald);
         ASSERT_NE(nullptr, main);
 
         // The name typed into the name box as the user would (the driver cannot

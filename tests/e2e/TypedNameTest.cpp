@@ -15,7 +15,6 @@
 
 namespace {
 
-const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kChosenFile[] = "C:\\windows\\notepad.exe";
 const char kNoSuchService[] = "Error while deleting the service.\rError type:\r\tService does not exist.";
 const char kInstalled[] = "New service registered. Installation completed successfuly";
@@ -44,8 +43,7 @@ protected:
 
         korvald = std::make_unique<driver::Process>();
         ASSERT_TRUE(korvald->Valid());
-        ASSERT_NE(nullptr, driver::AnswerMessageBox(korvald->Id(), IDOK).hwnd) << "administrator notice";
-        main = driver::WaitForTopWindow(korvald->Id(), kMainTitle);
+        main = driver::StartToMainWindow(*korvald);
         ASSERT_NE(nullptr, main);
         const std::vector<std::string> listed = driver::ComboItems(main, IDC_SERVICE_NAME);
         ASSERT_NE(listed.end(), std::find(listed.begin(), listed.end(), longer->name()))
@@ -107,6 +105,9 @@ TEST_F(TypedNameTest, InstallOfATypedPrefixCreatesThatServiceAndUninstallRemoves
 {
     ASSERT_NO_FATAL_FAILURE(TypePrefixAndBrowse());
     driver::PostCommand(main, IDC_INSTALL);
+    // Notepad never talks to the SCM: install it as it is, the way the name was typed.
+    const driver::MessageBoxInfo question = driver::AnswerMessageBox(korvald->Id(), IDNO);
+    EXPECT_EQ(0u, question.text.find(std::string(kChosenFile) + " is not a service program:"));
     const driver::MessageBoxInfo installed = driver::AnswerMessageBox(korvald->Id(), IDOK);
     EXPECT_EQ(kInstalled, installed.text);
     ASSERT_TRUE(driver::Sync(main));

@@ -2,16 +2,12 @@
 
 #include "about/AboutDlg.h"
 #include "fixtures/LinkHandler.h"
+#include "integration/Controls.h"
 #include "integration/Harness.h"
 
 namespace {
 
-std::string Text(HWND hwnd)
-{
-    char text[512] = {};
-    ::GetWindowTextA(hwnd, text, sizeof text);
-    return text;
-}
+using harness::Text;
 
 // Colour the dialog answers for a link's text, through the reflected WM_CTLCOLORSTATIC.
 COLORREF AnsweredColour(HWND dialog, HWND control)

@@ -19,10 +19,14 @@
 #include "fixtures/TestService.h"
 #include "services/InstallMessages.h"
 #include "installer/InstallerDlg.h"
+#include "integration/Controls.h"
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 
 namespace {
+
+using harness::Click;
+using harness::FormOnlyInstallerDlg;
 
 using testservice::TestService;
 
@@ -31,16 +35,6 @@ const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 const char kGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
 const UINT kStop = MB_ICONSTOP;
-
-class FormOnlyInstallerDlg : public CInstallerDlg {
-public:
-    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
-};
-
-void Click(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
 
 bool KeyExists(const std::string& path)
 {
@@ -449,18 +443,8 @@ TEST_F(BadInputTest, StartParametersGoAsOneArgumentWhateverTheyHold)
         SCOPED_TRACE(row.what);
         TestService service(harness::BinDir(), harness::UniqueName("KvArgs"));
         ASSERT_TRUE(service.installed());
-        FormOnlyInstallerDlg installer;
-        installer.m_strServiceName = service.name().c_str();
-        installer.m_strDisplayName = "Args";
         std::string afterTick;
-        CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
-            if (!starting)
-                return;
-            if (&dialog == &installer) {
-                installer.OnControl();
-                installer.EndDialog(IDOK);
-                return;
-            }
+        harness::RunControlCommand(service.name(), "Args", [&](CDialog& dialog) {
             const HWND dlg = dialog.m_hWnd;
             ::SendDlgItemMessageA(dlg, IDC_START_PARAMS, EM_LIMITTEXT, 0, 0);
             ::SetDlgItemTextA(dlg, IDC_START_PARAMS, row.box.c_str());
@@ -469,8 +453,6 @@ TEST_F(BadInputTest, StartParametersGoAsOneArgumentWhateverTheyHold)
             afterTick = static_cast<CServiceControlDlg&>(dialog).m_strStartParams.str();
             Click(dlg, IDOK);
         });
-        installer.DoModal();
-        CDialog::SetModalHook(nullptr);
 
         EXPECT_TRUE(messages.Shown().empty());
         EXPECT_EQ(std::vector<std::string>{row.box}, platform::LastStartArguments());
@@ -490,23 +472,12 @@ TEST_F(BadInputTest, StartingAServiceWhoseProgramIsMissingIsReported)
     ASSERT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                                           "C:\\nowhere\\missing.exe"));
     made.push_back(name);
-    FormOnlyInstallerDlg installer;
-    installer.m_strServiceName = name.c_str();
     bool stillOpen = false;
-    CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
-        if (!starting)
-            return;
-        if (&dialog == &installer) {
-            installer.OnControl();
-            installer.EndDialog(IDOK);
-            return;
-        }
+    harness::RunControlCommand(name, "", [&](CDialog& dialog) {
         Click(dialog.m_hWnd, IDC_START);
         stillOpen = dialog.IsModalRunning();
         Click(dialog.m_hWnd, IDOK);
     });
-    installer.DoModal();
-    CDialog::SetModalHook(nullptr);
 
     EXPECT_TRUE(stillOpen);
     // Wine answers a missing program with ERROR_FILE_NOT_FOUND, which the start

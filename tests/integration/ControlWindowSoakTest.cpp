@@ -15,16 +15,16 @@
 #include "control/ServiceControlDlg.h"
 #include "fixtures/TestService.h"
 #include "installer/InstallerDlg.h"
+#include "integration/Controls.h"
 #include "integration/Harness.h"
+#include "integration/WindowRunner.h"
 
 namespace {
 
-using testservice::TestService;
+using harness::Click;
+using harness::Text;
 
-class FormOnlyInstallerDlg : public CInstallerDlg {
-public:
-    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
-};
+using testservice::TestService;
 
 struct Usage {
     DWORD handles = 0;
@@ -80,14 +80,7 @@ Usage Measure()
 
 std::string Status(HWND dialog)
 {
-    char buffer[256] = {};
-    ::GetDlgItemTextA(dialog, IDC_STATUS, buffer, sizeof(buffer));
-    return buffer;
-}
-
-void Click(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
+    return Text(dialog, IDC_STATUS);
 }
 
 class ControlWindowSoakTest : public harness::PlatformTest {
@@ -135,20 +128,10 @@ TEST_F(ControlWindowSoakTest, HandlesAndMemoryStayFlatOverManyTicksAndCommands)
     const int kCycles = 8;
     const int kTicksPerState = 40;
 
-    FormOnlyInstallerDlg installer;
-    installer.m_strServiceName = service.name().c_str();
-    installer.m_strDisplayName = "Soak";
     Usage warm, end;
     bool handleCountKnown = false;
     int scHandlesInside = -1, regKeysInside = -1;
-    CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
-        if (!starting)
-            return;
-        if (&dialog == &installer) {
-            installer.OnControl();
-            installer.EndDialog(IDOK);
-            return;
-        }
+    harness::RunControlCommand(service.name(), "Soak", [&](CDialog& dialog) {
         const HWND dlg = dialog.m_hWnd;
         // A first round brings every lazily made object of the process into being.
         auto cycle = [&] {
@@ -174,8 +157,6 @@ TEST_F(ControlWindowSoakTest, HandlesAndMemoryStayFlatOverManyTicksAndCommands)
         EXPECT_TRUE(static_cast<CServiceControlDlg&>(dialog).IsModalRunning());
         Click(dlg, IDOK);
     });
-    installer.DoModal();
-    CDialog::SetModalHook(nullptr);
 
     // Every stop and pause was confirmed; nothing else was said.
     for (const harness::ShownMessage& m : messages.Shown())

@@ -6,6 +6,7 @@
 #include "dependencies/DependenciesDlg.h"
 #include "framework/SystemMessage.h"
 #include "integration/Harness.h"
+#include "integration/TemplateReader.h"
 #include "integration/WindowRunner.h"
 
 namespace {
@@ -322,41 +323,22 @@ struct TemplateControl {
     DWORD style;
 };
 
-std::string ReadSzOrOrd(const WORD*& p)
-{
-    static const char* const kAtoms[] = {"BUTTON", "EDIT", "STATIC", "LISTBOX", "SCROLLBAR", "COMBOBOX"};
-    if (*p == 0xFFFF) {
-        const WORD atom = p[1];
-        p += 2;
-        return atom >= 0x80 && atom <= 0x85 ? kAtoms[atom - 0x80] : "#" + std::to_string(atom);
-    }
-    std::string text;
-    while (*p)
-        text += static_cast<char>(*p++);
-    ++p;
-    return text;
-}
-
 TEST(DependenciesTemplateTest, Template133IsExactlyAsDesigned)
 {
-    HRSRC found = ::FindResourceA(nullptr, MAKEINTRESOURCEA(IDD_DEPENDENCIES), MAKEINTRESOURCEA(5));
-    ASSERT_NE(nullptr, found);
-    const auto* base = static_cast<const BYTE*>(::LockResource(::LoadResource(nullptr, found)));
-    const auto* header = reinterpret_cast<const DLGTEMPLATE*>(base);
-    ASSERT_NE(0xFFFF, reinterpret_cast<const WORD*>(base)[1]) << "a plain template, not an extended one";
-    EXPECT_EQ(static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT), header->style);
-    EXPECT_EQ(0u, header->dwExtendedStyle);
-    EXPECT_EQ(0, header->x);
-    EXPECT_EQ(0, header->y);
-    EXPECT_EQ(305, header->cx);
-    EXPECT_EQ(158, header->cy);
-
-    const WORD* p = reinterpret_cast<const WORD*>(header + 1);
-    EXPECT_EQ("", ReadSzOrOrd(p)) << "menu";
-    EXPECT_EQ("", ReadSzOrOrd(p)) << "class";
-    EXPECT_EQ("Dependencies", ReadSzOrOrd(p));
-    EXPECT_EQ(8, *p++);
-    EXPECT_EQ("MS Sans Serif", ReadSzOrOrd(p));
+    const harness::DialogTemplate dialog = harness::ReadDialogTemplate(IDD_DEPENDENCIES);
+    ASSERT_TRUE(dialog.found);
+    ASSERT_FALSE(dialog.extended) << "a plain template, not an extended one";
+    EXPECT_EQ(static_cast<DWORD>(WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT), dialog.style);
+    EXPECT_EQ(0u, dialog.exStyle);
+    EXPECT_EQ(0, dialog.x);
+    EXPECT_EQ(0, dialog.y);
+    EXPECT_EQ(305, dialog.cx);
+    EXPECT_EQ(158, dialog.cy);
+    EXPECT_EQ("", dialog.menu);
+    EXPECT_EQ("", dialog.windowClass);
+    EXPECT_EQ("Dependencies", dialog.title);
+    EXPECT_EQ(8, dialog.pointSize);
+    EXPECT_EQ("MS Sans Serif", dialog.font);
 
     const DWORD child = WS_CHILD | WS_VISIBLE;
     const DWORD list = LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL | WS_VSCROLL | WS_BORDER |
@@ -375,25 +357,20 @@ TEST(DependenciesTemplateTest, Template133IsExactlyAsDesigned)
         {IDC_ADD_SERVICE, "BUTTON", "Add Service to dependency list", 141, 108, 109, 14,
          BS_PUSHBUTTON | WS_TABSTOP | child},
     };
-    ASSERT_EQ(expected.size(), header->cdit);
-    for (const TemplateControl& want : expected) {
-        p = reinterpret_cast<const WORD*>((reinterpret_cast<UINT_PTR>(p) + 3) & ~static_cast<UINT_PTR>(3));
-        const auto* item = reinterpret_cast<const DLGITEMTEMPLATE*>(p);
-        p = reinterpret_cast<const WORD*>(item + 1);
-        const std::string className = ReadSzOrOrd(p);
-        const std::string text = ReadSzOrOrd(p);
-        const WORD extra = *p++;
-        p = reinterpret_cast<const WORD*>(reinterpret_cast<const BYTE*>(p) + extra);
+    ASSERT_EQ(expected.size(), dialog.controls.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const TemplateControl& want = expected[i];
+        const harness::TemplateControl& got = dialog.controls[i];
         SCOPED_TRACE(want.text + " #" + std::to_string(want.id));
-        EXPECT_EQ(static_cast<WORD>(want.id), item->id);
-        EXPECT_EQ(want.className, className);
-        EXPECT_EQ(want.text, text);
-        EXPECT_EQ(want.style, item->style);
-        EXPECT_EQ(0u, item->dwExtendedStyle);
-        EXPECT_EQ(want.x, item->x);
-        EXPECT_EQ(want.y, item->y);
-        EXPECT_EQ(want.cx, item->cx);
-        EXPECT_EQ(want.cy, item->cy);
+        EXPECT_EQ(want.id, got.id);
+        EXPECT_EQ(want.className, got.className);
+        EXPECT_EQ(want.text, got.text);
+        EXPECT_EQ(want.style, got.style);
+        EXPECT_EQ(0u, got.exStyle);
+        EXPECT_EQ(want.x, got.x);
+        EXPECT_EQ(want.y, got.y);
+        EXPECT_EQ(want.cx, got.cx);
+        EXPECT_EQ(want.cy, got.cy);
     }
 }
 

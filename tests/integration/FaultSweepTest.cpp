@@ -38,6 +38,7 @@
 #include "services/InstallMessages.h"
 #include "installer/InstallerDlg.h"
 #include "services/ServiceList.h"
+#include "integration/Controls.h"
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 #include "platform/Lsa.h"
@@ -45,6 +46,10 @@
 #include "services/ConfigMessages.h"
 
 namespace {
+
+using harness::Click;
+using harness::Text;
+using harness::FormOnlyInstallerDlg;
 
 using platform::Call;
 using testservice::TestService;
@@ -203,25 +208,6 @@ struct Command {
     std::function<void(bool faulted)> cleanUp; // after every run: removes what the run made
     std::function<Expected(const Point&)> expect;
 };
-
-// The main window with its form but without the start-up checks, which would
-// end this process on a second run.
-class FormOnlyInstallerDlg : public CInstallerDlg {
-public:
-    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
-};
-
-void Click(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
-}
-
-std::string Text(HWND dialog, int id)
-{
-    char buffer[512] = {};
-    ::GetDlgItemTextA(dialog, id, buffer, sizeof(buffer));
-    return buffer;
-}
 
 // The ServiceGroupOrder key with one group of ours, as it was before afterwards.
 class GroupKeyFixture {

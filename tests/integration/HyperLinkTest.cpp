@@ -3,9 +3,12 @@
 
 #include "about/HyperLink.h"
 #include "fixtures/LinkHandler.h"
+#include "integration/Controls.h"
 #include "integration/Harness.h"
 
 namespace {
+
+using harness::Text;
 
 // The shell has no program for this scheme, so the link goes to the .htm command.
 const char kTarget[] = "korvaldtest:hyperlink";
@@ -39,13 +42,6 @@ private:
     HWND m_parent = nullptr;
     HWND m_static = nullptr;
 };
-
-std::string Text(HWND hwnd)
-{
-    char text[512] = {};
-    ::GetWindowTextA(hwnd, text, sizeof text);
-    return text;
-}
 
 LPARAM At(int x, int y)
 {

@@ -10,18 +10,11 @@
 
 #include "dependencies/DependenciesDlg.h"
 #include "installer/InstallerDlg.h"
+#include "integration/WindowRunner.h"
 #include "properties/PropertiesDlg.h"
 
 namespace harness
 {
-
-// The main window with its form but without the start-up checks, which would
-// end this process on a second run.
-class FormOnlyInstallerDlg : public CInstallerDlg
-{
-  public:
-    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
-};
 
 struct PropertiesRun {
     bool opened = false;       // a properties window was created

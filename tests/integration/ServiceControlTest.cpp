@@ -6,10 +6,16 @@
 #include "fixtures/TestService.h"
 #include "framework/WaitCursor.h"
 #include "installer/InstallerDlg.h"
+#include "integration/Controls.h"
 #include "integration/Harness.h"
+#include "integration/WindowRunner.h"
 #include "platform/Scm.h"
 
 namespace {
+
+using harness::Click;
+using harness::Text;
+using harness::FormOnlyInstallerDlg;
 
 using testservice::TestService;
 
@@ -18,20 +24,6 @@ const char kPauseQuestion[] = "Do you really want to pause the service?";
 const char kQueryFailed[] = "Error : Acces to service is denied.";
 const UINT kStop = MB_ICONSTOP;
 const UINT kQuestion = MB_ICONQUESTION | MB_YESNO;
-
-// The main window with its form but without the start-up checks, which belong
-// to another command and would end this process on a second run.
-class FormOnlyInstallerDlg : public CInstallerDlg {
-public:
-    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
-};
-
-std::string Text(HWND dialog, int id)
-{
-    char buffer[512] = {};
-    ::GetDlgItemTextA(dialog, id, buffer, sizeof(buffer));
-    return buffer;
-}
 
 bool Enabled(HWND dialog, int id)
 {
@@ -43,11 +35,6 @@ std::vector<bool> Buttons(HWND dialog)
 {
     return {Enabled(dialog, IDC_START), Enabled(dialog, IDC_STOP), Enabled(dialog, IDC_PAUSE),
             Enabled(dialog, IDC_CONTINUE)};
-}
-
-void Click(HWND dialog, int id)
-{
-    ::SendMessageA(dialog, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED), reinterpret_cast<LPARAM>(::GetDlgItem(dialog, id)));
 }
 
 // Runs the thread's messages (the window's own timer among them) until the

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstring>
+#include <string>
 
 namespace harness {
 namespace {
@@ -43,6 +44,13 @@ public:
             return std::string();
         }
         return String();
+    }
+
+    std::string NameOrOrdinalText()
+    {
+        WORD ordinal = 0;
+        const std::string name = NameOrOrdinal(&ordinal);
+        return ordinal ? "#" + std::to_string(ordinal) : name;
     }
 
     void AlignDword() { m_pos = (m_pos + 3) & ~static_cast<size_t>(3); }
@@ -90,38 +98,49 @@ DialogTemplate ReadDialogTemplate(int id)
         return result;
     const auto* data = static_cast<const BYTE*>(::LockResource(::LoadResource(module, found)));
     Reader in(data, ::SizeofResource(module, found));
-    if (in.Get<WORD>() != 1 || in.Get<WORD>() != 0xFFFF)
-        return result;
-    in.Get<DWORD>(); // help id
-    result.exStyle = in.Get<DWORD>();
-    result.style = in.Get<DWORD>();
+    result.extended = in.Get<WORD>() == 1 && in.Get<WORD>() == 0xFFFF;
+    if (result.extended) {
+        in.Get<DWORD>(); // help id
+        result.exStyle = in.Get<DWORD>();
+        result.style = in.Get<DWORD>();
+    } else {
+        in = Reader(data, ::SizeofResource(module, found));
+        result.style = in.Get<DWORD>();
+        result.exStyle = in.Get<DWORD>();
+    }
     const WORD count = in.Get<WORD>();
     result.x = in.Get<short>();
     result.y = in.Get<short>();
     result.cx = in.Get<short>();
     result.cy = in.Get<short>();
-    WORD ordinal = 0;
-    in.NameOrOrdinal(&ordinal); // menu
-    in.NameOrOrdinal(&ordinal); // class
+    result.menu = in.NameOrOrdinalText();
+    result.windowClass = in.NameOrOrdinalText();
     result.title = in.String();
     if (result.style & (DS_SETFONT | DS_SHELLFONT)) {
         result.pointSize = in.Get<WORD>();
-        in.Get<WORD>(); // weight
-        in.Get<BYTE>(); // italic
-        in.Get<BYTE>(); // charset
+        if (result.extended) {
+            in.Get<WORD>(); // weight
+            in.Get<BYTE>(); // italic
+            in.Get<BYTE>(); // charset
+        }
         result.font = in.String();
     }
     for (WORD i = 0; i < count; ++i) {
         in.AlignDword();
         TemplateControl control{};
-        in.Get<DWORD>(); // help id
-        control.exStyle = in.Get<DWORD>();
-        control.style = in.Get<DWORD>();
+        if (result.extended) {
+            in.Get<DWORD>(); // help id
+            control.exStyle = in.Get<DWORD>();
+            control.style = in.Get<DWORD>();
+        } else {
+            control.style = in.Get<DWORD>();
+            control.exStyle = in.Get<DWORD>();
+        }
         control.x = in.Get<short>();
         control.y = in.Get<short>();
         control.cx = in.Get<short>();
         control.cy = in.Get<short>();
-        control.id = static_cast<int>(in.Get<DWORD>());
+        control.id = result.extended ? static_cast<int>(in.Get<DWORD>()) : in.Get<short>();
         WORD classOrdinal = 0;
         const std::string className = in.NameOrOrdinal(&classOrdinal);
         control.className = ClassName(className, classOrdinal);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "installer/InstanceGuard.h"
+#include "integration/Controls.h"
 
 namespace harness {
 
@@ -74,10 +75,29 @@ void FillForm(CInstallerDlg& dialog, const Form& form)
     ::SendDlgItemMessageA(dialog.m_hWnd, IDC_SERVICE_TYPE, CB_SETCURSEL, static_cast<WPARAM>(form.typeIndex), 0);
 }
 
+void RunControlCommand(const std::string& name, const std::string& displayName,
+                       const std::function<void(CDialog&)>& script)
+{
+    FormOnlyInstallerDlg installer;
+    installer.m_strServiceName = name.c_str();
+    installer.m_strDisplayName = displayName.c_str();
+    CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
+        if (!starting)
+            return;
+        if (&dialog == &installer) {
+            installer.OnControl();
+            installer.EndDialog(IDOK);
+            return;
+        }
+        script(dialog);
+    });
+    installer.DoModal();
+    CDialog::SetModalHook(nullptr);
+}
+
 void Click(CDialog& dialog, int id)
 {
-    ::SendMessageA(dialog.m_hWnd, WM_COMMAND, MAKEWPARAM(id, BN_CLICKED),
-                   reinterpret_cast<LPARAM>(::GetDlgItem(dialog.m_hWnd, id)));
+    Click(dialog.m_hWnd, id);
 }
 
 std::vector<std::string> ListItems(HWND list)

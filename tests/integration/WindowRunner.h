@@ -51,6 +51,19 @@ private:
     int m_shown = 0;
 };
 
+// The main window with its form but without the start-up checks, which belong
+// to another command and would end this process on a second run.
+class FormOnlyInstallerDlg : public CInstallerDlg {
+public:
+    BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
+};
+
+// Runs the main window's control command for this name and display name on a
+// form-only main window; `script` drives each control window it opens. The
+// modal hook is left unset afterwards.
+void RunControlCommand(const std::string& name, const std::string& displayName,
+                       const std::function<void(CDialog&)>& script);
+
 // Writes the form into the main window's controls.
 void FillForm(CInstallerDlg& dialog, const Form& form);
 

@@ -181,6 +181,8 @@ std::string KorvaldPath()
     return KORVALD_BIN_DIR "\\Korvald.exe";
 }
 
+const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
+
 bool WaitUntil(const std::function<bool()>& predicate, DWORD timeoutMs)
 {
     const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
@@ -255,6 +257,15 @@ void KillLeftovers()
         ::CloseHandle(process);
     }
     Started().clear();
+}
+
+HWND StartToMainWindow(const Process& korvald)
+{
+    if (!korvald.Valid())
+        return nullptr;
+    if (!AnswerMessageBox(korvald.Id(), IDOK).hwnd)
+        return nullptr;
+    return WaitForTopWindow(korvald.Id(), kMainTitle);
 }
 
 std::vector<HWND> TopWindows(DWORD pid)
@@ -565,6 +576,19 @@ bool Sync(HWND hwnd)
 {
     DWORD_PTR result = 0;
     return ::SendMessageTimeoutA(hwnd, WM_NULL, 0, 0, SMTO_ABORTIFHUNG, kDefaultTimeoutMs, &result) != 0;
+}
+
+void MouseClick(HWND control)
+{
+    RECT rect{};
+    ::GetWindowRect(control, &rect);
+    ::SetCursorPos(rect.left + 2, (rect.top + rect.bottom) / 2);
+    INPUT inputs[2] = {};
+    inputs[0].type = INPUT_MOUSE;
+    inputs[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    inputs[1].type = INPUT_MOUSE;
+    inputs[1].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    ::SendInput(2, inputs, sizeof(INPUT));
 }
 
 } // namespace driver

@@ -17,6 +17,9 @@ const DWORD kDefaultTimeoutMs = 20000;
 // Windows path of Korvald.exe in the build's bin folder.
 std::string KorvaldPath();
 
+// The main window's caption.
+extern const char kMainTitle[];
+
 // Calls predicate every 50 ms until it returns true or timeoutMs has passed;
 // returns its last result.
 bool WaitUntil(const std::function<bool()>& predicate, DWORD timeoutMs = kDefaultTimeoutMs);
@@ -47,6 +50,11 @@ private:
 
 // Kills every process started through Process that still runs (test end).
 void KillLeftovers();
+
+// Gets a started Korvald past its administrator notice (answered OK) to its
+// main window; null when it did not start, or the notice or the window did
+// not come.
+HWND StartToMainWindow(const Process& korvald);
 
 // ---- windows of a process ----
 
@@ -99,6 +107,9 @@ void SetControlText(HWND dialog, int id, const std::string& text);
 // Types the text key by key into the control (the edit field of a combo box
 // for a combo) as the user would, each character a WM_CHAR.
 void TypeText(HWND dialog, int id, const std::string& text);
+// Clicks the control with the left mouse button on the real input, near its
+// left edge and halfway down.
+void MouseClick(HWND control);
 // Presses and releases a key on the real keyboard input (SendInput), after
 // bringing the window forward; it reaches the control with the focus there.
 void PressKey(HWND window, UINT virtualKey);
