@@ -7,6 +7,7 @@
 #include "cli/Output.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
+#include "host/HostRules.h"
 #include "host/HostService.h"
 #include "services/AuditRules.h"
 
@@ -48,23 +49,7 @@ std::string JoinArguments(const std::vector<std::string>& arguments)
     for (const std::string& argument : arguments) {
         if (!line.empty())
             line += ' ';
-        if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) {
-            line += argument;
-            continue;
-        }
-        line += '"';
-        size_t backslashes = 0;
-        for (const char c : argument) {
-            if (c == '\\') {
-                ++backslashes;
-                continue;
-            }
-            line.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-            backslashes = 0;
-            line += c;
-        }
-        line.append(backslashes * 2, '\\');
-        line += '"';
+        line += host::QuoteArgument(argument);
     }
     return line;
 }
