@@ -46,20 +46,11 @@ std::string StartWordOf(const ServiceConfig& config)
     return StartWord(config.startType, config.delayedAutoStart.value);
 }
 
-// A service run by Korvald's host: its ImagePath is "<folder>\\korvaldc.exe" host.
-bool IsHosted(const std::string& imagePath)
-{
-    const ProgramCommand command = SplitProgramCommand(imagePath, IsExistingFile);
-    const size_t slash = command.program.find_last_of("\\/");
-    const std::string file = command.program.substr(slash == std::string::npos ? 0 : slash + 1);
-    return command.arguments == "host" && lstrcmpiA(file.c_str(), "korvaldc.exe") == 0;
-}
-
 // The host's settings; null for a service the host does not run.
 Json Hosted(const std::string& name, const std::string& imagePath)
 {
     hosted::Settings settings;
-    if (!IsHosted(imagePath) || hosted::ReadSettings(name, &settings) != ERROR_SUCCESS)
+    if (!hosted::IsHostedImagePath(imagePath) || hosted::ReadSettings(name, &settings) != ERROR_SUCCESS)
         return Json();
     Json object;
     object["app"] = Text(settings.application);

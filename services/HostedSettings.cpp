@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+#include "services/AuditRules.h"
+#include "services/ServicePath.h"
+
 namespace hosted
 {
 
@@ -64,18 +67,28 @@ std::string Expand(const std::string& text)
     return text;
 }
 
-void ReadString(HKEY key, const char* name, std::string* out, Settings* settings)
+// The string as stored (cut at its first NUL), unexpanded; false when it is
+// missing or not a string.
+bool ReadRawString(HKEY key, const char* name, std::string* out, Settings* settings)
 {
     DWORD type = 0;
     std::vector<BYTE> data;
     if (!ReadRaw(key, name, &type, &data))
-        return;
+        return false;
     if (type != REG_SZ && type != REG_EXPAND_SZ) {
         settings->problems.push_back(std::string(name) + " is not a string value; ignored");
-        return;
+        return false;
     }
     const char* text = reinterpret_cast<const char*>(data.data());
-    *out = Expand(std::string(text, strnlen(text, data.size())));
+    *out = std::string(text, strnlen(text, data.size()));
+    return true;
+}
+
+void ReadString(HKEY key, const char* name, std::string* out, Settings* settings)
+{
+    std::string raw;
+    if (ReadRawString(key, name, &raw, settings))
+        *out = Expand(raw);
 }
 
 void ReadDword(HKEY key, const char* name, DWORD* out, Settings* settings)
@@ -181,6 +194,75 @@ LONG ReadSettings(const std::string& serviceName, Settings* settings)
     ReadDword(key.get(), kAppThrottle, &settings->throttle, settings);
     ReadDword(key.get(), kAppStopMethodTimeout, &settings->stopTimeout, settings);
     ReadString(key.get(), kAppEvents, &settings->eventsPath, settings);
+    return ERROR_SUCCESS;
+}
+
+bool IsHostedImagePath(const std::string& imagePath)
+{
+    return audit::IsHostedCommandLine(audit::ParseCommandLine(imagePath, IsExistingFile));
+}
+
+LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* stored)
+{
+    platform::RegKey key;
+    const LONG opened =
+        platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName).c_str(), 0, KEY_READ, key.put());
+    if (opened != ERROR_SUCCESS)
+        return opened;
+    // Problems are not reported here: the fields show what the host would use.
+    Settings unused;
+    ReadRawString(key.get(), kApplication, &stored->application, &unused);
+    ReadRawString(key.get(), kAppDirectory, &stored->directory, &unused);
+    ReadRawString(key.get(), kAppParameters, &stored->parameters, &unused);
+    ReadRawString(key.get(), kAppStdout, &stored->stdoutPath, &unused);
+    ReadRawString(key.get(), kAppStderr, &stored->stderrPath, &unused);
+    ReadDword(key.get(), kAppRotateBytes, &stored->rotateBytes, &unused);
+    ReadExitAction(key.get(), &unused);
+    stored->exit = unused.exit;
+    ReadDword(key.get(), kAppRestartDelay, &stored->restartDelay, &unused);
+    return ERROR_SUCCESS;
+}
+
+LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& change, const char** failedValue)
+{
+    if (change.application && change.application->empty()) {
+        if (failedValue)
+            *failedValue = kApplication;
+        return ERROR_INVALID_PARAMETER;
+    }
+    platform::RegKey key;
+    LONG result = OpenParameters(serviceName, true, &key);
+    if (result != ERROR_SUCCESS) {
+        if (failedValue)
+            *failedValue = "Parameters";
+        return result;
+    }
+    const auto fail = [failedValue](const char* name, LONG code) {
+        if (failedValue)
+            *failedValue = name;
+        return code;
+    };
+    const std::pair<const char*, const std::optional<std::string>*> strings[] = {
+        {kApplication, &change.application}, {kAppDirectory, &change.directory}, {kAppParameters, &change.parameters},
+        {kAppStdout, &change.stdoutPath},    {kAppStderr, &change.stderrPath},
+    };
+    for (const auto& [name, value] : strings) {
+        if (!*value)
+            continue;
+        if (!(*value)->empty())
+            result = WriteString(key.get(), name, **value);
+        else if ((result = platform::RegDeleteValueA(key.get(), name)) == ERROR_FILE_NOT_FOUND)
+            result = ERROR_SUCCESS;
+        if (result != ERROR_SUCCESS)
+            return fail(name, result);
+    }
+    if (change.rotateBytes && (result = WriteDword(key.get(), kAppRotateBytes, *change.rotateBytes)) != ERROR_SUCCESS)
+        return fail(kAppRotateBytes, result);
+    if (change.exit && (result = WriteExitAction(key.get(), *change.exit)) != ERROR_SUCCESS)
+        return fail(kAppExit, result);
+    if (change.restartDelay &&
+        (result = WriteDword(key.get(), kAppRestartDelay, *change.restartDelay)) != ERROR_SUCCESS)
+        return fail(kAppRestartDelay, result);
     return ERROR_SUCCESS;
 }
 

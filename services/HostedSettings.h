@@ -4,6 +4,7 @@
 // reads, so that a service set up by it moves to our host with its ImagePath alone.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +55,37 @@ struct Settings {
     std::vector<std::string> problems;
 };
 
+// The settings as stored, for editing: strings unexpanded, a missing value empty
+// (its default applies), the DWORDs and the exit action with their defaults.
+struct StoredSettings {
+    std::string application;
+    std::string directory;
+    std::string parameters;
+    std::string stdoutPath;
+    std::string stderrPath;
+    DWORD rotateBytes = 0;
+    ExitAction exit = ExitAction::Restart;
+    DWORD restartDelay = 0;
+};
+
+// What the properties window and `korvaldc set` change; an unset field is left
+// as it is. An empty directory, parameters, stdout or stderr removes the value,
+// so that its default applies again.
+struct SettingsChange {
+    std::optional<std::string> application;
+    std::optional<std::string> directory;
+    std::optional<std::string> parameters;
+    std::optional<std::string> stdoutPath;
+    std::optional<std::string> stderrPath;
+    std::optional<DWORD> rotateBytes;
+    std::optional<ExitAction> exit;
+    std::optional<DWORD> restartDelay;
+};
+
+// True for the ImagePath of a service that Korvald's host runs:
+// "<folder>\korvaldc.exe" host.
+bool IsHostedImagePath(const std::string& imagePath);
+
 // "HKLM\System\CurrentControlSet\Services\<service>\Parameters", relative to HKLM.
 std::string ParametersKeyPath(const std::string& serviceName);
 
@@ -61,6 +93,17 @@ std::string ParametersKeyPath(const std::string& serviceName);
 // read whole (a string is cut at its first NUL). Returns the registry code of
 // opening the key; a missing key or value leaves the defaults.
 LONG ReadSettings(const std::string& serviceName, Settings* settings);
+
+// Reads the values as stored; returns the registry code of opening the key.
+LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* settings);
+
+// Writes the change into the service's Parameters key (created when missing),
+// value by value in the order of the fields. An empty application is refused
+// with ERROR_INVALID_PARAMETER before anything is written. On a failure,
+// *failedValue (when given) names the value that could not be written; the
+// values before it stay written.
+LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& change,
+                         const char** failedValue = nullptr);
 
 // Opens (creating when asked) the service's Parameters key for writing.
 LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key);

@@ -101,4 +101,66 @@ TEST_F(HostedSettingsTest, AMissingKeyIsReportedWithItsCode)
     EXPECT_EQ("", read.application);
 }
 
+TEST_F(HostedSettingsTest, AChangeWritesItsFieldsLeavesTheOthersAndEmptyTextRestoresTheDefault)
+{
+    {
+        platform::RegKey key;
+        ASSERT_EQ(ERROR_SUCCESS, hosted::OpenParameters(name, true, &key));
+        hosted::WriteString(key.get(), hosted::kApplication, "C:\\app\\app.exe");
+        hosted::WriteString(key.get(), hosted::kAppDirectory, "%SystemRoot%\\work");
+        hosted::WriteString(key.get(), hosted::kAppStdout, "C:\\logs\\out.log");
+        hosted::WriteDword(key.get(), hosted::kAppThrottle, 900);
+    }
+    hosted::StoredSettings before;
+    ASSERT_EQ(ERROR_SUCCESS, hosted::ReadStoredSettings(name, &before));
+    EXPECT_EQ("%SystemRoot%\\work", before.directory) << "shown as stored, not expanded";
+    EXPECT_EQ("", before.parameters);
+    EXPECT_EQ(hosted::ExitAction::Restart, before.exit);
+
+    hosted::SettingsChange change;
+    change.parameters = "--port 80";
+    change.stdoutPath = "";
+    change.exit = hosted::ExitAction::Exit;
+    change.restartDelay = 2500;
+    ASSERT_EQ(ERROR_SUCCESS, hosted::WriteSettingsChange(name, change));
+
+    hosted::StoredSettings after;
+    ASSERT_EQ(ERROR_SUCCESS, hosted::ReadStoredSettings(name, &after));
+    EXPECT_EQ("C:\\app\\app.exe", after.application);
+    EXPECT_EQ("%SystemRoot%\\work", after.directory);
+    EXPECT_EQ("--port 80", after.parameters);
+    EXPECT_EQ("", after.stdoutPath);
+    EXPECT_EQ(hosted::ExitAction::Exit, after.exit);
+    EXPECT_EQ(2500u, after.restartDelay);
+    platform::RegKey key;
+    ASSERT_EQ(ERROR_SUCCESS, hosted::OpenParameters(name, false, &key));
+    EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+              ::RegQueryValueExA(key.get(), hosted::kAppStdout, nullptr, nullptr, nullptr, nullptr))
+        << "an emptied field removes its value";
+    DWORD type = 0;
+    EXPECT_EQ(ERROR_SUCCESS, ::RegQueryValueExA(key.get(), hosted::kAppParameters, nullptr, &type, nullptr, nullptr));
+    EXPECT_EQ(static_cast<DWORD>(REG_EXPAND_SZ), type);
+    hosted::Settings used;
+    ASSERT_EQ(ERROR_SUCCESS, hosted::ReadSettings(name, &used));
+    EXPECT_EQ(900u, used.throttle) << "a value the change does not name stays";
+
+    hosted::SettingsChange emptyApplication;
+    emptyApplication.application = "";
+    emptyApplication.parameters = "never written";
+    const char* failed = nullptr;
+    EXPECT_EQ(ERROR_INVALID_PARAMETER, hosted::WriteSettingsChange(name, emptyApplication, &failed));
+    EXPECT_STREQ(hosted::kApplication, failed);
+    ASSERT_EQ(ERROR_SUCCESS, hosted::ReadStoredSettings(name, &after));
+    EXPECT_EQ("--port 80", after.parameters) << "nothing is written when the program is missing";
+}
+
+TEST(HostedImagePathTest, OnlyTheHostVerbOfKorvaldcIsHosted)
+{
+    EXPECT_TRUE(hosted::IsHostedImagePath("\"C:\\Program Files\\Korvald\\korvaldc.exe\" host"));
+    EXPECT_TRUE(hosted::IsHostedImagePath("C:\\Korvald\\KORVALDC.EXE HOST"));
+    EXPECT_FALSE(hosted::IsHostedImagePath("\"C:\\Korvald\\korvaldc.exe\" audit"));
+    EXPECT_FALSE(hosted::IsHostedImagePath("\"C:\\Korvald\\other.exe\" host"));
+    EXPECT_FALSE(hosted::IsHostedImagePath("C:\\windows\\system32\\svchost.exe -k netsvcs"));
+}
+
 } // namespace
