@@ -34,7 +34,10 @@ const VerbHelp kVerbs[] = {
     {"set", "korvaldc set NAME FIELD VALUE... [--password-stdin]",
      "Changes one item, as the properties window writes it. Fields: display, description, path, type, "
      "interactive on|off, start, error,\naccount NAME (with --password-stdin), depend NAME... (none: remove "
-     "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, command=TEXT)."},
+     "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, command=TEXT).\n"
+     "For a service run by Korvald's host: app PROGRAM, dir FOLDER, args [--] ARGUMENT... (the program's own words, "
+     "each one\nargument), stdout FILE, stderr FILE, rotate-bytes BYTES, exit restart|ignore|exit, restart-delay MS. "
+     "An empty text\nremoves dir, args, stdout or stderr, so that its default applies."},
     {"uninstall", "korvaldc uninstall NAME", "Marks the service for deletion."},
     {"start", "korvaldc start NAME [PARAMETER] [--wait [SECONDS]]",
      "Starts the service with one start parameter (empty when none is given).\n"

@@ -27,6 +27,12 @@ CString ChangeErrorText(DWORD error, ConfigPart part)
            "\rFailed item: " + ConfigPartName(part) + ".";
 }
 
+CString HostedChangeErrorText(DWORD error, const char* valueName)
+{
+    return "Error while changing the hosted program's settings.\rError type:\r\t" + SystemText(error) +
+           "\rFailed value: " + valueName + ".";
+}
+
 CString LogonRightGrantedText(const CString& account)
 {
     return "The account " + account + " has been granted the Log On As A Service right.";

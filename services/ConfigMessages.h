@@ -18,6 +18,8 @@ CString SystemText(DWORD error);
 CString ReadErrorText(DWORD error);
 // A write failed: the three lines of the SCM's reason, then the item.
 CString ChangeErrorText(DWORD error, ConfigPart part);
+// Writing a setting of the hosted program failed: the reason, then the value.
+CString HostedChangeErrorText(DWORD error, const char* valueName);
 // After a change to a named account.
 CString LogonRightGrantedText(const CString& account);
 CString LogonRightFailedText(const CString& account, DWORD error);
