@@ -72,7 +72,11 @@ bool ShowPropertiesWindow(DWORD pid, HWND main)
 // A service run by Korvald's host, as the hosted install leaves it, with output files set.
 bool MakeHostedService()
 {
-    if (!driver::CreateDemandService(kHostedService, "\"" KORVALD_BIN_DIR "\\korvaldc.exe\" host"))
+    // The build folder as Windows writes it, as the hosted install would.
+    std::string host = KORVALD_BIN_DIR "\\korvaldc.exe";
+    for (char& c : host)
+        c = c == '/' ? '\\' : c;
+    if (!driver::CreateDemandService(kHostedService, "\"" + host + "\" host"))
         return Fail("the hosted demo service could not be made");
     const std::string path = std::string("System\\CurrentControlSet\\Services\\") + kHostedService + "\\Parameters";
     HKEY key = nullptr;
