@@ -489,4 +489,54 @@ TEST_F(PropertiesHostedTest, TheImagePathAsReadDecidesAndTheGroupFollowsItAfterT
     EXPECT_EQ("<none>", Stored(plain, nullptr, hosted::kAppRestartDelay)) << "only what was typed";
 }
 
+// Settings that cannot be read are not shown as if they were empty: the group
+// is off with its note, nothing of it is written, and the next read brings it back.
+TEST_F(PropertiesHostedTest, SettingsThatCannotBeReadAreOffWithTheirNote)
+{
+    const std::string name = MakeHosted();
+    platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), kConfigAccess));
+    ASSERT_TRUE(service);
+    // The window reads the service's configuration first, then opens the Parameters key.
+    platform::ResetCallLog();
+    ServiceConfig config;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), ReadServiceConfig(service.get(), name, &config));
+    const int opensBefore = Count(platform::Call::RegOpenKeyEx);
+
+    CPropertiesDlg dialog(service.get(), name.c_str());
+    bool ran = false;
+    CDialog::ModalHook previous = CDialog::SetModalHook([&](CDialog& d, bool starting) {
+        if (!starting || &d != &dialog)
+            return;
+        ran = true;
+        platform::ClearFaults();
+        EXPECT_TRUE(IsShown(dialog, IDC_HOSTED_NOTE));
+        EXPECT_EQ("Could not be read.", GetText(dialog, IDC_HOSTED_NOTE));
+        for (int id : kHostedIds) {
+            if (id != IDC_HOSTED_GROUP) {
+                EXPECT_FALSE(IsEnabled(dialog, id)) << id;
+            }
+        }
+        EXPECT_EQ("", GetText(dialog, IDC_HOSTED_APPLICATION));
+        SetText(dialog, IDC_PROP_DISPLAY_NAME, "Kv written beside");
+        platform::ResetCallLog();
+        harness::Click(dialog, IDC_APPLY);
+        EXPECT_TRUE(messages.Shown().empty());
+        EXPECT_EQ(1, Count(platform::Call::ChangeServiceConfig));
+        EXPECT_EQ(0, RegistryWrites());
+        // Read again after the write: the settings are there.
+        EXPECT_FALSE(IsShown(dialog, IDC_HOSTED_NOTE));
+        EXPECT_TRUE(IsEnabled(dialog, IDC_HOSTED_APPLICATION));
+        EXPECT_EQ(console, GetText(dialog, IDC_HOSTED_APPLICATION));
+        harness::Click(dialog, IDCANCEL);
+    });
+    platform::InjectFault(platform::Call::RegOpenKeyEx, opensBefore + 1, ERROR_ACCESS_DENIED);
+    dialog.DoModal();
+    platform::ClearFaults();
+    CDialog::SetModalHook(std::move(previous));
+    EXPECT_TRUE(ran);
+    EXPECT_EQ("Kv written beside", harness::ReadRawConfig(name).displayName);
+    EXPECT_EQ("expand:" + console, Stored(name, nullptr, hosted::kApplication));
+}
+
 } // namespace
