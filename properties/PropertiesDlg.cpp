@@ -449,8 +449,6 @@ bool CPropertiesDlg::OnApply()
         AfxMessageBox(ChangeErrorText(result.error, result.failedPart), MB_ICONSTOP);
     for (ConfigPart part : result.unsupported)
         AfxMessageBox(ChangeErrorText(result.unsupportedError, part), MB_ICONSTOP);
-    // The host's settings come last; a failed SCM item ended the write before them.
-    const bool hostedWritten = !result.failed && ApplyHostedChange(entered, restartDelay);
 
     if (result.Wrote(ConfigPart::Base)) {
         for (int id : {IDC_PROP_PASSWORD, IDC_PROP_CONFIRM})
@@ -463,6 +461,8 @@ bool CPropertiesDlg::OnApply()
                 AfxMessageBox(LogonRightFailedText(desired.account.c_str(), granted), MB_ICONEXCLAMATION);
         }
     }
+    // The host's settings come last; a failed SCM item ended the write before them.
+    const bool hostedWritten = !result.failed && ApplyHostedChange(entered, restartDelay);
     Reload(&result, &entered, hostedWritten);
     return !result.failed && result.unsupported.empty() && hostedWritten;
 }
