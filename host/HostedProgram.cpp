@@ -33,6 +33,19 @@ struct EnvironmentStrings {
     char* block;
 };
 
+// The window station and desktop the service manager gave the host ("" when
+// it named none). Wine joins a process to its desktop only when user32 first
+// loads, and the host loads it at its first stop step that needs it: a program
+// left to inherit would land on the desktop the host had before that, where
+// the host would later find none of its windows.
+char* OwnDesktop()
+{
+    STARTUPINFOA own = {};
+    own.cb = sizeof own;
+    ::GetStartupInfoA(&own);
+    return own.lpDesktop && *own.lpDesktop ? own.lpDesktop : nullptr;
+}
+
 DWORD CheckFolder(const std::string& folder)
 {
     const DWORD attributes = ::GetFileAttributesA(folder.c_str());
@@ -101,6 +114,7 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<s
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
+    startup.lpDesktop = OwnDesktop();
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = input.get();
     startup.hStdOutput = m_output.Stdout();
