@@ -38,6 +38,10 @@ if "$objdump" -h "$exe" | grep -q '[[:space:]]my_share[[:space:]]'; then fail "c
 case " $(echo $dlls) " in *" comctl32.dll "* | *" comdlg32.dll "* | *" gdi32.dll "*) fail "imports window code" ;; esac
 case " $(echo $dlls) " in *" user32.dll "*) fail "loads user32 at start instead of on first use" ;; esac
 grep -qi 'user32\.dll' "$exe" || fail "names no user32.dll to load for the host's stop steps"
+# Every hosted service keeps a korvaldc running: its sections must lie on page
+# boundaries in the file, or Wine reads the whole image into private memory
+# instead of mapping it.
+echo "$headers" | grep -q '^FileAlignment[[:space:]]*00001000' || fail "sections not page-aligned in the file"
 
 [ $status -eq 0 ] && echo "korvaldc checks passed"
 exit $status
