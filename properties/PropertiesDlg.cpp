@@ -10,6 +10,7 @@
 #include "platform/Scm.h"
 #include "services/AccountRights.h"
 #include "services/ConfigMessages.h"
+#include "services/HostedSettings.h"
 #include "services/ServicePath.h"
 #include "services/ServiceState.h"
 
@@ -22,6 +23,9 @@ const AccountKind kAccountKinds[] = {AccountKind::LocalSystem, AccountKind::Loca
 const int kRecoveryControls[] = {IDC_PROP_FIRST_FAILURE, IDC_PROP_SECOND_FAILURE,  IDC_PROP_LATER_FAILURES,
                                  IDC_PROP_RESET_DAYS,    IDC_PROP_RESTART_MINUTES, IDC_PROP_PROGRAM,
                                  IDC_PROP_PARAMETERS};
+const int kHostedFields[] = {IDC_HOSTED_APPLICATION, IDC_HOSTED_DIRECTORY, IDC_HOSTED_PARAMETERS,   IDC_HOSTED_STDOUT,
+                             IDC_HOSTED_STDERR,      IDC_HOSTED_EXIT,      IDC_HOSTED_RESTART_DELAY};
+const int kBottomButtons[] = {IDOK, IDCANCEL, IDC_APPLY};
 const char kCouldNotRead[] = "Could not be read.";
 const char kNoAccountName[] = "Enter the name of the account.";
 
@@ -32,6 +36,26 @@ int AccountIndex(AccountKind kind)
             return i;
     }
     return 0;
+}
+
+// A control's place in its dialog's client area.
+RECT ChildRect(HWND dialog, HWND child)
+{
+    RECT rect{};
+    ::GetWindowRect(child, &rect);
+    ::MapWindowPoints(nullptr, dialog, reinterpret_cast<POINT*>(&rect), 2);
+    return rect;
+}
+
+void MoveBy(HWND dialog, HWND child, int dy)
+{
+    const RECT rect = ChildRect(dialog, child);
+    ::SetWindowPos(child, nullptr, rect.left, rect.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+}
+
+bool IsBlank(const std::string& text)
+{
+    return text.find_first_not_of(" \t") == std::string::npos;
 }
 
 // A multi-line edit box breaks lines only at CR LF; the SCM may hold bare LFs.
@@ -76,6 +100,13 @@ void CPropertiesDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_PROP_PROGRAM, m_strProgram);
     DDX_Text(pDX, IDC_PROP_PARAMETERS, m_strParameters);
     DDX_Check(pDX, IDC_PROP_NON_CRASH, m_bNonCrash);
+    DDX_Text(pDX, IDC_HOSTED_APPLICATION, m_strHostedApplication);
+    DDX_Text(pDX, IDC_HOSTED_DIRECTORY, m_strHostedDirectory);
+    DDX_Text(pDX, IDC_HOSTED_PARAMETERS, m_strHostedParameters);
+    DDX_Text(pDX, IDC_HOSTED_STDOUT, m_strHostedStdout);
+    DDX_Text(pDX, IDC_HOSTED_STDERR, m_strHostedStderr);
+    DDX_CBIndex(pDX, IDC_HOSTED_EXIT, m_nHostedExit);
+    DDX_Text(pDX, IDC_HOSTED_RESTART_DELAY, m_strHostedDelay);
 }
 
 bool CPropertiesDlg::OnCommand(UINT id, UINT code)
@@ -100,14 +131,16 @@ BOOL CPropertiesDlg::OnInitDialog()
     SetWindowText("Properties of " + m_strServiceName);
     // No length limit of the edit box's own: the SCM's texts come whole.
     for (int id : {IDC_PROP_DISPLAY_NAME, IDC_PROP_DESCRIPTION, IDC_PROP_PATH, IDC_PROP_ACCOUNT, IDC_PROP_PROGRAM,
-                   IDC_PROP_PARAMETERS})
+                   IDC_PROP_PARAMETERS, IDC_HOSTED_APPLICATION, IDC_HOSTED_DIRECTORY, IDC_HOSTED_PARAMETERS,
+                   IDC_HOSTED_STDOUT, IDC_HOSTED_STDERR})
         ::SendDlgItemMessageA(m_hWnd, id, EM_SETLIMITTEXT, 0, 0);
+    m_hostedGroupHeight = ChildRect(m_hWnd, GetDlgItem(IDOK)).top - ChildRect(m_hWnd, GetDlgItem(IDC_HOSTED_GROUP)).top;
     if (!Reload(nullptr, nullptr))
         EndDialog(IDCANCEL); // never shown
     return TRUE;
 }
 
-bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* entered)
+bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* entered, bool hostedWritten)
 {
     ServiceConfig config;
     const DWORD error = ReadConfig(&config);
@@ -116,8 +149,22 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
         return false;
     }
     const PropertiesForm before = m_loaded;
+    const bool wasHostedEditable = HostedEditable();
     m_config = config;
-    ShowForm(FormFromConfig(m_config));
+    PropertiesForm form = FormFromConfig(m_config);
+    // The group follows the ImagePath as the SCM holds it now.
+    m_hosted = hosted::IsHostedImagePath(m_config.binaryPath);
+    m_hostedState = ItemState::Read;
+    if (m_hosted) {
+        hosted::StoredSettings stored;
+        const LONG read = hosted::ReadStoredSettings(m_strServiceName.str(), &stored);
+        // Without its key every setting has its default; the first write makes the key.
+        if (read == ERROR_SUCCESS || read == ERROR_FILE_NOT_FOUND)
+            form.hosted = HostedFormFromSettings(stored);
+        else
+            m_hostedState = ItemState::Failed;
+    }
+    ShowForm(form);
     // What the boxes show, so that a text the boxes change (line ends) counts as unchanged.
     m_loaded = ReadForm();
 
@@ -151,6 +198,8 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
         if (!result->Wrote(ConfigPart::FailureActionsFlag) &&
             entered->actionsOnNonCrashFailures != before.actionsOnNonCrashFailures)
             shown.actionsOnNonCrashFailures = entered->actionsOnNonCrashFailures;
+        if (!hostedWritten && wasHostedEditable && HostedEditable())
+            shown.hosted = KeepHostedEntries(m_loaded.hosted, before.hosted, entered->hosted);
         for (ConfigPart part : result->unsupported) {
             if (part == ConfigPart::DelayedStart)
                 m_config.delayedAutoStart.state = ItemState::NotSupported;
@@ -195,6 +244,13 @@ PropertiesForm CPropertiesDlg::ReadForm()
     form.program = m_strProgram.str();
     form.parameters = m_strParameters.str();
     form.actionsOnNonCrashFailures = m_bNonCrash != FALSE;
+    form.hosted.application = m_strHostedApplication.str();
+    form.hosted.directory = m_strHostedDirectory.str();
+    form.hosted.parameters = m_strHostedParameters.str();
+    form.hosted.stdoutPath = m_strHostedStdout.str();
+    form.hosted.stderrPath = m_strHostedStderr.str();
+    form.hosted.exitIndex = m_nHostedExit;
+    form.hosted.restartDelay = m_strHostedDelay.str();
     return form;
 }
 
@@ -217,6 +273,13 @@ void CPropertiesDlg::ShowForm(const PropertiesForm& form)
     m_strProgram = form.program.c_str();
     m_strParameters = form.parameters.c_str();
     m_bNonCrash = form.actionsOnNonCrashFailures ? TRUE : FALSE;
+    m_strHostedApplication = form.hosted.application.c_str();
+    m_strHostedDirectory = form.hosted.directory.c_str();
+    m_strHostedParameters = form.hosted.parameters.c_str();
+    m_strHostedStdout = form.hosted.stdoutPath.c_str();
+    m_strHostedStderr = form.hosted.stderrPath.c_str();
+    m_nHostedExit = form.hosted.exitIndex;
+    m_strHostedDelay = form.hosted.restartDelay.c_str();
     UpdateData(FALSE);
     m_listDependencies.SendMessage(LB_RESETCONTENT);
     for (const std::string& entry : form.dependencies)
@@ -244,6 +307,30 @@ void CPropertiesDlg::ShowSupport()
     ShowNote(IDC_PROP_RECOVERY_NOTE, m_config.failureActions.state);
     ::EnableWindow(GetDlgItem(IDC_PROP_NON_CRASH), m_config.failureActionsOnNonCrashFailures.Available());
     ShowNote(IDC_PROP_NON_CRASH_NOTE, m_config.failureActionsOnNonCrashFailures.state);
+    ShowHostedGroup(m_hosted);
+    for (int id : kHostedFields)
+        ::EnableWindow(GetDlgItem(id), HostedEditable());
+    ShowNote(IDC_HOSTED_NOTE, m_hostedState);
+}
+
+void CPropertiesDlg::ShowHostedGroup(bool show)
+{
+    if (show == m_hostedGroupShown)
+        return;
+    m_hostedGroupShown = show;
+    const RECT group = ChildRect(m_hWnd, GetDlgItem(IDC_HOSTED_GROUP));
+    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        const RECT rect = ChildRect(m_hWnd, child);
+        if (rect.top >= group.top && rect.bottom <= group.bottom)
+            ::ShowWindow(child, show ? SW_SHOWNA : SW_HIDE);
+    }
+    const int dy = show ? m_hostedGroupHeight : -m_hostedGroupHeight;
+    for (int id : kBottomButtons)
+        MoveBy(m_hWnd, GetDlgItem(id), dy);
+    RECT window{};
+    ::GetWindowRect(m_hWnd, &window);
+    ::SetWindowPos(m_hWnd, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
 void CPropertiesDlg::ShowDependents()
@@ -302,7 +389,7 @@ void CPropertiesDlg::OnChangeDependencies()
         m_listDependencies.AddString(entry);
 }
 
-bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes)
+bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes, DWORD* restartDelay)
 {
     auto refuse = [this](const char* text, int focusId) {
         AfxMessageBox(text, MB_ICONEXCLAMATION);
@@ -331,6 +418,14 @@ bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWOR
         if (!ParseBoundedNumber(form.restartMinutes, kMaxRestartMinutes, restartMinutes))
             return refuse(kRestartMinutesInvalid, IDC_PROP_RESTART_MINUTES);
     }
+    *restartDelay = 0;
+    if (HostedEditable()) {
+        // A program left as it was stays as it was, even when it is missing.
+        if (form.hosted.application != m_loaded.hosted.application && IsBlank(form.hosted.application))
+            return refuse(kHostedApplicationEmpty, IDC_HOSTED_APPLICATION);
+        if (!ParseBoundedNumber(form.hosted.restartDelay, 0xFFFFFFFF, restartDelay))
+            return refuse(kHostedRestartDelayInvalid, IDC_HOSTED_RESTART_DELAY);
+    }
     return true;
 }
 
@@ -338,8 +433,8 @@ bool CPropertiesDlg::OnApply()
 {
     CWaitCursor wait;
     const PropertiesForm entered = ReadForm();
-    DWORD resetDays = 0, restartMinutes = 0;
-    if (!Validate(entered, &resetDays, &restartMinutes))
+    DWORD resetDays = 0, restartMinutes = 0, restartDelay = 0;
+    if (!Validate(entered, &resetDays, &restartMinutes, &restartDelay))
         return false;
 
     const ServiceConfig desired = DesiredConfig(m_config, m_loaded, entered, resetDays, restartMinutes, IsExistingFile);
@@ -366,8 +461,27 @@ bool CPropertiesDlg::OnApply()
                 AfxMessageBox(LogonRightFailedText(desired.account.c_str(), granted), MB_ICONEXCLAMATION);
         }
     }
-    Reload(&result, &entered);
-    return !result.failed && result.unsupported.empty();
+    // The host's settings come last; a failed SCM item ended the write before them.
+    const bool hostedWritten = !result.failed && ApplyHostedChange(entered, restartDelay);
+    Reload(&result, &entered, hostedWritten);
+    return !result.failed && result.unsupported.empty() && hostedWritten;
+}
+
+bool CPropertiesDlg::ApplyHostedChange(const PropertiesForm& entered, DWORD restartDelay)
+{
+    // Hosted or not as the window was read: a path changed in this same Apply
+    // does not decide what happens to the settings the group showed.
+    if (!HostedEditable())
+        return true;
+    const hosted::SettingsChange change = HostedSettingsChange(m_loaded.hosted, entered.hosted, restartDelay);
+    if (IsEmptyChange(change))
+        return true;
+    const char* failedValue = nullptr;
+    const LONG written = hosted::WriteSettingsChange(m_strServiceName.str(), change, &failedValue);
+    if (written == ERROR_SUCCESS)
+        return true;
+    AfxMessageBox(HostedChangeErrorText(static_cast<DWORD>(written), failedValue), MB_ICONSTOP);
+    return false;
 }
 
 void CPropertiesDlg::OnOK()

@@ -36,6 +36,14 @@ class CPropertiesDlg : public CDialog
     CString m_strProgram;
     CString m_strParameters;
     BOOL m_bNonCrash = FALSE;
+    // The group of a hosted service: the settings of the program the host runs.
+    CString m_strHostedApplication;
+    CString m_strHostedDirectory;
+    CString m_strHostedParameters;
+    CString m_strHostedStdout;
+    CString m_strHostedStderr;
+    int m_nHostedExit = 0;
+    CString m_strHostedDelay;
 
     // Writes what changed; true when everything asked for was written.
     bool OnApply();
@@ -56,22 +64,34 @@ class CPropertiesDlg : public CDialog
   private:
     // Reads the configuration again and shows it. After a write, the items
     // `result` did not write keep what the user had entered (`entered`).
-    bool Reload(const WriteResult* result, const PropertiesForm* entered);
+    // `hostedWritten` tells whether the hosted settings the user changed were all written.
+    bool Reload(const WriteResult* result, const PropertiesForm* entered, bool hostedWritten = true);
     PropertiesForm ReadForm();
     void ShowForm(const PropertiesForm& form);
     void ShowSupport();
     void ShowNote(int noteId, ItemState state);
     void ShowDependents();
     void ShowState();
+    // Shows or hides the hosted group; the buttons below it move up by its
+    // height when it is hidden, and the window shrinks by as much.
+    void ShowHostedGroup(bool show);
+    bool HostedEditable() const { return m_hosted && m_hostedState == ItemState::Read; }
+    // Writes the hosted settings the user changed; true when all were written.
+    bool ApplyHostedChange(const PropertiesForm& entered, DWORD restartDelay);
     void UpdateAccountControls();
     // Checks the entries that cannot go to the SCM as they are; reports the first
     // fault and puts the focus on its box.
-    bool Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes);
+    bool Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes, DWORD* restartDelay);
 
     SC_HANDLE m_hService;
     CString m_strServiceName;
     ServiceConfig m_config;  // as the SCM holds it, from the last read
     PropertiesForm m_loaded; // the form as that read showed it
+    // Whether that read's ImagePath runs Korvald's host, and how its settings read.
+    bool m_hosted = false;
+    ItemState m_hostedState = ItemState::Read;
+    bool m_hostedGroupShown = true; // as the template lays it out
+    int m_hostedGroupHeight = 0;    // pixels from the group's top to the buttons' top
     CListBox m_listDependencies;
     CListBox m_listDependents;
 };

@@ -133,3 +133,60 @@ ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& 
         desired.failureActionsOnNonCrashFailures.value = edited.actionsOnNonCrashFailures;
     return desired;
 }
+
+HostedForm HostedFormFromSettings(const hosted::StoredSettings& stored)
+{
+    HostedForm form;
+    form.application = stored.application;
+    form.directory = stored.directory;
+    form.parameters = stored.parameters;
+    form.stdoutPath = stored.stdoutPath;
+    form.stderrPath = stored.stderrPath;
+    form.exitIndex = static_cast<int>(stored.exit);
+    form.restartDelay = std::to_string(stored.restartDelay);
+    return form;
+}
+
+hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const HostedForm& edited, DWORD restartDelay)
+{
+    hosted::SettingsChange change;
+    const auto take = [](const std::string& before, const std::string& after, std::optional<std::string>* field) {
+        if (after != before)
+            *field = after;
+    };
+    take(loaded.application, edited.application, &change.application);
+    take(loaded.directory, edited.directory, &change.directory);
+    take(loaded.parameters, edited.parameters, &change.parameters);
+    take(loaded.stdoutPath, edited.stdoutPath, &change.stdoutPath);
+    take(loaded.stderrPath, edited.stderrPath, &change.stderrPath);
+    if (edited.exitIndex != loaded.exitIndex && edited.exitIndex >= 0 && edited.exitIndex < 3)
+        change.exit = static_cast<hosted::ExitAction>(edited.exitIndex);
+    // "0100" and "100" are the same delay: only another number is a change.
+    DWORD loadedDelay = 0;
+    if (!ParseBoundedNumber(loaded.restartDelay, 0xFFFFFFFF, &loadedDelay) || loadedDelay != restartDelay)
+        change.restartDelay = restartDelay;
+    return change;
+}
+
+bool IsEmptyChange(const hosted::SettingsChange& change)
+{
+    return !change.application && !change.directory && !change.parameters && !change.stdoutPath && !change.stderrPath &&
+           !change.rotateBytes && !change.exit && !change.restartDelay;
+}
+
+HostedForm KeepHostedEntries(const HostedForm& reread, const HostedForm& loaded, const HostedForm& entered)
+{
+    HostedForm shown = reread;
+    const auto keep = [](const auto& before, const auto& typed, auto* field) {
+        if (typed != before)
+            *field = typed;
+    };
+    keep(loaded.application, entered.application, &shown.application);
+    keep(loaded.directory, entered.directory, &shown.directory);
+    keep(loaded.parameters, entered.parameters, &shown.parameters);
+    keep(loaded.stdoutPath, entered.stdoutPath, &shown.stdoutPath);
+    keep(loaded.stderrPath, entered.stderrPath, &shown.stderrPath);
+    keep(loaded.exitIndex, entered.exitIndex, &shown.exitIndex);
+    keep(loaded.restartDelay, entered.restartDelay, &shown.restartDelay);
+    return shown;
+}

@@ -6,7 +6,20 @@
 #include <vector>
 
 #include "services/ConfigRules.h"
+#include "services/HostedSettings.h"
 #include "services/ServiceConfig.h"
+
+// The settings of the program Korvald's host runs, as its group shows them:
+// the texts as stored (unexpanded; empty for a value that is not set).
+struct HostedForm {
+    std::string application;
+    std::string directory;
+    std::string parameters;
+    std::string stdoutPath;
+    std::string stderrPath;
+    int exitIndex = 0; // the list's order: "Restart", "Ignore", "Exit"
+    std::string restartDelay;
+};
 
 struct PropertiesForm {
     std::string displayName;
@@ -26,6 +39,7 @@ struct PropertiesForm {
     std::string program;
     std::string parameters;
     bool actionsOnNonCrashFailures = false;
+    HostedForm hosted; // a hosted service's group; unused for any other
 };
 
 // The recovery lists' order: "Take no action", "Restart the service", "Run a program", "Restart the computer".
@@ -43,3 +57,15 @@ ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& 
 // Which items the user changed in the form.
 bool BaseFieldsChanged(const PropertiesForm& loaded, const PropertiesForm& edited);
 bool RecoveryChanged(const PropertiesForm& loaded, const PropertiesForm& edited);
+
+HostedForm HostedFormFromSettings(const hosted::StoredSettings& stored);
+
+// The hosted settings the user changed, for hosted::WriteSettingsChange: only
+// the fields that differ from the form as loaded; a text emptied removes its
+// value. The restart delay comes checked.
+hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const HostedForm& edited, DWORD restartDelay);
+// True when the change asks for nothing: then nothing is written, not even the key.
+bool IsEmptyChange(const hosted::SettingsChange& change);
+// What the group shows after a write that did not finish: the fields read
+// again, except those the user had changed (`entered` against `loaded`).
+HostedForm KeepHostedEntries(const HostedForm& reread, const HostedForm& loaded, const HostedForm& entered);

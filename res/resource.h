@@ -91,6 +91,17 @@
 #define IDC_PROP_RECOVERY_NOTE 1143
 #define IDC_PROP_NON_CRASH_NOTE 1144
 #define IDC_PROP_DESCRIPTION_NOTE 1145
+// The settings of the program Korvald's host runs (a hosted service only)
+#define IDC_HOSTED_APPLICATION 1150
+#define IDC_HOSTED_DIRECTORY 1151
+#define IDC_HOSTED_PARAMETERS 1152
+#define IDC_HOSTED_STDOUT 1153
+#define IDC_HOSTED_STDERR 1154
+#define IDC_HOSTED_EXIT 1155
+#define IDC_HOSTED_RESTART_DELAY 1156
+#define IDC_HOSTED_GROUP 1157
+// "Could not be read." when the settings cannot be read, shown only then.
+#define IDC_HOSTED_NOTE 1158
 // Security audit window
 #define IDC_AUDIT_LIST 1200
 #define IDC_AUDIT_FIX 1201

@@ -7,6 +7,9 @@ const char kResetDaysInvalid[] = "Enter a whole number of days from 0 to 49710."
 const char kRestartMinutesInvalid[] = "Enter a whole number of minutes from 0 to 71582.";
 const char kNotSupportedNote[] = "Not supported by this system.";
 const char kDelayedStartNotSupported[] = "Automatic (delayed start): Not supported by this system.";
+const char kHostedApplicationEmpty[] = "Enter the program that Korvald's host runs: the Application cannot be empty.";
+const char kHostedRestartDelayInvalid[] =
+    "Enter the restart delay as a whole number of milliseconds from 0 to 4294967295.";
 
 CString SystemText(DWORD error)
 {
@@ -25,6 +28,15 @@ CString ChangeErrorText(DWORD error, ConfigPart part)
 {
     return "Error while changing the service.\rError type:\r\t" + SystemText(error) +
            "\rFailed item: " + ConfigPartName(part) + ".";
+}
+
+CString HostedChangeErrorText(DWORD error, const char* valueName)
+{
+    const std::string name = valueName ? valueName : "";
+    const std::string item = name == "Parameters" ? "the hosted program's settings (key Parameters)"
+                                                  : "the hosted program's setting " + name;
+    return "Error while changing the service.\rError type:\r\t" + SystemText(error) +
+           "\rFailed item: " + CString(item) + ".";
 }
 
 CString LogonRightGrantedText(const CString& account)

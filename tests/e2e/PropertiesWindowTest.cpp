@@ -8,6 +8,7 @@
 #include <string>
 
 #include "e2e/driver/Driver.h"
+#include "e2e/driver/Services.h"
 #include "fixtures/TestService.h"
 #include "res/resource.h"
 
@@ -161,6 +162,76 @@ TEST_F(PropertiesWindowTest, CancelWritesNothingAndAnUnknownNameOpensNoWindow)
     EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), driver::StyleOf(box));
     ASSERT_TRUE(driver::Sync(main));
     EXPECT_TRUE(driver::TopWindows(korvald->Id()).size() == 1u) << "no properties window";
+}
+
+// A service run by Korvald's host, made as the hosted install makes it: the
+// properties window shows its program's settings in a group of its own and
+// writes what the user changes there.
+class HostedPropertiesWindowTest : public ::testing::Test
+{
+  protected:
+    void TearDown() override
+    {
+        driver::KillLeftovers();
+        driver::DeleteServiceIfThere(name);
+    }
+    const std::string name = driver::UniqueServiceName("KvE2EPropHost");
+};
+
+TEST_F(HostedPropertiesWindowTest, TheHostedProgramsSettingsAreShownAndWritten)
+{
+    const std::string program = KORVALD_BIN_DIR "\\kv_console.exe";
+    ASSERT_TRUE(driver::CreateDemandService(name, "\"" KORVALD_BIN_DIR "\\korvaldc.exe\" host"));
+    const std::string parameters = "System\\CurrentControlSet\\Services\\" + name + "\\Parameters";
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, parameters.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
+                                               nullptr, &key, nullptr));
+    ::RegSetValueExA(key, "Application", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                     static_cast<DWORD>(program.size() + 1));
+    ::RegSetValueExA(key, "AppParameters", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>("--interval 50"), 14);
+    ::RegCloseKey(key);
+
+    driver::Process korvald;
+    ASSERT_TRUE(korvald.Valid());
+    HWND main = driver::StartToMainWindow(korvald);
+    ASSERT_NE(nullptr, main);
+    driver::SetControlText(main, IDC_SERVICE_NAME, name);
+    ASSERT_TRUE(driver::Sync(main));
+    driver::PostCommand(main, IDC_PROPERTIES);
+    HWND window = driver::WaitForTopWindow(korvald.Id(), "Properties of " + name);
+    ASSERT_NE(nullptr, window);
+    EXPECT_TRUE(driver::IsVisible(window, IDC_HOSTED_GROUP));
+    EXPECT_EQ("Program run by Korvald's host", driver::ControlText(window, IDC_HOSTED_GROUP));
+    EXPECT_EQ(program, driver::ControlText(window, IDC_HOSTED_APPLICATION));
+    EXPECT_EQ("--interval 50", driver::ControlText(window, IDC_HOSTED_PARAMETERS));
+    EXPECT_EQ("", driver::ControlText(window, IDC_HOSTED_STDOUT));
+    EXPECT_EQ((std::vector<std::string>{"Restart", "Ignore", "Exit"}), driver::ComboItems(window, IDC_HOSTED_EXIT));
+    EXPECT_EQ(0, driver::ComboSelection(window, IDC_HOSTED_EXIT));
+    EXPECT_EQ("0", driver::ControlText(window, IDC_HOSTED_RESTART_DELAY));
+
+    // An emptied program is refused through the window's own message box.
+    driver::SetControlText(window, IDC_HOSTED_APPLICATION, "");
+    driver::PressButton(window, IDOK);
+    const driver::MessageBoxInfo box = driver::AnswerMessageBox(korvald.Id(), IDOK);
+    EXPECT_EQ("Enter the program that Korvald's host runs: the Application cannot be empty.", box.text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), driver::StyleOf(box));
+    ASSERT_TRUE(driver::Sync(window));
+    EXPECT_EQ(program, RegistryText(name + "\\Parameters", "Application"));
+
+    driver::TypeText(window, IDC_HOSTED_APPLICATION, program);
+    driver::TypeText(window, IDC_HOSTED_STDOUT, "C:\\kv e2e.log");
+    driver::PickComboItem(window, IDC_HOSTED_EXIT, 2); // Exit
+    driver::SetControlText(window, IDC_HOSTED_RESTART_DELAY, "");
+    driver::TypeText(window, IDC_HOSTED_RESTART_DELAY, "250");
+    ASSERT_TRUE(driver::WaitUntil([&] { return driver::ControlText(window, IDC_HOSTED_RESTART_DELAY) == "250"; }));
+    driver::PressButton(window, IDOK);
+    EXPECT_TRUE(driver::WaitUntil([&] { return !::IsWindow(window) || !::IsWindowVisible(window); }));
+    EXPECT_EQ(nullptr, driver::FindMessageBox(korvald.Id()));
+    EXPECT_EQ("C:\\kv e2e.log", RegistryText(name + "\\Parameters", "AppStdout"));
+    EXPECT_EQ("Exit", RegistryText(name + "\\Parameters\\AppExit", ""));
+    EXPECT_EQ(250u, RegistryNumber(name + "\\Parameters", "AppRestartDelay"));
+    EXPECT_EQ(program, RegistryText(name + "\\Parameters", "Application"));
+    EXPECT_EQ("--interval 50", RegistryText(name + "\\Parameters", "AppParameters"));
 }
 
 } // namespace

@@ -1032,6 +1032,100 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
         commands.push_back(c);
     }
 
+    // A service run by Korvald's host: a new display name and a new output file
+    // for its program, ended with OK. The host's settings are written after the
+    // SCM's item, in the same Apply.
+    {
+        Command c;
+        c.name = "properties: hosted";
+        auto name = std::make_shared<std::string>();
+        c.prepare = [name] {
+            *name = harness::UniqueName("KvSweepHosted");
+            harness::CreateRawService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                      "\"" + harness::BinDir() + "\\korvaldc.exe\" host");
+            HKEY key = nullptr;
+            const std::string path = "System\\CurrentControlSet\\Services\\" + *name + "\\Parameters";
+            if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
+                                  nullptr) == ERROR_SUCCESS) {
+                const std::string program = harness::BinDir() + "\\kv_console.exe";
+                ::RegSetValueExA(key, "Application", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
+                                 static_cast<DWORD>(program.size() + 1));
+                ::RegCloseKey(key);
+            }
+        };
+        c.cleanUp = [name](bool) { harness::DeleteRawService(*name); };
+        c.run = [&, name] {
+            Observed o;
+            FormOnlyInstallerDlg installer;
+            CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
+                if (!starting)
+                    return;
+                if (&dialog == &installer) {
+                    ::SetDlgItemTextA(installer.m_hWnd, IDC_SERVICE_NAME, name->c_str());
+                    messages.Clear();
+                    platform::ResetCallLog();
+                    installer.OnProperties();
+                    if (installer.m_hSCManager || installer.m_hService)
+                        o.window += " fields-left";
+                    installer.EndDialog(IDOK);
+                    return;
+                }
+                auto* properties = dynamic_cast<CPropertiesDlg*>(&dialog);
+                if (!properties)
+                    return;
+                o.window += "opened";
+                if (!properties->IsModalRunning()) {
+                    o.window += " ended-at-start";
+                    return;
+                }
+                const HWND dlg = properties->m_hWnd;
+                ::SetDlgItemTextA(dlg, IDC_PROP_DISPLAY_NAME, "KvSweep new name");
+                ::SetDlgItemTextA(dlg, IDC_HOSTED_STDOUT, "C:\\kv-sweep.log");
+                Click(dlg, IDOK);
+                o.window += properties->IsModalRunning() ? " open" : " closed";
+                if (properties->IsModalRunning())
+                    properties->EndDialog(IDCANCEL);
+            });
+            installer.DoModal();
+            CDialog::SetModalHook(nullptr);
+            std::string text;
+            harness::ReadServiceString(*name, "DisplayName", &text);
+            o.window += text == "KvSweep new name" ? " display:new" : " display:old";
+            text.clear();
+            harness::ReadServiceString(*name + "\\Parameters", "AppStdout", &text);
+            o.window += text == "C:\\kv-sweep.log" ? " stdout:new" : " stdout:old";
+            for (const auto& m : messages.Shown())
+                o.messages.push_back({m.text, m.style});
+            return o;
+        };
+        c.expect = [](const Point& p) {
+            const std::string written = " display:new stdout:new";
+            const std::string unwritten = " display:old stdout:old";
+            if (p.occurrence < 0)
+                return Expected{{}, "opened closed" + written};
+            switch (p.call) {
+            case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, unwritten};
+            case Call::OpenService: return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+            case Call::QueryServiceConfig:
+                if (p.occurrence == 1)
+                    return Expected{{{ReadErrorText(p.error).str(), kStop}}, "opened ended-at-start" + unwritten};
+                // The read after the writes: both were done.
+                return Expected{{{ReadErrorText(p.error).str(), kStop}}, "opened closed" + written};
+            case Call::ChangeServiceConfig:
+                // The SCM's item failing ends the write before the host's settings.
+                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
+            case Call::RegCreateKeyEx:
+                return Expected{{{HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
+                                "opened open display:new stdout:old"};
+            case Call::RegSetValueEx:
+                return Expected{{{HostedChangeErrorText(p.error, "AppStdout").str(), kStop}},
+                                "opened open display:new stdout:old"};
+            default: return Expected{{}, "opened closed" + written};
+            }
+        };
+        commands.push_back(c);
+    }
+
     for (Command& command : commands) {
         const ULONGLONG started = ::GetTickCount64();
         const int injectedBefore = injected;

@@ -1,11 +1,14 @@
 // Puts Korvald's windows on the screen one after the other for
 // scripts/screenshot: the main window with a filled form, the control window
-// on a running test service, the properties window, the dependencies window,
-// the security audit, the About window and the exit question. Before each picture it prints "shot FILE TITLE-PATTERN" and
-// waits for a line on its input, which the script sends once it has taken it.
+// on a running test service, the properties window (of the test service and of
+// a service run by Korvald's host), the dependencies window, the security
+// audit, the About window and the exit question. Before each picture it prints
+// "shot FILE TITLE-PATTERN" and waits for a line on its input, which the script
+// sends once it has taken it.
 #include <windows.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +22,7 @@ namespace {
 const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kDemoService[] = "KvDemo";
 const char kNewService[] = "KvNewService";
+const char kHostedService[] = "KvDemoHosted";
 
 bool Fail(const char* what)
 {
@@ -60,6 +64,48 @@ bool ShowPropertiesWindow(DWORD pid, HWND main)
     if (!properties)
         return Fail("no properties window");
     if (!Shot(properties, "properties-window.png", "^Properties of"))
+        return false;
+    driver::PostCommand(properties, IDCANCEL);
+    return driver::WaitUntil([&] { return !::IsWindow(properties); });
+}
+
+// A service run by Korvald's host, as the hosted install leaves it, with output files set.
+bool MakeHostedService()
+{
+    // The build folder as Windows writes it, as the hosted install would.
+    std::string host = KORVALD_BIN_DIR "\\korvaldc.exe";
+    for (char& c : host)
+        c = c == '/' ? '\\' : c;
+    if (!driver::CreateDemandService(kHostedService, "\"" + host + "\" host"))
+        return Fail("the hosted demo service could not be made");
+    const std::string path = std::string("System\\CurrentControlSet\\Services\\") + kHostedService + "\\Parameters";
+    HKEY key = nullptr;
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
+        ERROR_SUCCESS)
+        return Fail("the hosted demo service's settings could not be written");
+    const char* const values[][2] = {
+        {"Application", "C:\\Services\\web\\server.exe"}, {"AppDirectory", "C:\\Services\\web"},
+        {"AppParameters", "--port 8080 --quiet"},         {"AppStdout", "%ProgramData%\\web\\server.log"},
+        {"AppStderr", "%ProgramData%\\web\\server.log"},
+    };
+    for (const auto& value : values)
+        ::RegSetValueExA(key, value[0], 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(value[1]),
+                         static_cast<DWORD>(strlen(value[1]) + 1));
+    const DWORD delay = 2000;
+    ::RegSetValueExA(key, "AppRestartDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&delay), sizeof(delay));
+    ::RegCloseKey(key);
+    return true;
+}
+
+bool ShowHostedPropertiesWindow(DWORD pid, HWND main)
+{
+    driver::SetControlText(main, IDC_SERVICE_NAME, kHostedService);
+    driver::PostCommand(main, IDC_PROPERTIES);
+    const std::string title = std::string("Properties of ") + kHostedService;
+    HWND properties = driver::WaitForTopWindow(pid, title.c_str());
+    if (!properties)
+        return Fail("no properties window of the hosted service");
+    if (!Shot(properties, "properties-hosted-window.png", "^Properties of KvDemoHosted"))
         return false;
     driver::PostCommand(properties, IDCANCEL);
     return driver::WaitUntil([&] { return !::IsWindow(properties); });
@@ -133,8 +179,8 @@ bool ShowEveryWindow(driver::Process& korvald)
     if (!Shot(main, "main-window.png", "Service Installer/Uninstaller/Controller"))
         return false;
 
-    if (!ShowControlWindow(pid, main) || !ShowPropertiesWindow(pid, main) || !ShowDependenciesWindow(pid, main) ||
-        !ShowAuditWindow(pid, main) || !ShowAboutWindow(pid, main))
+    if (!ShowControlWindow(pid, main) || !ShowPropertiesWindow(pid, main) || !ShowHostedPropertiesWindow(pid, main) ||
+        !ShowDependenciesWindow(pid, main) || !ShowAuditWindow(pid, main) || !ShowAboutWindow(pid, main))
         return false;
 
     driver::PostCommand(main, IDOK);
@@ -155,11 +201,12 @@ int main()
         return 1;
     }
     bool shown = false;
-    {
+    if (MakeHostedService()) {
         driver::Process korvald;
         shown = korvald.Valid() && ShowEveryWindow(korvald);
     }
     driver::KillLeftovers();
     driver::DeleteServiceIfThere(kNewService);
+    driver::DeleteServiceIfThere(kHostedService);
     return shown ? 0 : 1;
 }

@@ -200,4 +200,95 @@ TEST(PropertiesFormTest, UnsupportedItemsAreNeverAskedFor)
     EXPECT_FALSE(PartChanged(ConfigPart::FailureActions, current, desired));
 }
 
+HostedForm SampleHostedForm()
+{
+    hosted::StoredSettings stored;
+    stored.application = "%ProgramFiles%\\web\\web.exe";
+    stored.directory = "C:\\web";
+    stored.parameters = "--port 80";
+    stored.stdoutPath = "C:\\web\\out.log";
+    stored.exit = hosted::ExitAction::Exit;
+    stored.restartDelay = 1500;
+    return HostedFormFromSettings(stored);
+}
+
+TEST(PropertiesFormTest, TheHostedGroupShowsTheSettingsAsStored)
+{
+    const HostedForm form = SampleHostedForm();
+    EXPECT_EQ("%ProgramFiles%\\web\\web.exe", form.application);
+    EXPECT_EQ("C:\\web", form.directory);
+    EXPECT_EQ("--port 80", form.parameters);
+    EXPECT_EQ("C:\\web\\out.log", form.stdoutPath);
+    EXPECT_EQ("", form.stderrPath);
+    EXPECT_EQ(2, form.exitIndex);
+    EXPECT_EQ("1500", form.restartDelay);
+    EXPECT_EQ(0, HostedFormFromSettings(hosted::StoredSettings()).exitIndex); // Restart
+    EXPECT_EQ("0", HostedFormFromSettings(hosted::StoredSettings()).restartDelay);
+}
+
+// Only what the user changed goes into the change; an emptied text is a change
+// (it removes the value), the same delay written otherwise is not.
+TEST(PropertiesFormTest, TheHostedChangeHoldsOnlyTheChangedFields)
+{
+    struct Case {
+        const char* name;
+        void (*edit)(HostedForm&);
+        DWORD delay; // as checked from the edited box
+        bool (*check)(const hosted::SettingsChange&);
+    };
+    const Case cases[] = {
+        {"nothing", [](HostedForm&) {}, 1500, [](const hosted::SettingsChange& c) { return IsEmptyChange(c); }},
+        {"same delay, other digits", [](HostedForm& f) { f.restartDelay = "01500"; }, 1500,
+         [](const hosted::SettingsChange& c) { return IsEmptyChange(c); }},
+        {"application", [](HostedForm& f) { f.application = "C:\\other.exe"; }, 1500,
+         [](const hosted::SettingsChange& c) {
+             return c.application == std::string("C:\\other.exe") && !c.directory && !c.parameters && !c.stdoutPath &&
+                    !c.stderrPath && !c.exit && !c.restartDelay && !c.rotateBytes;
+         }},
+        {"folder emptied", [](HostedForm& f) { f.directory.clear(); }, 1500,
+         [](const hosted::SettingsChange& c) {
+             return c.directory == std::string() && !c.application && !c.parameters && !c.restartDelay;
+         }},
+        {"output files",
+         [](HostedForm& f) {
+             f.stdoutPath.clear();
+             f.stderrPath = "C:\\err.log";
+         },
+         1500,
+         [](const hosted::SettingsChange& c) {
+             return c.stdoutPath == std::string() && c.stderrPath == std::string("C:\\err.log") && !c.parameters;
+         }},
+        {"arguments", [](HostedForm& f) { f.parameters = "--port 8080"; }, 1500,
+         [](const hosted::SettingsChange& c) { return c.parameters == std::string("--port 8080") && !c.exit; }},
+        {"exit action", [](HostedForm& f) { f.exitIndex = 1; }, 1500,
+         [](const hosted::SettingsChange& c) { return c.exit == hosted::ExitAction::Ignore && !c.restartDelay; }},
+        {"no exit action picked", [](HostedForm& f) { f.exitIndex = -1; }, 1500,
+         [](const hosted::SettingsChange& c) { return IsEmptyChange(c); }},
+        {"delay", [](HostedForm& f) { f.restartDelay = "4294967295"; }, 0xFFFFFFFF,
+         [](const hosted::SettingsChange& c) { return c.restartDelay == DWORD(0xFFFFFFFF) && !c.exit; }},
+    };
+    const HostedForm loaded = SampleHostedForm();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostedForm edited = loaded;
+        c.edit(edited);
+        EXPECT_TRUE(c.check(HostedSettingsChange(loaded, edited, c.delay)));
+    }
+}
+
+TEST(PropertiesFormTest, AnUnfinishedHostedWriteKeepsOnlyTheUserEntries)
+{
+    const HostedForm loaded = SampleHostedForm();
+    HostedForm entered = loaded;
+    entered.application = "C:\\typed.exe";
+    entered.exitIndex = 0;
+    HostedForm reread = loaded;
+    reread.parameters = "--changed-elsewhere";
+    const HostedForm shown = KeepHostedEntries(reread, loaded, entered);
+    EXPECT_EQ("C:\\typed.exe", shown.application);
+    EXPECT_EQ(0, shown.exitIndex);
+    EXPECT_EQ("--changed-elsewhere", shown.parameters) << "a field the user left shows what is stored now";
+    EXPECT_EQ(loaded.restartDelay, shown.restartDelay);
+}
+
 } // namespace
