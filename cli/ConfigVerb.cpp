@@ -2,6 +2,9 @@
 // window reads it; what the system cannot report is null, never guessed.
 #include <nlohmann/json.hpp>
 
+#include <optional>
+
+#include "cli/HostedWords.h"
 #include "cli/OptionWords.h"
 #include "cli/Output.h"
 #include "cli/ServiceSession.h"
@@ -46,23 +49,28 @@ std::string StartWordOf(const ServiceConfig& config)
     return StartWord(config.startType, config.delayedAutoStart.value);
 }
 
-// The host's settings; null for a service the host does not run.
-Json Hosted(const std::string& name, const std::string& imagePath)
+// The host's settings as the host would use them (expanded, defaults filled
+// in); nothing for a service the host does not run.
+std::optional<hosted::Settings> HostedSettingsOf(const std::string& name, const std::string& imagePath)
 {
     hosted::Settings settings;
     if (!hosted::IsHostedImagePath(imagePath) || hosted::ReadSettings(name, &settings) != ERROR_SUCCESS)
+        return std::nullopt;
+    return settings;
+}
+
+Json Hosted(const std::optional<hosted::Settings>& settings)
+{
+    if (!settings)
         return Json();
     Json object;
-    object["app"] = Text(settings.application);
-    object["dir"] = Text(settings.directory);
-    object["args"] = Text(settings.parameters);
-    object["stdout"] = Text(settings.stdoutPath);
-    object["stderr"] = Text(settings.stderrPath);
+    object["app"] = Text(settings->application);
+    object["dir"] = Text(settings->directory);
+    object["args"] = Text(settings->parameters);
+    object["stdout"] = Text(settings->stdoutPath);
+    object["stderr"] = Text(settings->stderrPath);
     // In the words `set NAME exit` takes.
-    std::string exit = hosted::ExitActionName(settings.exit);
-    for (char& c : exit)
-        c = static_cast<char>(tolower(static_cast<unsigned char>(c)));
-    object["exit"] = exit;
+    object["exit"] = ExitActionWord(settings->exit);
     return object;
 }
 
@@ -77,6 +85,25 @@ std::string Joined(const std::vector<std::string>& names)
     for (const std::string& name : names)
         text += (text.empty() ? "" : ", ") + name;
     return Shown(text);
+}
+
+// The hosted program's settings as the host will use them, one line each.
+void PrintHosted(const hosted::Settings& settings)
+{
+    const std::string discarded = "(none: discarded)";
+    PrintLine("Hosted program: " + Shown(settings.application));
+    PrintLine("Hosted folder: " + Shown(settings.directory));
+    PrintLine("Hosted arguments: " + Shown(settings.parameters));
+    PrintLine("Hosted stdout: " + (settings.stdoutPath.empty() ? discarded : settings.stdoutPath));
+    PrintLine("Hosted stderr: " + (settings.stderrPath.empty() ? discarded : settings.stderrPath));
+    PrintLine("Hosted log rotation: " + (settings.rotateBytes == 0
+                                             ? std::string("never")
+                                             : "past " + std::to_string(settings.rotateBytes) + " bytes"));
+    PrintLine("Hosted exit: " + ExitActionWord(settings.exit));
+    PrintLine("Hosted restart delay: " + std::to_string(settings.restartDelay) + " ms");
+    // A value the host cannot use, with the default it takes instead.
+    for (const std::string& problem : settings.problems)
+        PrintLine("Hosted setting ignored: " + problem);
 }
 } // namespace
 
@@ -96,6 +123,7 @@ int RunConfig(const std::string& name, bool json)
     const bool dependentsRead = FindDependents(name, config.loadOrderGroup, &dependents) == ERROR_SUCCESS;
 
     const std::string start = StartWordOf(config);
+    const std::optional<hosted::Settings> hostedSettings = HostedSettingsOf(name, config.binaryPath);
     if (json) {
         Json document;
         document["name"] = Text(name);
@@ -109,7 +137,7 @@ int RunConfig(const std::string& name, bool json)
         document["account"] = Text(config.account);
         document["depends_on"] = Names(config.dependencies);
         document["dependents"] = dependentsRead ? Names(dependents) : Json();
-        document["hosted"] = Hosted(name, config.binaryPath);
+        document["hosted"] = Hosted(hostedSettings);
         PrintLine(document.dump());
         return 0;
     }
@@ -125,5 +153,7 @@ int RunConfig(const std::string& name, bool json)
     PrintLine("Account: " + Shown(config.account));
     PrintLine("Depends on: " + Joined(config.dependencies));
     PrintLine("Dependents: " + (dependentsRead ? Joined(dependents) : std::string("(not readable)")));
+    if (hostedSettings)
+        PrintHosted(*hostedSettings);
     return 0;
 }

@@ -3,11 +3,11 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/Arguments.h"
+#include "cli/HostedWords.h"
 #include "cli/OptionWords.h"
 #include "cli/Output.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
-#include "host/HostRules.h"
 #include "host/HostService.h"
 #include "services/AuditRules.h"
 
@@ -41,19 +41,6 @@ bool ParseWaitSeconds(const std::vector<std::string>& values, unsigned& seconds)
     return true;
 }
 
-// The hosted program's arguments as one command-line tail, each quoted where
-// the C runtime would split it otherwise.
-std::string JoinArguments(const std::vector<std::string>& arguments)
-{
-    std::string line;
-    for (const std::string& argument : arguments) {
-        if (!line.empty())
-            line += ' ';
-        line += host::QuoteArgument(argument);
-    }
-    return line;
-}
-
 // "korvaldc host" alone is the ImagePath of a hosted service: it runs the
 // program set under the service's Parameters key.
 int RunHost()
@@ -77,6 +64,27 @@ int Help(const std::vector<std::string>& arguments)
     return UsageError("", arguments.size() == 2 ? "Unknown verb: " + arguments[1] : "help takes one verb at most.");
 }
 
+// "set NAME args WORD...": the words are the hosted program's own, options of
+// its own included ("--port 80 -v"), so none of them is read as korvaldc's.
+bool IsSetArgs(const std::vector<std::string>& arguments)
+{
+    return arguments.size() >= 3 && arguments[0] == "set" && arguments[2] == "args" && !arguments[1].empty() &&
+           arguments[1][0] != '-';
+}
+
+SetRequest SetArgsRequest(const std::vector<std::string>& arguments)
+{
+    SetRequest request;
+    request.name = arguments[1];
+    request.field = arguments[2];
+    auto first = arguments.begin() + 3;
+    // "--" is taken as korvaldc host takes it: the end of korvaldc's options.
+    if (first != arguments.end() && *first == "--")
+        ++first;
+    request.values.assign(first, arguments.end());
+    return request;
+}
+
 // Each verb's options as CLI11 fills them.
 struct Parsed {
     bool json = false;
@@ -98,6 +106,8 @@ int Run(const std::vector<std::string>& arguments)
         return RunHost();
     if (!IsVerb(verb))
         return UsageError("", "Unknown verb: " + verb);
+    if (IsSetArgs(arguments))
+        return RunSet(SetArgsRequest(arguments));
 
     CLI::App app("korvaldc", "korvaldc");
     app.require_subcommand(1, 1);

@@ -1,6 +1,7 @@
 // korvaldc set: one item of an installed service's configuration, written as
 // the properties window writes it (only what changed, item by item).
 #include "cli/Arguments.h"
+#include "cli/HostedWords.h"
 #include "cli/OptionWords.h"
 #include "cli/Output.h"
 #include "cli/RecoveryWords.h"
@@ -11,12 +12,14 @@
 #include "services/ConfigRules.h"
 #include "services/ControlMessages.h"
 #include "services/DependencyList.h"
+#include "services/HostedSettings.h"
 #include "services/ServiceConfig.h"
 #include "services/ServicePath.h"
 
 namespace
 {
-const char kFields[] = "display, description, path, type, interactive, start, error, account, depend, recovery";
+const char kFields[] = "display, description, path, type, interactive, start, error, account, depend, recovery; "
+                       "for a hosted service app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay";
 
 // What the field's words make of the desired configuration; an error code
 // and a message when they make nothing.
@@ -108,6 +111,23 @@ Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceCon
     }
     return {};
 }
+// A setting of the hosted program, in the service's Parameters key, as the
+// properties window writes it; only a service run by Korvald's host has them.
+int SetHostedField(const SetRequest& request, const ServiceConfig& current)
+{
+    if (!hosted::IsHostedImagePath(current.binaryPath))
+        return Fail(ERROR_INVALID_PARAMETER, request.name + " is not run by Korvald's host: " + request.field +
+                                                 " applies to a hosted service only.");
+    hosted::SettingsChange change;
+    std::string problem;
+    if (!ParseHostedField(request.field, request.values, change, problem))
+        return Fail(ERROR_INVALID_PARAMETER, problem);
+    const char* failedValue = hosted::kApplication;
+    const LONG written = hosted::WriteSettingsChange(request.name, change, &failedValue);
+    if (written != ERROR_SUCCESS)
+        return Fail(static_cast<DWORD>(written), HostedChangeErrorText(static_cast<DWORD>(written), failedValue).str());
+    return 0;
+}
 } // namespace
 
 int RunSet(const SetRequest& request)
@@ -131,6 +151,8 @@ int RunSet(const SetRequest& request)
     const DWORD read = ReadServiceConfig(session.service.get(), request.name, &current);
     if (read != ERROR_SUCCESS)
         return Fail(read, ReadErrorText(read).str());
+    if (IsHostedField(request.field))
+        return SetHostedField(request, current);
     ServiceConfig desired = current;
     const Change change = Apply(request, current, desired);
     if (change.error != ERROR_SUCCESS)

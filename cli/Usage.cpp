@@ -30,11 +30,15 @@ const VerbHelp kVerbs[] = {
      "A program that is not a service program needs --hosted (run by Korvald's host) or --not-hosted."},
     {"host", "korvaldc host NAME PROGRAM [ARGUMENT]... [install's options]",
      "Installs PROGRAM with its arguments as a service run by Korvald's host (korvaldc host).\n"
+     "Put -- before the program's arguments when one begins with '-': korvaldc host Web web.exe -- --port 80\n"
      "Alone, \"korvaldc host\" is the host itself, started by the service manager."},
     {"set", "korvaldc set NAME FIELD VALUE... [--password-stdin]",
      "Changes one item, as the properties window writes it. Fields: display, description, path, type, "
      "interactive on|off, start, error,\naccount NAME (with --password-stdin), depend NAME... (none: remove "
-     "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, command=TEXT)."},
+     "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, command=TEXT).\n"
+     "For a service run by Korvald's host: app PROGRAM, dir FOLDER, args [--] ARGUMENT... (the program's own words, "
+     "each one\nargument), stdout FILE, stderr FILE, rotate-bytes BYTES, exit restart|ignore|exit, restart-delay MS. "
+     "An empty text\nremoves dir, args, stdout or stderr, so that its default applies."},
     {"uninstall", "korvaldc uninstall NAME", "Marks the service for deletion."},
     {"start", "korvaldc start NAME [PARAMETER] [--wait [SECONDS]]",
      "Starts the service with one start parameter (empty when none is given).\n"

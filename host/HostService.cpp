@@ -217,6 +217,11 @@ void Host::Main(DWORD argc, LPSTR* argv)
 
 int RunHostService()
 {
+    // korvaldc loads user32 on first use, and the stop steps are its only use.
+    // Wine places a process on its window station when user32 first loads, and
+    // the program inherits the host's: loaded only at stop time, it would find
+    // none of the program's windows. Kept for the life of the process.
+    ::LoadLibraryA("user32.dll");
     char empty[] = "";
     const SERVICE_TABLE_ENTRYA table[] = {{empty, host::ServiceMainEntry}, {nullptr, nullptr}};
     if (!platform::StartServiceCtrlDispatcherA(table))

@@ -32,8 +32,12 @@ if grep -q 'requireAdministrator' "$exe"; then fail "the manifest asks for admin
 # must never hold it, or a script would keep the window from starting.
 if "$objdump" -h "$exe" | grep -q '[[:space:]]my_share[[:space:]]'; then fail "carries the my_share section"; fi
 # user32 is there for the service host's stop steps alone (closing the hosted
-# program's windows, posting WM_QUIT to its threads); no window of its own.
+# program's windows, posting WM_QUIT to its threads); no window of its own. It
+# is delay-loaded: every other verb starts without it, which under Wine is a
+# good part of a short run such as status or list.
 case " $(echo $dlls) " in *" comctl32.dll "* | *" comdlg32.dll "* | *" gdi32.dll "*) fail "imports window code" ;; esac
+case " $(echo $dlls) " in *" user32.dll "*) fail "loads user32 at start instead of on first use" ;; esac
+grep -qi 'user32\.dll' "$exe" || fail "names no user32.dll to load for the host's stop steps"
 
 [ $status -eq 0 ] && echo "korvaldc checks passed"
 exit $status

@@ -91,6 +91,14 @@ TEST(Help, ListsEveryVerbOrShowsOneOnStandardOutput)
     EXPECT_EQ(0u, one.exitCode);
     EXPECT_EQ("Usage: korvaldc stop|pause|continue NAME [--wait [SECONDS]]", one.OutLines().at(0));
 
+    // set's help names every field, the hosted program's among them.
+    const cli::Run set = cli::Korvaldc({"help", "set"});
+    EXPECT_EQ(0u, set.exitCode);
+    for (const char* field :
+         {"display", "recovery", "app PROGRAM", "dir FOLDER", "args [--] ARGUMENT...", "stdout FILE", "stderr FILE",
+          "rotate-bytes BYTES", "exit restart|ignore|exit", "restart-delay MS"})
+        EXPECT_TRUE(Contains(set.out, field)) << field << "\n" << set.out;
+
     const cli::Run flag = cli::Korvaldc({"install", "--help"});
     EXPECT_EQ(0u, flag.exitCode);
     EXPECT_TRUE(Contains(flag.out, kInstallUsage)) << flag.out;

@@ -1,0 +1,287 @@
+// korvaldc set's fields of a hosted service, read back from the Parameters key
+// and through config, and what it refuses.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+
+#include "cli/Korvaldc.h"
+
+namespace
+{
+std::string Program()
+{
+    return cli::BinDir() + "\\kv_console.exe";
+}
+
+std::string Parameters(const std::string& name)
+{
+    return name + "\\Parameters";
+}
+
+// A service run by korvaldc host, with kv_console.exe and "--interval 50".
+std::string InstallHosted(cli::ServiceCleanup& cleanup, const char* prefix)
+{
+    const std::string name = cleanup.Add(cli::UniqueName(prefix));
+    const cli::Run host = cli::Korvaldc({"host", name, Program(), "--", "--interval", "50"});
+    EXPECT_EQ(0u, host.exitCode) << host.err;
+    return name;
+}
+
+cli::Run Set(const std::string& name, std::vector<std::string> words)
+{
+    words.insert(words.begin(), {"set", name});
+    return cli::Korvaldc(words);
+}
+
+nlohmann::json HostedJson(const std::string& name)
+{
+    const cli::Run config = cli::Korvaldc({"config", name, "--json"});
+    EXPECT_EQ(0u, config.exitCode) << config.err;
+    return nlohmann::json::parse(config.out)["hosted"];
+}
+
+bool HasLine(const cli::Run& run, const std::string& line)
+{
+    const std::vector<std::string> lines = run.OutLines();
+    return std::find(lines.begin(), lines.end(), line) != lines.end();
+}
+
+TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = InstallHosted(cleanup, "KvHs");
+    const std::string folder = cli::BinDir() + "\\work dir";
+    const std::string app = cli::BinDir() + "\\kv_exit3.exe";
+    const std::string out = cli::BinDir() + "\\hosted out.log";
+    const std::string err = "%TEMP%\\hosted-err.log";
+
+    const struct {
+        std::vector<std::string> words;
+        const char* value;
+        const char* text; // the REG_EXPAND_SZ text, or nullptr for a REG_DWORD
+        DWORD number;
+    } rows[] = {
+        {{"app", app}, "Application", app.c_str(), 0},
+        {{"dir", folder}, "AppDirectory", folder.c_str(), 0},
+        {{"stdout", out}, "AppStdout", out.c_str(), 0},
+        {{"stderr", err}, "AppStderr", err.c_str(), 0},
+        {{"rotate-bytes", "1048576"}, "AppRotateBytes", nullptr, 1048576},
+        {{"restart-delay", "4294967295"}, "AppRestartDelay", nullptr, 4294967295UL},
+        {{"restart-delay", "2500"}, "AppRestartDelay", nullptr, 2500},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words[0] + " " + row.words[1]);
+        const cli::Run run = Set(name, row.words);
+        EXPECT_EQ(0u, run.exitCode) << run.err;
+        EXPECT_EQ("", run.err);
+        EXPECT_EQ("", run.out);
+        if (row.text) {
+            std::string text;
+            ASSERT_TRUE(cli::ReadString(Parameters(name), row.value, text));
+            EXPECT_EQ(row.text, text);
+        } else {
+            DWORD number = 0;
+            ASSERT_TRUE(cli::ReadDword(Parameters(name), row.value, number));
+            EXPECT_EQ(row.number, number);
+        }
+    }
+    // The exit action is the default value of the AppExit subkey, in the host's words.
+    for (const auto& [word, stored] : {std::pair<const char*, const char*>{"exit", "Exit"},
+                                       {"ignore", "Ignore"},
+                                       {"restart", "Restart"},
+                                       {"exit", "Exit"}}) {
+        SCOPED_TRACE(word);
+        const cli::Run run = Set(name, {"exit", word});
+        EXPECT_EQ(0u, run.exitCode) << run.err;
+        std::string text;
+        ASSERT_TRUE(cli::ReadString(Parameters(name) + "\\AppExit", nullptr, text));
+        EXPECT_EQ(stored, text);
+    }
+    // The program's arguments: each word one argument, options of its own
+    // included, quoted as korvaldc host quotes them; "--" ends korvaldc's.
+    const struct {
+        std::vector<std::string> words;
+        const char* stored;
+    } arguments[] = {
+        {{"args", "--port", "80", "-v"}, "--port 80 -v"},
+        {{"args", "--", "--name", "two words", "--password-stdin"}, "--name \"two words\" --password-stdin"},
+        {{"args", "-x"}, "-x"},
+    };
+    for (const auto& row : arguments) {
+        SCOPED_TRACE(row.stored);
+        const cli::Run run = Set(name, row.words);
+        EXPECT_EQ(0u, run.exitCode) << run.err;
+        std::string text;
+        ASSERT_TRUE(cli::ReadString(Parameters(name), "AppParameters", text));
+        EXPECT_EQ(row.stored, text);
+    }
+
+    // config reads it all back: JSON with its keys, text one line each.
+    const nlohmann::json hosted = HostedJson(name);
+    ASSERT_TRUE(hosted.is_object());
+    EXPECT_EQ(app, hosted["app"]);
+    EXPECT_EQ(folder, hosted["dir"]);
+    EXPECT_EQ("-x", hosted["args"]);
+    EXPECT_EQ(out, hosted["stdout"]);
+    char temp[MAX_PATH] = "";
+    ASSERT_NE(0u, ::GetEnvironmentVariableA("TEMP", temp, sizeof temp));
+    EXPECT_EQ(std::string(temp) + "\\hosted-err.log", hosted["stderr"]) << "expanded as the host expands it";
+    EXPECT_EQ("exit", hosted["exit"]);
+    EXPECT_EQ(6u, hosted.size()) << hosted.dump();
+
+    const cli::Run text = cli::Korvaldc({"config", name});
+    ASSERT_EQ(0u, text.exitCode) << text.err;
+    for (const std::string& line :
+         {"Hosted program: " + app, "Hosted folder: " + folder, std::string("Hosted arguments: -x"),
+          "Hosted stdout: " + out, "Hosted stderr: " + std::string(temp) + "\\hosted-err.log",
+          std::string("Hosted log rotation: past 1048576 bytes"), std::string("Hosted exit: exit"),
+          std::string("Hosted restart delay: 2500 ms")})
+        EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text.out;
+}
+
+TEST(HostedSet, AnEmptyTextRemovesTheValueAndItsDefaultApplies)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = InstallHosted(cleanup, "KvHr");
+    for (const auto& [field, value] : {std::pair<const char*, const char*>{"dir", "AppDirectory"},
+                                       {"stdout", "AppStdout"},
+                                       {"stderr", "AppStderr"},
+                                       {"args", "AppParameters"}}) {
+        SCOPED_TRACE(field);
+        ASSERT_EQ(0u, Set(name, {field, "C:\\x"}).exitCode);
+        ASSERT_TRUE(cli::HasValue(Parameters(name), value));
+        const cli::Run removed = Set(name, {field, ""});
+        EXPECT_EQ(0u, removed.exitCode) << removed.err;
+        EXPECT_FALSE(cli::HasValue(Parameters(name), value));
+        // Removing what is not there is no failure.
+        EXPECT_EQ(0u, Set(name, {field, ""}).exitCode);
+    }
+    ASSERT_EQ(0u, Set(name, {"args", "-v"}).exitCode);
+    EXPECT_EQ(0u, Set(name, {"args"}).exitCode) << "no words: no arguments";
+    EXPECT_FALSE(cli::HasValue(Parameters(name), "AppParameters"));
+
+    const nlohmann::json hosted = HostedJson(name);
+    EXPECT_EQ(cli::BinDir(), hosted["dir"]) << "the program's folder";
+    EXPECT_EQ("", hosted["args"]);
+    EXPECT_EQ("", hosted["stdout"]);
+    const cli::Run text = cli::Korvaldc({"config", name});
+    EXPECT_TRUE(HasLine(text, "Hosted arguments: (none)")) << text.out;
+    EXPECT_TRUE(HasLine(text, "Hosted stdout: (none: discarded)")) << text.out;
+    EXPECT_TRUE(HasLine(text, "Hosted log rotation: never")) << text.out;
+    EXPECT_TRUE(HasLine(text, "Hosted exit: restart")) << text.out;
+    EXPECT_TRUE(HasLine(text, "Hosted restart delay: 0 ms")) << text.out;
+}
+
+TEST(HostedSet, RefusesWhatItCannotWriteAndLeavesTheSettingsAsTheyWere)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = InstallHosted(cleanup, "KvHe");
+    ASSERT_EQ(0u, Set(name, {"rotate-bytes", "77"}).exitCode);
+    ASSERT_EQ(0u, Set(name, {"exit", "ignore"}).exitCode);
+
+    const struct {
+        std::vector<std::string> words;
+        const char* error;
+    } rows[] = {
+        {{"app", ""}, "app takes the program to run; it cannot be empty."},
+        {{"app"}, "app takes one value."},
+        {{"dir"}, "dir takes one value."},
+        {{"stdout", "a.log", "b.log"}, "stdout takes one value."},
+        {{"rotate-bytes", "-1"}, "rotate-bytes takes a whole number of bytes from 0 to 4294967295."},
+        {{"rotate-bytes", "4294967296"}, "rotate-bytes takes a whole number of bytes from 0 to 4294967295."},
+        {{"rotate-bytes", "1e6"}, "rotate-bytes takes a whole number of bytes from 0 to 4294967295."},
+        {{"rotate-bytes"}, "rotate-bytes takes one value."},
+        {{"restart-delay", "soon"}, "restart-delay takes a whole number of milliseconds from 0 to 4294967295."},
+        {{"exit", "Stop"}, "exit takes restart, ignore or exit."},
+        {{"exit"}, "exit takes one value."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words[0] + " " + std::to_string(row.words.size()));
+        const cli::Run run = Set(name, row.words);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), run.exitCode);
+        EXPECT_EQ(std::vector<std::string>{row.error}, run.ErrLines());
+        EXPECT_EQ("", run.out);
+    }
+    std::string text;
+    ASSERT_TRUE(cli::ReadString(Parameters(name), "Application", text));
+    EXPECT_EQ(Program(), text);
+    DWORD rotate = 0;
+    ASSERT_TRUE(cli::ReadDword(Parameters(name), "AppRotateBytes", rotate));
+    EXPECT_EQ(77u, rotate);
+    ASSERT_TRUE(cli::ReadString(Parameters(name) + "\\AppExit", nullptr, text));
+    EXPECT_EQ("Ignore", text);
+    EXPECT_FALSE(cli::HasValue(Parameters(name), "AppRestartDelay"));
+
+    // --password-stdin goes with account alone.
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
+              cli::Korvaldc({"set", "--password-stdin", name, "dir", "C:\\"}).exitCode);
+    ASSERT_TRUE(cli::ReadString(Parameters(name), "AppDirectory", text));
+    EXPECT_EQ(cli::BinDir(), text) << "as korvaldc host wrote it";
+
+    const cli::Run missing = Set(cli::UniqueName("KvHx"), {"app", Program()});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), missing.exitCode);
+    EXPECT_EQ(1u, missing.ErrLines().size()) << missing.err;
+    const cli::Run missingArgs = Set(cli::UniqueName("KvHx"), {"args", "-v"});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), missingArgs.exitCode);
+}
+
+TEST(HostedSet, AServiceTheHostDoesNotRunHasNoHostedFields)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(cli::UniqueName("KvHn"));
+    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, Program()));
+    for (const std::vector<std::string>& words :
+         std::vector<std::vector<std::string>>{{"app", Program()}, {"args", "-v"}, {"exit", "ignore"}, {"dir", ""}}) {
+        SCOPED_TRACE(words[0]);
+        const cli::Run run = Set(name, words);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), run.exitCode);
+        EXPECT_EQ(std::vector<std::string>{name + " is not run by Korvald's host: " + words[0] +
+                                           " applies to a hosted service only."},
+                  run.ErrLines());
+    }
+    EXPECT_FALSE(cli::HasValue(Parameters(name), "Application")) << "nothing written";
+    EXPECT_FALSE(cli::HasValue(Parameters(name), "AppParameters"));
+
+    // Its configuration has no hosted lines, and JSON's hosted is null.
+    const cli::Run text = cli::Korvaldc({"config", name});
+    ASSERT_EQ(0u, text.exitCode) << text.err;
+    EXPECT_TRUE(HasLine(text, "Path: " + Program())) << text.out;
+    EXPECT_EQ(std::string::npos, text.out.find("Hosted")) << text.out;
+    EXPECT_TRUE(HostedJson(name).is_null());
+
+    // Once it is hosted (its path is the host's), the same words are taken.
+    const std::string image = "\"" + cli::KorvaldcPath() + "\" host";
+    ASSERT_EQ(0u, Set(name, {"path", image}).exitCode);
+    const cli::Run app = Set(name, {"app", Program()});
+    EXPECT_EQ(0u, app.exitCode) << app.err;
+    std::string stored;
+    ASSERT_TRUE(cli::ReadString(Parameters(name), "Application", stored));
+    EXPECT_EQ(Program(), stored);
+}
+
+TEST(HostedSet, ConfigNamesAStoredValueTheHostCannotUse)
+{
+    cli::ServiceCleanup cleanup;
+    const std::string name = InstallHosted(cleanup, "KvHp");
+    HKEY exitKey = nullptr;
+    const std::string path = "System\\CurrentControlSet\\Services\\" + Parameters(name) + "\\AppExit";
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                               &exitKey, nullptr));
+    const char bogus[] = "Sometimes";
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegSetValueExA(exitKey, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(bogus), sizeof bogus));
+    ::RegCloseKey(exitKey);
+
+    const cli::Run text = cli::Korvaldc({"config", name});
+    ASSERT_EQ(0u, text.exitCode) << text.err;
+    EXPECT_TRUE(HasLine(text, "Hosted exit: restart")) << text.out;
+    EXPECT_TRUE(
+        HasLine(text, "Hosted setting ignored: AppExit \"Sometimes\" is not Restart, Ignore or Exit; Restart is used"))
+        << text.out;
+    EXPECT_EQ("restart", HostedJson(name)["exit"]);
+
+    ASSERT_EQ(0u, Set(name, {"exit", "exit"}).exitCode);
+    EXPECT_EQ("exit", HostedJson(name)["exit"]) << "set replaces what the host could not use";
+}
+} // namespace
