@@ -23,6 +23,8 @@ case "$1" in
   *exits3.exe) echo "out"; echo "wine: said something" >&2; exit 3 ;;
   *killed.exe) kill -9 $$ ;;
   *dropsserver.exe) rm -f "$SOCKET"; exit 1 ;;
+  *relinked.exe) rm -f "$1"; exit 53 ;;
+  *kept.exe) exit 1 ;;
 esac
 EOF
 chmod +x "$work/wine"
@@ -76,6 +78,19 @@ has "$err" "launched before this one: exits3.exe" || fail "the program before is
 run dropsserver.exe
 has "$err" "before the start socket inode" || fail "the socket before the start is not reported: $err"
 has "$err" "after it none" || fail "a server socket gone during the run is not reported: $err"
+
+# A program file that a build removes while wine starts it.
+mkdir -p "$work/bin"
+echo "MZ" >"$work/bin/relinked.exe"
+echo "MZ" >"$work/bin/kept.exe"
+status=0
+"$launcher" "$work/wine" "$work/bin/relinked.exe" >"$work/out" 2>"$work/err" || status=$?
+err=$(cat "$work/err")
+[ "$status" = 53 ] || fail "exit code 53 became $status"
+"$launcher" "$work/wine" "$work/bin/kept.exe" 2>"$work/err" && fail "the stand-in's failure was lost"
+has "$(cat "$work/err")" "the program file was" && fail "a program file that did not change is reported: $(cat "$work/err")"
+has "$err" "the program file was 3 bytes, modified at" || fail "the program file before the start is not reported: $err"
+has "$err" "before the start, missing after it" || fail "a program file removed during the run is not reported: $err"
 
 if [ "$failures" -ne 0 ]; then
   echo "$failures check(s) of the test launcher failed"
