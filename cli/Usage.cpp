@@ -30,6 +30,7 @@ const VerbHelp kVerbs[] = {
      "A program that is not a service program needs --hosted (run by Korvald's host) or --not-hosted."},
     {"host", "korvaldc host NAME PROGRAM [ARGUMENT]... [install's options]",
      "Installs PROGRAM with its arguments as a service run by Korvald's host (korvaldc host).\n"
+     "Put -- before the program's arguments when one begins with '-': korvaldc host Web web.exe -- --port 80\n"
      "Alone, \"korvaldc host\" is the host itself, started by the service manager."},
     {"set", "korvaldc set NAME FIELD VALUE... [--password-stdin]",
      "Changes one item, as the properties window writes it. Fields: display, description, path, type, "

@@ -7,7 +7,16 @@ KORVALD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 korvald_build() {
   local dir=$1 target=$2; shift 2
   cmake -S "$KORVALD_ROOT" -B "$dir" -DCMAKE_TOOLCHAIN_FILE="$KORVALD_ROOT/cmake/mingw-w64-x86_64.cmake" "$@" >/dev/null
-  cmake --build "$dir" --target "$target" -j "$(nproc)"
+  flock -o -x "$(korvald_build_lock "$dir")" cmake --build "$dir" --target "$target" -j "$(nproc)"
+}
+
+# The lock a build folder's builds and test runs share: a build waits until no
+# suite runs from the folder, and a suite until no build writes into it. The
+# linker removes a program before it writes it anew, and wine handed a program
+# that is missing or half written ends within a few milliseconds.
+korvald_build_lock() {
+  mkdir -p "$1"
+  echo "$1/.korvald-lock"
 }
 
 # Starts Xvfb on a display number it picks itself and exports DISPLAY.
