@@ -10,8 +10,9 @@ extern const char kAboutMailAddress[];
 extern const char kAboutMailAddress2[];
 extern const char kAboutHomePage[];
 
-class CAboutDlg : public CDialog {
-public:
+class CAboutDlg : public CDialog
+{
+  public:
     CAboutDlg();
     ~CAboutDlg() override;
 

@@ -14,7 +14,8 @@ const COLORREF CHyperLink::s_crVisited = kVisitedColor;
 const COLORREF CHyperLink::s_crHover = kHoverColor;
 HCURSOR CHyperLink::s_hLinkCursor = nullptr;
 
-namespace {
+namespace
+{
 // The hand cursor among the help viewer's resources.
 const WORD kHelpViewerLinkCursor = 106;
 const UINT kRedrawNow = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW;
@@ -145,8 +146,8 @@ void CHyperLink::LoadLinkCursor()
 
 HBRUSH CHyperLink::CtlColor(HDC dc, UINT)
 {
-    ::SetTextColor(dc, LinkTextColor(m_bHover, m_bFocus, m_bVisited, m_dwOptions, s_crLink, s_crFocus, s_crVisited,
-                                     s_crHover));
+    ::SetTextColor(
+        dc, LinkTextColor(m_bHover, m_bFocus, m_bVisited, m_dwOptions, s_crLink, s_crFocus, s_crVisited, s_crHover));
     ::SetBkMode(dc, TRANSPARENT);
     return static_cast<HBRUSH>(::GetStockObject(NULL_BRUSH));
 }

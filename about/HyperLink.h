@@ -8,8 +8,9 @@
 #include "framework/Controls.h"
 #include "framework/ToolTipCtrl.h"
 
-class CHyperLink : public CStatic {
-public:
+class CHyperLink : public CStatic
+{
+  public:
     CHyperLink() = default;
     ~CHyperLink() override;
 
@@ -46,10 +47,10 @@ public:
     // The tooltip's one tool, over the whole client area.
     static const UINT_PTR kToolId = 1;
 
-protected:
+  protected:
     LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam) override;
 
-private:
+  private:
     BOOL OnSetCursor();
     void OnMouseMove(POINT point);
     void OnLButtonUp();

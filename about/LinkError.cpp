@@ -1,6 +1,7 @@
 #include "about/LinkError.h"
 
-namespace {
+namespace
+{
 struct Reason {
     int code;
     const char* text;

@@ -2,7 +2,8 @@
 #include "framework/WinApp.h"
 
 // The application: runs the main window as a modal dialog and ends with it.
-class CInstallerApp : public CWinApp {
-public:
+class CInstallerApp : public CWinApp
+{
+  public:
     BOOL InitInstance() override;
 };

@@ -7,8 +7,9 @@
 // The status the last query of the control window read; all zero at start.
 extern SERVICE_STATUS g_ServiceStatus;
 
-class CServiceControlDlg : public CDialog {
-public:
+class CServiceControlDlg : public CDialog
+{
+  public:
     enum { IDD = IDD_SERVICE_CONTROL };
     static constexpr UINT_PTR kRefreshTimer = 10;
     static constexpr UINT kRefreshPeriod = 2000; // ms
@@ -38,11 +39,11 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-protected:
+  protected:
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool OnCommand(UINT id, UINT code) override;
 
-private:
+  private:
     void SendControl(DWORD control);
     void EnableButton(int id, bool enable);
 };

@@ -9,7 +9,8 @@
 #include "services/ServiceList.h"
 #include "platform/Registry.h"
 
-namespace {
+namespace
+{
 const char kServiceGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
 const DWORD kValueNameBufferSize = 300;
 const DWORD kValueDataBufferSize = 10000;
@@ -28,8 +29,7 @@ const char kNothingSelected[] = "You must selcect some groups or services to rem
 // Hands every selected entry of the list to `take` and deletes it from the list.
 // The selection is read in rounds, so more entries than one read returns all
 // move; returns false when nothing was selected.
-template <class Take>
-bool MoveSelected(CListBox& list, Take take)
+template <class Take> bool MoveSelected(CListBox& list, Take take)
 {
     int indices[kSelectionRound];
     bool movedAny = false;
@@ -120,8 +120,8 @@ void CDependenciesDlg::LoadServiceGroups()
         DWORD nameSize = kValueNameBufferSize - 1;
         DWORD dataSize = kValueDataBufferSize;
         DWORD type = 0;
-        const LONG read = platform::RegEnumValueA(key.get(), index, name.data(), &nameSize, nullptr, &type,
-                                                  data.data(), &dataSize);
+        const LONG read =
+            platform::RegEnumValueA(key.get(), index, name.data(), &nameSize, nullptr, &type, data.data(), &dataSize);
         if (read == ERROR_NO_MORE_ITEMS)
             break;
         // A value too long for the buffers, or one that cannot be read: skip it.

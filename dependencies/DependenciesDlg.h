@@ -9,8 +9,9 @@
 #include "framework/Dialog.h"
 #include "res/resource.h"
 
-class CDependenciesDlg : public CDialog {
-public:
+class CDependenciesDlg : public CDialog
+{
+  public:
     explicit CDependenciesDlg(CWnd* parent = nullptr);
     // Starts with these entries in the dependency list (group names with their
     // "+"). OK then takes an emptied list too: it means no dependencies at all.
@@ -32,10 +33,10 @@ public:
     BOOL OnInitDialog() override;
     void OnOK() override;
 
-protected:
+  protected:
     bool OnCommand(UINT id, UINT code) override;
 
-private:
+  private:
     void AddInitialEntries();
 
     std::unique_ptr<char[]> m_pDependencies;

@@ -8,7 +8,6 @@ CString CListBox::GetText(int index) const
     if (length == LB_ERR)
         return CString();
     std::vector<char> buffer(static_cast<size_t>(length) + 1);
-    const LRESULT copied =
-        SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
+    const LRESULT copied = SendMessage(LB_GETTEXT, static_cast<WPARAM>(index), reinterpret_cast<LPARAM>(buffer.data()));
     return copied == LB_ERR ? CString() : CString(buffer.data(), static_cast<int>(copied));
 }

@@ -5,16 +5,19 @@
 
 #include "framework/Wnd.h"
 
-class CStatic : public CWnd {};
+class CStatic : public CWnd
+{
+};
 
-class CListBox : public CWnd {
-public:
+class CListBox : public CWnd
+{
+  public:
     int GetCount() const { return static_cast<int>(SendMessage(LB_GETCOUNT)); }
     // Fills indices with at most maxItems selected indices, ascending; returns how many.
     int GetSelItems(int maxItems, int* indices) const
     {
-        return static_cast<int>(SendMessage(LB_GETSELITEMS, static_cast<WPARAM>(maxItems),
-                                            reinterpret_cast<LPARAM>(indices)));
+        return static_cast<int>(
+            SendMessage(LB_GETSELITEMS, static_cast<WPARAM>(maxItems), reinterpret_cast<LPARAM>(indices)));
     }
     CString GetText(int index) const;
     int AddString(const char* text)
@@ -25,8 +28,9 @@ public:
 };
 
 // A GDI font owned by the object: deleted with it, or earlier by DeleteObject.
-class CFont {
-public:
+class CFont
+{
+  public:
     HFONT GetSafeHandle() const { return m_font.get(); }
     BOOL CreateFontIndirect(const LOGFONTA* logFont)
     {
@@ -41,7 +45,7 @@ public:
         return TRUE;
     }
 
-private:
+  private:
     struct Deleter {
         void operator()(HFONT font) const noexcept { ::DeleteObject(font); }
     };
@@ -49,15 +53,16 @@ private:
 };
 
 // A paint context for WM_PAINT.
-class CPaintDC {
-public:
+class CPaintDC
+{
+  public:
     explicit CPaintDC(HWND hwnd) : m_hWnd(hwnd), m_hDC(::BeginPaint(hwnd, &m_ps)) {}
     ~CPaintDC() { ::EndPaint(m_hWnd, &m_ps); }
     CPaintDC(const CPaintDC&) = delete;
     CPaintDC& operator=(const CPaintDC&) = delete;
     HDC GetSafeHdc() const { return m_hDC; }
 
-private:
+  private:
     HWND m_hWnd;
     PAINTSTRUCT m_ps{};
     HDC m_hDC;

@@ -2,7 +2,8 @@
 
 #include <vector>
 
-namespace {
+namespace
+{
 CString ReadText(HWND control)
 {
     const int length = ::GetWindowTextLengthA(control);

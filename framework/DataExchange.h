@@ -2,8 +2,9 @@
 // Dialog data exchange between controls and member fields.
 #include "framework/Dialog.h"
 
-class CDataExchange {
-public:
+class CDataExchange
+{
+  public:
     CDataExchange(CDialog* dialog, BOOL saveAndValidate) : m_pDlgWnd(dialog), m_bSaveAndValidate(saveAndValidate) {}
     HWND Control(int id) const { return ::GetDlgItem(m_pDlgWnd->m_hWnd, id); }
 

@@ -7,7 +7,8 @@
 #include "framework/Exceptions.h"
 #include "framework/WinApp.h"
 
-namespace {
+namespace
+{
 const WORD kDlgInitType = 240;
 const WORD kOldCbAddString = 0x0403;
 const WORD kOldLbAddString = 0x0401;
@@ -216,8 +217,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
 INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
 {
     switch (msg) {
-    case WM_INITDIALOG:
-        return OnInitDialog();
+    case WM_INITDIALOG: return OnInitDialog();
     case WM_COMMAND: {
         const UINT id = LOWORD(wParam);
         const UINT code = HIWORD(wParam);
@@ -245,8 +245,7 @@ INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
         }
         break;
     }
-    default:
-        break;
+    default: break;
     }
 
     LRESULT result = 0;
@@ -269,10 +268,7 @@ INT_PTR CDialog::HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam)
     case WM_VKEYTOITEM:
     case WM_CHARTOITEM:
     case WM_QUERYDRAGICON:
-    case WM_INITDIALOG:
-        return static_cast<INT_PTR>(result);
-    default:
-        ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result);
-        return TRUE;
+    case WM_INITDIALOG: return static_cast<INT_PTR>(result);
+    default: ::SetWindowLongPtrA(m_hWnd, DWLP_MSGRESULT, result); return TRUE;
     }
 }

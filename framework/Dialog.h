@@ -7,8 +7,9 @@
 
 class CDataExchange;
 
-class CDialog : public CWnd {
-public:
+class CDialog : public CWnd
+{
+  public:
     explicit CDialog(UINT idTemplate, CWnd* parent = nullptr);
     ~CDialog() override;
 
@@ -28,7 +29,7 @@ public:
 
     BOOL IsModalRunning() const { return m_hWnd != nullptr && !m_bEndModal; }
 
-protected:
+  protected:
     // Window messages the dialog handles: return true when handled and put the
     // message's answer in result. Unhandled messages get the dialog default.
     virtual bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result);
@@ -40,7 +41,7 @@ protected:
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
 
-private:
+  private:
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     HWND FindOwner() const;

@@ -5,8 +5,7 @@
 
 #include <exception>
 
-template <class Body>
-bool GuardCallback(Body&& body) noexcept
+template <class Body> bool GuardCallback(Body&& body) noexcept
 {
     try {
         body();

@@ -6,8 +6,7 @@
 
 CFileDialog::CFileDialog(BOOL openFileDialog, const char* defaultExt, const char* fileName, DWORD flags,
                          const char* filter, CWnd* parent)
-    : m_bOpen(openFileDialog), m_defaultExt(defaultExt ? defaultExt : ""), m_file{}, m_flags(flags),
-      m_pParent(parent)
+    : m_bOpen(openFileDialog), m_defaultExt(defaultExt ? defaultExt : ""), m_file{}, m_flags(flags), m_pParent(parent)
 {
     if (fileName)
         lstrcpynA(m_file, fileName, sizeof(m_file));

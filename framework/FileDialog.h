@@ -8,8 +8,9 @@
 
 #include "framework/Wnd.h"
 
-class CFileDialog {
-public:
+class CFileDialog
+{
+  public:
     // filter: pairs of "description|pattern|", ended by "|".
     CFileDialog(BOOL openFileDialog, const char* defaultExt = nullptr, const char* fileName = nullptr,
                 DWORD flags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, const char* filter = nullptr,
@@ -18,7 +19,7 @@ public:
     INT_PTR DoModal();
     CString GetPathName() const { return CString(m_file); }
 
-private:
+  private:
     BOOL m_bOpen;
     std::string m_defaultExt;
     std::string m_filter;

@@ -2,7 +2,8 @@
 
 #include "framework/WinApp.h"
 
-namespace {
+namespace
+{
 MessageBoxHandler& HandlerSlot()
 {
     static MessageBoxHandler handler;

@@ -3,8 +3,9 @@
 #include <cstdarg>
 #include <string>
 
-class CString {
-public:
+class CString
+{
+  public:
     CString() = default;
     CString(const char* text) : m_str(text ? text : "") {}
     CString(const char* text, int length) : m_str(text, static_cast<size_t>(length)) {}
@@ -19,19 +20,23 @@ public:
     void Empty() { m_str.clear(); }
     char operator[](int index) const { return m_str[static_cast<size_t>(index)]; }
 
-    CString& operator=(const char* text) {
+    CString& operator=(const char* text)
+    {
         m_str = text ? text : "";
         return *this;
     }
-    CString& operator+=(const CString& other) {
+    CString& operator+=(const CString& other)
+    {
         m_str += other.m_str;
         return *this;
     }
-    CString& operator+=(const char* text) {
+    CString& operator+=(const char* text)
+    {
         m_str += text ? text : "";
         return *this;
     }
-    CString& operator+=(char c) {
+    CString& operator+=(char c)
+    {
         m_str += c;
         return *this;
     }
@@ -47,6 +52,6 @@ public:
     friend bool operator==(const CString& a, const char* b) { return a.m_str == (b ? b : ""); }
     friend bool operator!=(const CString& a, const CString& b) { return !(a == b); }
 
-private:
+  private:
     std::string m_str;
 };

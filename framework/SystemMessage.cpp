@@ -2,7 +2,8 @@
 
 #include <memory>
 
-namespace {
+namespace
+{
 // What FORMAT_MESSAGE_ALLOCATE_BUFFER hands out goes back with LocalFree.
 struct LocalFreeDeleter {
     void operator()(char* buffer) const noexcept { ::LocalFree(buffer); }

@@ -1,6 +1,7 @@
 #include "framework/ToolTipCtrl.h"
 
-namespace {
+namespace
+{
 // The common-controls 5 layout: accepted by every comctl32 version, with or
 // without the version 6 manifest.
 TOOLINFOA MakeToolInfo(CWnd* wnd, UINT_PTR toolId)

@@ -7,8 +7,9 @@
 
 #include "framework/Wnd.h"
 
-class CToolTipCtrl : public CWnd {
-public:
+class CToolTipCtrl : public CWnd
+{
+  public:
     CToolTipCtrl() = default;
     ~CToolTipCtrl() override;
 

@@ -1,6 +1,7 @@
 #include "framework/WaitCursor.h"
 
-namespace {
+namespace
+{
 int g_active = 0;
 }
 

@@ -2,8 +2,9 @@
 // The wait cursor, shown from construction to destruction.
 #include <windows.h>
 
-class CWaitCursor {
-public:
+class CWaitCursor
+{
+  public:
     CWaitCursor();
     ~CWaitCursor();
     CWaitCursor(const CWaitCursor&) = delete;
@@ -12,6 +13,6 @@ public:
     // How many wait cursors are alive; tests check it falls back to zero.
     static int ActiveCount();
 
-private:
+  private:
     HCURSOR m_hPrevious;
 };

@@ -2,7 +2,8 @@
 
 #include <string>
 
-namespace {
+namespace
+{
 CWinApp* g_app = nullptr;
 }
 

@@ -2,8 +2,9 @@
 // The application object: one global instance; WinMain runs its InitInstance.
 #include "framework/Wnd.h"
 
-class CWinApp {
-public:
+class CWinApp
+{
+  public:
     CWinApp();
     virtual ~CWinApp();
     CWinApp(const CWinApp&) = delete;
@@ -25,4 +26,7 @@ const char* AfxGetAppTitle();
 // Kept for the start-up sequence: ActiveX hosting is not used by any window and
 // every supported Windows draws three-dimensional controls itself.
 inline void AfxEnableControlContainer() {}
-inline BOOL Enable3dControlsStatic() { return TRUE; }
+inline BOOL Enable3dControlsStatic()
+{
+    return TRUE;
+}

@@ -4,7 +4,8 @@
 
 #include "framework/Exceptions.h"
 
-namespace {
+namespace
+{
 const char kObjectProperty[] = "Korvald.CWnd";
 }
 

@@ -6,8 +6,9 @@
 
 #include "framework/String.h"
 
-class CWnd {
-public:
+class CWnd
+{
+  public:
     CWnd() = default;
     virtual ~CWnd();
     CWnd(const CWnd&) = delete;
@@ -48,7 +49,7 @@ public:
     void Invalidate(BOOL erase = TRUE) { ::InvalidateRect(m_hWnd, nullptr, erase); }
     DWORD GetStyle() const { return static_cast<DWORD>(::GetWindowLongPtrA(m_hWnd, GWL_STYLE)); }
 
-protected:
+  protected:
     // Messages of a subclassed window; the default passes them on.
     virtual LRESULT WindowProc(UINT msg, WPARAM wParam, LPARAM lParam);
     // The message being handled, passed to the previous window procedure.
@@ -57,7 +58,7 @@ protected:
     void Attach(HWND hwnd);
     void Detach();
 
-private:
+  private:
     static LRESULT CALLBACK SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
     WNDPROC m_pfnSuper = nullptr;

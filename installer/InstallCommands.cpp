@@ -13,7 +13,8 @@
 #include "services/ServiceProgram.h"
 #include "platform/Scm.h"
 
-namespace {
+namespace
+{
 const char kConfirmUninstall[] = "Do you really want to delete the specified service?";
 
 bool IsWin32Service(DWORD serviceType)
@@ -88,9 +89,9 @@ void CInstallerDlg::OnInstall()
     }
 
     const CString path = ServicePathForScm(m_strPath, serviceType, IsExistingFile);
-    SC_HANDLE created = platform::CreateServiceA(m_hSCManager, m_strServiceName, m_strDisplayName, desiredAccess,
-                                                 serviceType, startType, errorControl, path, "", nullptr,
-                                                 dependencyList, nullptr, nullptr);
+    SC_HANDLE created =
+        platform::CreateServiceA(m_hSCManager, m_strServiceName, m_strDisplayName, desiredAccess, serviceType,
+                                 startType, errorControl, path, "", nullptr, dependencyList, nullptr, nullptr);
     const DWORD createError = created ? ERROR_SUCCESS : ::GetLastError();
     handles.SetService(created);
 
@@ -101,8 +102,8 @@ void CInstallerDlg::OnInstall()
     OnInstalled();
 }
 
-bool CInstallerDlg::InstallHosted(const ProgramCommand& command, DWORD serviceType, DWORD startType,
-                                  DWORD errorControl, const char* dependencyList)
+bool CInstallerDlg::InstallHosted(const ProgramCommand& command, DWORD serviceType, DWORD startType, DWORD errorControl,
+                                  const char* dependencyList)
 {
     HostedServiceForm form;
     form.name = m_strServiceName.str();

@@ -12,8 +12,7 @@
 #include "services/ServiceList.h"
 
 CInstallerDlg::CInstallerDlg(CWnd* parent)
-    : CDialog(IDD_INSTALLER, parent),
-      m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME)))
+    : CDialog(IDD_INSTALLER, parent), m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME)))
 {
 }
 
@@ -34,20 +33,11 @@ void CInstallerDlg::DoDataExchange(CDataExchange* pDX)
 bool CInstallerDlg::OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result)
 {
     switch (msg) {
-    case WM_SYSCOMMAND:
-        OnSysCommand(static_cast<UINT>(wParam), lParam);
-        return true;
-    case WM_PAINT:
-        OnPaint();
-        return true;
-    case WM_QUERYDRAGICON:
-        result = reinterpret_cast<LRESULT>(OnQueryDragIcon());
-        return true;
-    case WM_HELP:
-        result = OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam));
-        return true;
-    default:
-        return false;
+    case WM_SYSCOMMAND: OnSysCommand(static_cast<UINT>(wParam), lParam); return true;
+    case WM_PAINT: OnPaint(); return true;
+    case WM_QUERYDRAGICON: result = reinterpret_cast<LRESULT>(OnQueryDragIcon()); return true;
+    case WM_HELP: result = OnHelpInfo(reinterpret_cast<HELPINFO*>(lParam)); return true;
+    default: return false;
     }
 }
 
@@ -109,8 +99,8 @@ BOOL CInstallerDlg::OnInitDialog()
 
     FillServiceList(GetDlgItem(IDC_SERVICE_NAME));
 
-    m_nStartType = 3;     // Manual (Starts on demand)
-    m_nErrorControl = 0;  // Ignore (log error and continue)
+    m_nStartType = 3;    // Manual (Starts on demand)
+    m_nErrorControl = 0; // Ignore (log error and continue)
     m_bInteractive = FALSE;
     ::SendDlgItemMessageA(m_hWnd, IDC_SERVICE_TYPE, CB_SETCURSEL, 0, 0);
     UpdateData(FALSE);

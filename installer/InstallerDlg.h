@@ -8,8 +8,9 @@
 
 struct ProgramCommand;
 
-class CInstallerDlg : public CDialog {
-public:
+class CInstallerDlg : public CDialog
+{
+  public:
     explicit CInstallerDlg(CWnd* parent = nullptr);
     ~CInstallerDlg() override;
 
@@ -47,11 +48,11 @@ public:
     void OnOK() override;
     void OnCancel() override;
 
-protected:
+  protected:
     bool OnMessage(UINT msg, WPARAM wParam, LPARAM lParam, LRESULT& result) override;
     bool OnCommand(UINT id, UINT code) override;
 
-private:
+  private:
     // Parts of OnInstall: the hosted install (false when it failed and said
     // so), and what follows any successful creation.
     bool InstallHosted(const ProgramCommand& command, DWORD serviceType, DWORD startType, DWORD errorControl,

@@ -5,8 +5,9 @@
 // instance passes its check, never decremented.
 extern volatile long g_nInstanceCount;
 
-class CInstanceGuard {
-public:
+class CInstanceGuard
+{
+  public:
     virtual ~CInstanceGuard() = default;
 
     int GetInstanceCount() const;

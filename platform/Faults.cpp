@@ -5,8 +5,10 @@
 
 #include <algorithm>
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 struct Fault {
     Call call;
     int remaining; // calls to let through first; -1 fails every call
@@ -129,7 +131,8 @@ int OpenSecurityDescriptorCount()
     return Get().securityDescriptors;
 }
 
-namespace detail {
+namespace detail
+{
 bool ShouldFail(Call call, DWORD* error)
 {
     State& state = Get();

@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+namespace platform
+{
 
 enum class Call {
     OpenSCManager,
@@ -77,7 +78,8 @@ int OpenLsaHandleCount();
 int OpenTokenCount();
 int OpenSecurityDescriptorCount();
 
-namespace detail {
+namespace detail
+{
 // True when the call must fail now; the error to report is put in *error.
 bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
@@ -88,7 +90,8 @@ void CountToken(int delta);
 void CountSecurityDescriptor(int delta);
 } // namespace detail
 #else
-namespace detail {
+namespace detail
+{
 inline bool ShouldFail(Call, DWORD*)
 {
     return false;

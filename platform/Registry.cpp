@@ -2,8 +2,10 @@
 
 #include "platform/Faults.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 bool Injected(Call call, LONG* error)
 {
     DWORD code = 0;
@@ -59,8 +61,8 @@ LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWOR
     return ::RegEnumKeyExA(key, index, name, nameLength, reserved, keyClass, classLength, lastWriteTime);
 }
 
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved,
-                   LPDWORD type, LPBYTE data, LPDWORD dataLength)
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataLength)
 {
     LONG error = 0;
     if (Injected(Call::RegEnumValue, &error))

@@ -5,7 +5,8 @@
 
 #include "platform/UniqueHandle.h"
 
-namespace platform {
+namespace platform
+{
 
 LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result);
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
@@ -15,8 +16,8 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD res
                       LPDWORD maxValueLength, LPDWORD securityDescriptor, PFILETIME lastWriteTime);
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPSTR keyClass,
                    LPDWORD classLength, PFILETIME lastWriteTime);
-LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved,
-                   LPDWORD type, LPBYTE data, LPDWORD dataLength);
+LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataLength);
 LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG dataLength);
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength);
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataLength);

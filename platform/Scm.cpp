@@ -5,8 +5,10 @@
 
 #include "platform/Faults.h"
 
-namespace platform {
-namespace {
+namespace platform
+{
+namespace
+{
 // Fails the call when a test asked for it; the reason goes where the caller reads it.
 bool Injected(Call call)
 {

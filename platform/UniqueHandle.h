@@ -3,9 +3,9 @@
 // invalid value and how to close it.
 #include <utility>
 
-template <class Traits>
-class UniqueHandle {
-public:
+template <class Traits> class UniqueHandle
+{
+  public:
     using pointer = typename Traits::type;
 
     UniqueHandle() noexcept = default;
@@ -46,6 +46,6 @@ public:
         return &m_value;
     }
 
-private:
+  private:
     pointer m_value = Traits::invalid();
 };

@@ -4,8 +4,9 @@
 // again on every way out of the command.
 #include "platform/Scm.h"
 
-class CommandHandles {
-public:
+class CommandHandles
+{
+  public:
     CommandHandles(SC_HANDLE& scManagerField, SC_HANDLE& serviceField)
         : m_scManagerField(scManagerField), m_serviceField(serviceField)
     {
@@ -37,7 +38,7 @@ public:
         m_serviceField = nullptr;
     }
 
-private:
+  private:
     SC_HANDLE& m_scManagerField;
     SC_HANDLE& m_serviceField;
     platform::ScHandle m_scManager;

@@ -2,7 +2,8 @@
 
 const char kStatusQueryErrorText[] = "Error : Acces to service is denied.";
 
-namespace {
+namespace
+{
 struct ErrorText {
     DWORD error;
     const char* reason;
@@ -51,8 +52,7 @@ const ErrorText kControlTexts[] = {
     {ERROR_SERVICE_REQUEST_TIMEOUT, "The service did not respond to the start request in a timely fashion."},
 };
 
-template <size_t N>
-CString Compose(const char* step, const ErrorText (&table)[N], DWORD error)
+template <size_t N> CString Compose(const char* step, const ErrorText (&table)[N], DWORD error)
 {
     return Compose(step, table, N, error);
 }

@@ -28,7 +28,8 @@ const char* OpeningErrorText(DWORD code)
     switch (code) {
     case ERROR_ACCESS_DENIED: return "Error while deleting the service.\rError type:\r\tAccess is denied.";
     case ERROR_INVALID_NAME: return "Error while deleting the service.\rError type:\r\tInvalid service name.";
-    case ERROR_SERVICE_DOES_NOT_EXIST: return "Error while deleting the service.\rError type:\r\tService does not exist.";
+    case ERROR_SERVICE_DOES_NOT_EXIST:
+        return "Error while deleting the service.\rError type:\r\tService does not exist.";
     default: return "Error deleting opening the service.\rError type:\r\tNot known.";
     }
 }

@@ -10,9 +10,7 @@ void FillServiceList(HWND comboBox)
         switch (event) {
         case ServiceListEvent::KeyNotOpened: AfxMessageBox("Error while opening.", 0); break;
         case ServiceListEvent::KeyCreated: AfxMessageBox("Error.", 0); break;
-        case ServiceListEvent::ScmNotOpened:
-            AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
-            break;
+        case ServiceListEvent::ScmNotOpened: AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP); break;
         }
     });
     if (!listing.complete)

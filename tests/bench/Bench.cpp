@@ -40,7 +40,8 @@
 #include "services/Audit.h"
 #include "services/ServiceList.h"
 
-namespace {
+namespace
+{
 const char kPrefix[] = "KvBench_";
 const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 
@@ -174,8 +175,7 @@ int BareLoop(bool skipDrivers)
         DWORD needed = 0;
         const BOOL read = ::QueryServiceConfigA(service, config, static_cast<DWORD>(buffer.size()), &needed);
         ::CloseServiceHandle(service);
-        if (read && config->dwStartType != SERVICE_DISABLED && config->dwServiceType != 1 &&
-            config->dwServiceType != 2)
+        if (read && config->dwStartType != SERVICE_DISABLED && config->dwServiceType != 1 && config->dwServiceType != 2)
             ++listed;
     }
     ::CloseServiceHandle(scm);
@@ -626,8 +626,9 @@ int Properties(int runs)
         std::printf("propsfloor %.3f\n", NowMs() - floorStart);
         // The window's own cost apart from the calls: its template made into windows.
         const double dialogStart = NowMs();
-        HWND bare = ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDD_PROPERTIES), nullptr,
-                                         [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        HWND bare = ::CreateDialogParamA(
+            AfxGetResourceHandle(), MAKEINTRESOURCEA(IDD_PROPERTIES), nullptr,
+            [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
         ::DestroyWindow(bare);
         std::printf("propstemplate %.3f\n", NowMs() - dialogStart);
     }
@@ -638,8 +639,8 @@ int FloorApp()
 {
     ::MessageBoxA(nullptr, "floor", "KvBench", MB_OK | MB_ICONEXCLAMATION);
     BareLoop(true);
-    HWND window = ::CreateWindowExA(WS_EX_APPWINDOW, "STATIC", "KvBench floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
-                                    0, 400, 200, nullptr, nullptr, nullptr, nullptr);
+    HWND window = ::CreateWindowExA(WS_EX_APPWINDOW, "STATIC", "KvBench floor", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0,
+                                    400, 200, nullptr, nullptr, nullptr, nullptr);
     MSG msg;
     while (window && ::GetMessageA(&msg, nullptr, 0, 0) > 0)
         ::DispatchMessageA(&msg);

@@ -16,7 +16,8 @@
 #include "fixtures/LinkHandler.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 const char kAboutTitle[] = "About Brannock";
 const char kMail[] = "author@example.org";
@@ -57,8 +58,9 @@ bool WaitForColour(HWND control, COLORREF colour)
     return driver::WaitUntil([&] { return ShowsColour(control, colour); });
 }
 
-class AboutWindowTest : public ::testing::Test {
-protected:
+class AboutWindowTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         // The prefix's own handlers would send these targets to a real browser;

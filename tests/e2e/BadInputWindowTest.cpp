@@ -9,7 +9,8 @@
 #include "e2e/driver/Services.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 const char kGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
@@ -20,15 +21,16 @@ DWORD ServiceKeyCount()
     DWORD count = 0;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services", 0, KEY_READ, &key) ==
         ERROR_SUCCESS) {
-        ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
-                           nullptr, nullptr);
+        ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+                           nullptr);
         ::RegCloseKey(key);
     }
     return count;
 }
 
-class BadInputWindowTest : public ::testing::Test {
-protected:
+class BadInputWindowTest : public ::testing::Test
+{
+  protected:
     void TearDown() override
     {
         driver::KillLeftovers();
@@ -103,9 +105,9 @@ TEST_F(BadInputWindowTest, AGroupValueWithAHugeNameLeavesTheDependenciesWindowWo
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGroupOrderKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                                                nullptr, &key, nullptr));
-    ASSERT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, value.c_str(), 0, REG_MULTI_SZ,
-                                              reinterpret_cast<const BYTE*>(data.data()),
-                                              static_cast<DWORD>(data.size())));
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegSetValueExA(key, value.c_str(), 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(data.data()),
+                               static_cast<DWORD>(data.size())));
 
     driver::Process korvald;
     const HWND main = driver::StartToMainWindow(korvald);

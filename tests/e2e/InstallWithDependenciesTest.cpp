@@ -9,7 +9,8 @@
 #include "e2e/driver/Services.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 
@@ -36,8 +37,9 @@ int IndexOf(const std::vector<std::string>& items, const std::string& text)
     return -1;
 }
 
-class InstallWithDependenciesTest : public ::testing::Test {
-protected:
+class InstallWithDependenciesTest : public ::testing::Test
+{
+  protected:
     void TearDown() override
     {
         driver::KillLeftovers();
@@ -109,7 +111,8 @@ TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
               marked.text);
     // Style 0: the framework shows its exclamation icon.
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK), driver::StyleOf(marked));
-    EXPECT_TRUE(driver::WaitUntil([&] { return !driver::ServiceKeyExists(name); })) << "gone once its handles are closed";
+    EXPECT_TRUE(driver::WaitUntil([&] { return !driver::ServiceKeyExists(name); }))
+        << "gone once its handles are closed";
     EXPECT_EQ(name, driver::ControlText(main, IDC_SERVICE_NAME)) << "uninstall does not refresh the name box";
 
     driver::PostCommand(main, IDOK);

@@ -10,7 +10,8 @@
 #include "e2e/driver/Driver.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 using driver::kMainTitle;
 const char kNotice[] = "You must either be logged on as an Administrator,\rOR\r"
@@ -20,8 +21,9 @@ const char kAlreadyRunning[] = "An instance of this application is already runni
 const char kReallyExit[] = "Do you really want to exit?";
 const char kHelp[] = "Next version of Korvald will include the help file.";
 
-class MainWindowE2E : public ::testing::Test {
-protected:
+class MainWindowE2E : public ::testing::Test
+{
+  protected:
     void TearDown() override { driver::KillLeftovers(); }
 
     // Starts an instance, answers the notice and waits for its main window.
@@ -49,9 +51,9 @@ protected:
     static Form ReadForm(HWND main)
     {
         return {driver::ControlText(main, IDC_DISPLAY_NAME), driver::ControlText(main, IDC_PATH),
-                driver::ControlText(main, IDC_SERVICE_NAME),  driver::IsChecked(main, IDC_INTERACTIVE),
-                driver::IsChecked(main, IDC_DEPENDENT),       driver::IsChecked(main, IDC_START_AUTO),
-                driver::IsChecked(main, IDC_ERROR_NORMAL),    driver::ComboSelection(main, IDC_SERVICE_TYPE)};
+                driver::ControlText(main, IDC_SERVICE_NAME), driver::IsChecked(main, IDC_INTERACTIVE),
+                driver::IsChecked(main, IDC_DEPENDENT),      driver::IsChecked(main, IDC_START_AUTO),
+                driver::IsChecked(main, IDC_ERROR_NORMAL),   driver::ComboSelection(main, IDC_SERVICE_TYPE)};
     }
 
     // Fills the form away from its defaults, as a user would.
@@ -79,8 +81,7 @@ TEST_F(MainWindowE2E, NoticeComesBeforeTheWindowOnEveryStart)
     ASSERT_NE(notice.hwnd, nullptr);
     EXPECT_EQ(notice.text, kNotice);
     // Style 0 shows the exclamation icon and one OK button.
-    EXPECT_EQ(driver::StyleOf(notice), static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK))
-        << driver::IconName(notice.icon);
+    EXPECT_EQ(driver::StyleOf(notice), static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK)) << driver::IconName(notice.icon);
     EXPECT_EQ(driver::FindTopWindow(korvald.Id(), kMainTitle), nullptr);
 
     driver::PressButton(notice.hwnd, IDOK);
@@ -179,7 +180,7 @@ TEST_F(MainWindowE2E, FormShowsItsDefaultsWithTheFocusInTheDisplayName)
     EXPECT_EQ(driver::ControlText(main, IDC_DISPLAY_NAME), "");
     EXPECT_EQ(driver::ControlText(main, IDC_PATH), "");
     EXPECT_FALSE(driver::ComboItems(main, IDC_SERVICE_NAME).empty()); // the prefix's services
-    EXPECT_EQ(driver::ControlText(main, IDC_SERVICE_NAME), "");        // none of them picked
+    EXPECT_EQ(driver::ControlText(main, IDC_SERVICE_NAME), "");       // none of them picked
     EXPECT_FALSE(driver::IsVisible(main, IDCANCEL));
     EXPECT_FALSE(::IsZoomed(main));
     EXPECT_EQ(driver::FocusedControlId(main), IDC_DISPLAY_NAME);
@@ -276,7 +277,8 @@ TEST_F(MainWindowE2E, BrowseSetsThePathOnlyWhenAFileIsChosen)
     driver::TypeText(main, IDC_SERVICE_NAME, "KvBrowse");
     driver::TypeText(main, IDC_PATH, "typed");
     ASSERT_TRUE(driver::WaitUntil([&] {
-        return driver::ControlText(main, IDC_DISPLAY_NAME) == "KvBrowse" && driver::ControlText(main, IDC_PATH) == "typed";
+        return driver::ControlText(main, IDC_DISPLAY_NAME) == "KvBrowse" &&
+               driver::ControlText(main, IDC_PATH) == "typed";
     }));
     driver::SetControlText(main, IDC_DISPLAY_NAME, "Own display");
 

@@ -10,7 +10,8 @@
 #include "fixtures/TestService.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 using testservice::TestService;
 
@@ -24,8 +25,9 @@ std::vector<bool> Buttons(HWND dialog)
             driver::IsEnabled(dialog, IDC_PAUSE), driver::IsEnabled(dialog, IDC_CONTINUE)};
 }
 
-class ServiceControlWindowTest : public ::testing::Test {
-protected:
+class ServiceControlWindowTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         const std::string name = "KvE2E_" + std::to_string(::GetCurrentProcessId());

@@ -13,7 +13,8 @@
 #include "fixtures/TestService.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 const char kChosenFile[] = "C:\\windows\\notepad.exe";
 const char kNoSuchService[] = "Error while deleting the service.\rError type:\r\tService does not exist.";
@@ -32,8 +33,9 @@ std::string ImagePath(const std::string& name)
     return data;
 }
 
-class TypedNameTest : public ::testing::Test {
-protected:
+class TypedNameTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         longer = std::make_unique<testservice::TestService>(KORVALD_BIN_DIR, prefix + "Longer");

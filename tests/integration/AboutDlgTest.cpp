@@ -5,7 +5,8 @@
 #include "integration/Controls.h"
 #include "integration/Harness.h"
 
-namespace {
+namespace
+{
 
 using harness::Text;
 
@@ -35,7 +36,9 @@ INT_PTR RunAbout(const std::function<void(CAboutDlg&)>& check)
     return result;
 }
 
-class AboutDlgTest : public harness::PlatformTest {};
+class AboutDlgTest : public harness::PlatformTest
+{
+};
 
 struct TemplateControl {
     int id;

@@ -23,7 +23,8 @@
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 
-namespace {
+namespace
+{
 
 using harness::Click;
 using harness::FormOnlyInstallerDlg;
@@ -83,8 +84,9 @@ DWORD ScmServiceType(const std::string& name)
     return type;
 }
 
-class BadInputTest : public harness::PlatformTest {
-protected:
+class BadInputTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         CDialog::SetModalHook(nullptr);
@@ -338,8 +340,9 @@ TEST_F(BadInputTest, MoreThan199SelectedGroupsAllBecomeDependencies)
 
 // Values set on the group key for the test, removed again (with the key, when
 // the test made it) at the end.
-class GroupKey {
-public:
+class GroupKey
+{
+  public:
     GroupKey()
     {
         DWORD disposition = 0;
@@ -358,12 +361,12 @@ public:
     void Set(const std::string& name, DWORD type, const std::string& data)
     {
         m_names.push_back(name);
-        EXPECT_EQ(ERROR_SUCCESS, ::RegSetValueExA(m_key, name.c_str(), 0, type,
-                                                  reinterpret_cast<const BYTE*>(data.data()),
-                                                  static_cast<DWORD>(data.size())));
+        EXPECT_EQ(ERROR_SUCCESS,
+                  ::RegSetValueExA(m_key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                   static_cast<DWORD>(data.size())));
     }
 
-private:
+  private:
     HKEY m_key = nullptr;
     bool m_created = false;
     std::vector<std::string> m_names;
@@ -385,18 +388,29 @@ TEST_F(BadInputTest, GroupOrderValuesTheBuffersCannotHold)
         {"binary data, last name without a NUL", tag + "b", REG_BINARY, tag + "B1" + nul + tag + "B2", {tag + "B1"}},
         // The ANSI read of a string value gives its NUL back even when the data had none.
         {"string without a NUL", tag + "c", REG_SZ, tag + "Sz", {tag + "Sz"}},
-        {"298-character name", tag + std::string(298 - tag.size(), 'n'), REG_MULTI_SZ, tag + "N298" + nul + nul,
+        {"298-character name",
+         tag + std::string(298 - tag.size(), 'n'),
+         REG_MULTI_SZ,
+         tag + "N298" + nul + nul,
          {tag + "N298"}},
         {"299-character name", tag + std::string(299 - tag.size(), 'm'), REG_MULTI_SZ, tag + "N299" + nul + nul, {}},
         {"300-character name", tag + std::string(300 - tag.size(), 'o'), REG_MULTI_SZ, tag + "N300" + nul + nul, {}},
         // The long run is no group name: Wine's list box crashed on it.
-        {"10000 bytes of data", tag + "d", REG_BINARY,
-         tag + "D10k" + nul + std::string(10000 - tag.size() - 6, 'x') + nul, {tag + "D10k"}},
-        {"names of 256 and 257 characters", tag + "f", REG_MULTI_SZ,
+        {"10000 bytes of data",
+         tag + "d",
+         REG_BINARY,
+         tag + "D10k" + nul + std::string(10000 - tag.size() - 6, 'x') + nul,
+         {tag + "D10k"}},
+        {"names of 256 and 257 characters",
+         tag + "f",
+         REG_MULTI_SZ,
          tag + std::string(256 - tag.size(), 'L') + nul + tag + std::string(257 - tag.size(), 'M') + nul + nul,
          {tag + std::string(256 - tag.size(), 'L')}},
-        {"20000 bytes of data", tag + "e", REG_MULTI_SZ,
-         tag + "D20k" + nul + std::string(20000 - tag.size() - 7, 'y') + nul + nul, {}},
+        {"20000 bytes of data",
+         tag + "e",
+         REG_MULTI_SZ,
+         tag + "D20k" + nul + std::string(20000 - tag.size() - 7, 'y') + nul + nul,
+         {}},
     };
     GroupKey key;
     for (const Row& row : rows)
@@ -469,8 +483,8 @@ TEST_F(BadInputTest, StartParametersGoAsOneArgumentWhateverTheyHold)
 TEST_F(BadInputTest, StartingAServiceWhoseProgramIsMissingIsReported)
 {
     const std::string name = harness::UniqueName("KvMissing");
-    ASSERT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                          "C:\\nowhere\\missing.exe"));
+    ASSERT_TRUE(
+        harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, "C:\\nowhere\\missing.exe"));
     made.push_back(name);
     bool stillOpen = false;
     harness::RunControlCommand(name, "", [&](CDialog& dialog) {

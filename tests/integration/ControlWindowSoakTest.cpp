@@ -19,7 +19,8 @@
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 
-namespace {
+namespace
+{
 
 using harness::Click;
 using harness::Text;
@@ -83,8 +84,9 @@ std::string Status(HWND dialog)
     return Text(dialog, IDC_STATUS);
 }
 
-class ControlWindowSoakTest : public harness::PlatformTest {
-protected:
+class ControlWindowSoakTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         CDialog::SetModalHook(nullptr);

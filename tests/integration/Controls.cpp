@@ -1,6 +1,7 @@
 #include "integration/Controls.h"
 
-namespace harness {
+namespace harness
+{
 
 void Click(HWND dialog, int id)
 {

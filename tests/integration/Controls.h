@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace harness {
+namespace harness
+{
 
 // Sends a button click for control id to its dialog.
 void Click(HWND dialog, int id);

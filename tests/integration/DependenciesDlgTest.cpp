@@ -9,21 +9,23 @@
 #include "integration/TemplateReader.h"
 #include "integration/WindowRunner.h"
 
-namespace {
+namespace
+{
 
 const char kGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
 
 // A value of the ServiceGroupOrder key that lives as long as the object.
-class GroupValue {
-public:
+class GroupValue
+{
+  public:
     GroupValue(const std::string& name, const std::string& data, DWORD type = REG_MULTI_SZ) : m_name(name)
     {
         HKEY key = nullptr;
         EXPECT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGroupOrderKey, 0, nullptr, 0, KEY_ALL_ACCESS,
                                                    nullptr, &key, nullptr));
-        EXPECT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, name.c_str(), 0, type,
-                                                  reinterpret_cast<const BYTE*>(data.data()),
-                                                  static_cast<DWORD>(data.size())));
+        EXPECT_EQ(ERROR_SUCCESS,
+                  ::RegSetValueExA(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                   static_cast<DWORD>(data.size())));
         ::RegCloseKey(key);
     }
     ~GroupValue()
@@ -35,7 +37,7 @@ public:
         }
     }
 
-private:
+  private:
     std::string m_name;
 };
 
@@ -52,8 +54,9 @@ long Count(const std::vector<std::string>& items, const std::string& text)
     return static_cast<long>(std::count(items.begin(), items.end(), text));
 }
 
-class DependenciesDlgTest : public harness::PlatformTest {
-protected:
+class DependenciesDlgTest : public harness::PlatformTest
+{
+  protected:
     HWND Groups(CDialog& dialog) { return ::GetDlgItem(dialog.m_hWnd, IDC_GROUP_LIST); }
     HWND Chosen(CDialog& dialog) { return ::GetDlgItem(dialog.m_hWnd, IDC_DEPENDENCY_LIST); }
     void TypeService(CDialog& dialog, const char* text) { ::SetDlgItemTextA(dialog.m_hWnd, IDC_SERVICES, text); }
@@ -341,8 +344,8 @@ TEST(DependenciesTemplateTest, Template133IsExactlyAsDesigned)
     EXPECT_EQ("MS Sans Serif", dialog.font);
 
     const DWORD child = WS_CHILD | WS_VISIBLE;
-    const DWORD list = LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL | WS_VSCROLL | WS_BORDER |
-                       WS_TABSTOP | child;
+    const DWORD list =
+        LBS_NOTIFY | LBS_SORT | LBS_NOINTEGRALHEIGHT | LBS_EXTENDEDSEL | WS_VSCROLL | WS_BORDER | WS_TABSTOP | child;
     const std::vector<TemplateControl> expected = {
         {IDOK, "BUTTON", "OK", 7, 137, 50, 14, BS_DEFPUSHBUTTON | WS_TABSTOP | child},
         {IDCANCEL, "BUTTON", "Cancel", 65, 137, 50, 14, BS_PUSHBUTTON | WS_TABSTOP | child},

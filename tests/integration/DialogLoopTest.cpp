@@ -5,7 +5,8 @@
 #include "framework/Dialog.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 // Runs `dialog` modally; `drive` gets it once it is created.
 INT_PTR RunModal(CDialog& dialog, const std::function<void(CDialog&)>& drive)
@@ -19,8 +20,9 @@ INT_PTR RunModal(CDialog& dialog, const std::function<void(CDialog&)>& drive)
     return result;
 }
 
-class OwnerWindow {
-public:
+class OwnerWindow
+{
+  public:
     OwnerWindow()
     {
         m_hwnd = ::CreateWindowExA(0, "STATIC", "owner", WS_POPUP | WS_VISIBLE, 0, 0, 100, 100, nullptr, nullptr,
@@ -35,7 +37,7 @@ public:
     CWnd* wnd() { return &m_wnd; }
     HWND hwnd() const { return m_hwnd; }
 
-private:
+  private:
     HWND m_hwnd;
     CWnd m_wnd;
 };

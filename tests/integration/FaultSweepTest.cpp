@@ -45,11 +45,12 @@
 #include "properties/PropertiesDlg.h"
 #include "services/ConfigMessages.h"
 
-namespace {
+namespace
+{
 
 using harness::Click;
-using harness::Text;
 using harness::FormOnlyInstallerDlg;
+using harness::Text;
 
 using platform::Call;
 using testservice::TestService;
@@ -210,8 +211,9 @@ struct Command {
 };
 
 // The ServiceGroupOrder key with one group of ours, as it was before afterwards.
-class GroupKeyFixture {
-public:
+class GroupKeyFixture
+{
+  public:
     GroupKeyFixture() : m_value(harness::UniqueName("KvSweepValue")), m_group(harness::UniqueName("KvSweepGroup"))
     {
         HKEY key = nullptr;
@@ -239,7 +241,7 @@ public:
     }
     const std::string& group() const { return m_group; }
 
-private:
+  private:
     std::string m_value;
     std::string m_group;
     bool m_created = false;
@@ -268,8 +270,9 @@ std::string CompareList(const std::vector<std::string>& items, const std::vector
     return "changed";
 }
 
-class FaultSweepTest : public harness::PlatformTest {
-protected:
+class FaultSweepTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         CDialog::SetModalHook(nullptr);
@@ -322,8 +325,8 @@ protected:
             ++leaks;
             ADD_FAILURE() << "left open: " << platform::OpenScHandleCount() << " SCM handles, "
                           << platform::OpenRegKeyCount() << " registry keys, " << platform::OpenLsaHandleCount()
-                          << " LSA handles, " << platform::OpenTokenCount() << " tokens, "
-                          << CWaitCursor::ActiveCount() << " wait cursors; " << observed.window;
+                          << " LSA handles, " << platform::OpenTokenCount() << " tokens, " << CWaitCursor::ActiveCount()
+                          << " wait cursors; " << observed.window;
         }
         command.cleanUp(occurrence >= 0);
     }
@@ -868,10 +871,12 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
             const size_t before = linktest::ReadLines(linkLog).size();
             const int result = OpenLink(target.c_str(), SW_SHOW);
             o.window = result == shellCode ? "result:shell"
-                                           : result > 32 ? "result:opened" : "result:" + std::to_string(result);
+                       : result > 32       ? "result:opened"
+                                           : "result:" + std::to_string(result);
             if (result > 32) {
                 const std::vector<std::string> lines = linktest::WaitForLines(linkLog, before + 1);
-                o.window += lines.size() == before + 1 && lines.back() == loggedLine(target) ? " log:ran" : " log:wrong";
+                o.window +=
+                    lines.size() == before + 1 && lines.back() == loggedLine(target) ? " log:ran" : " log:wrong";
             } else {
                 o.window += linktest::ReadLines(linkLog).size() == before ? " log:kept" : " log:changed";
             }

@@ -2,7 +2,8 @@
 
 #include <atomic>
 
-namespace harness {
+namespace harness
+{
 
 MessageRecorder::MessageRecorder()
 {
@@ -71,7 +72,8 @@ void DeleteRawService(const std::string& name)
     ::CloseServiceHandle(scm);
 }
 
-namespace {
+namespace
+{
 bool ReadServiceValue(const std::string& name, const char* value, DWORD* type, std::vector<BYTE>* data)
 {
     const std::string path = "System\\CurrentControlSet\\Services\\" + name;
@@ -147,8 +149,8 @@ std::vector<std::string> ComboItems(HWND combo)
 ComboHost::ComboHost(DWORD comboStyle)
 {
     m_parent = ::CreateWindowExA(0, "STATIC", "host", WS_POPUP, 0, 0, 300, 300, nullptr, nullptr, nullptr, nullptr);
-    m_combo = ::CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | comboStyle, 0, 0, 200, 200, m_parent, nullptr,
-                                nullptr, nullptr);
+    m_combo = ::CreateWindowExA(0, "COMBOBOX", "", WS_CHILD | comboStyle, 0, 0, 200, 200, m_parent, nullptr, nullptr,
+                                nullptr);
 }
 
 ComboHost::~ComboHost()

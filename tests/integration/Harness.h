@@ -13,7 +13,8 @@
 #include "framework/MessageBox.h"
 #include "platform/Faults.h"
 
-namespace harness {
+namespace harness
+{
 
 struct ShownMessage {
     std::string text;
@@ -22,8 +23,9 @@ struct ShownMessage {
 
 // Records every AfxMessageBox and answers from a queue (IDOK/IDYES by default
 // for OK and Yes/No boxes when the queue is empty).
-class MessageRecorder {
-public:
+class MessageRecorder
+{
+  public:
     MessageRecorder();
     ~MessageRecorder();
     MessageRecorder(const MessageRecorder&) = delete;
@@ -33,7 +35,7 @@ public:
     const std::vector<ShownMessage>& Shown() const { return m_shown; }
     void Clear() { m_shown.clear(); }
 
-private:
+  private:
     std::vector<ShownMessage> m_shown;
     std::deque<int> m_answers;
     MessageBoxHandler m_previous;
@@ -61,21 +63,23 @@ std::vector<std::string> ReadServiceMultiString(const std::string& name, const c
 std::vector<std::string> ComboItems(HWND combo);
 
 // A hidden parent window with one child combo box, for routines that fill a box.
-class ComboHost {
-public:
+class ComboHost
+{
+  public:
     explicit ComboHost(DWORD comboStyle = CBS_DROPDOWN | WS_VSCROLL);
     ~ComboHost();
     HWND combo() const { return m_combo; }
 
-private:
+  private:
     HWND m_parent = nullptr;
     HWND m_combo = nullptr;
 };
 
 // Resets the platform layer's bookkeeping and checks at the end that every
 // handle opened through it was closed.
-class PlatformTest : public ::testing::Test {
-protected:
+class PlatformTest : public ::testing::Test
+{
+  protected:
     void SetUp() override;
     void TearDown() override;
     MessageRecorder messages;

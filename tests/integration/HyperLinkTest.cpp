@@ -6,7 +6,8 @@
 #include "integration/Controls.h"
 #include "integration/Harness.h"
 
-namespace {
+namespace
+{
 
 using harness::Text;
 
@@ -14,8 +15,9 @@ using harness::Text;
 const char kTarget[] = "korvaldtest:hyperlink";
 
 // A visible popup with one static child, for binding a CHyperLink to it.
-class LinkHost {
-public:
+class LinkHost
+{
+  public:
     explicit LinkHost(const char* text, DWORD style = SS_LEFT, bool withFont = true)
     {
         m_parent = ::CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 10, 10, 400, 200, nullptr, nullptr,
@@ -38,7 +40,7 @@ public:
         return rect;
     }
 
-private:
+  private:
     HWND m_parent = nullptr;
     HWND m_static = nullptr;
 };
@@ -48,8 +50,9 @@ LPARAM At(int x, int y)
     return MAKELPARAM(x, y);
 }
 
-class HyperLinkTest : public harness::PlatformTest {
-protected:
+class HyperLinkTest : public harness::PlatformTest
+{
+  protected:
     void SetUp() override
     {
         harness::PlatformTest::SetUp();

@@ -6,14 +6,16 @@
 #include "integration/WindowRunner.h"
 #include "platform/Scm.h"
 
-namespace {
+namespace
+{
 
 const char kInstalled[] = "New service registered. Installation completed successfuly";
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 
 // Notes, for every message shown, how many wait cursors were alive.
-class WaitCursorProbe {
-public:
+class WaitCursorProbe
+{
+  public:
     WaitCursorProbe()
     {
         m_previous = SetMessageBoxHandler([this](const CString& text, UINT style) {
@@ -24,12 +26,13 @@ public:
     ~WaitCursorProbe() { SetMessageBoxHandler(std::move(m_previous)); }
     std::vector<int> counts;
 
-private:
+  private:
     MessageBoxHandler m_previous;
 };
 
-class InstallCommandsTest : public harness::PlatformTest {
-protected:
+class InstallCommandsTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         for (const std::string& name : created)
@@ -54,8 +57,7 @@ protected:
 
     // Runs one command on a freshly opened main window and checks that it left
     // no handle, no field and no wait cursor behind.
-    template <class Command>
-    void RunCommand(const harness::Form& form, Command command)
+    template <class Command> void RunCommand(const harness::Form& form, Command command)
     {
         runner.RunMainWindow([&](CInstallerDlg& dialog) {
             harness::FillForm(dialog, form);
@@ -272,8 +274,8 @@ TEST_F(InstallCommandsTest, ChosenGroupsAndServicesBecomeTheServicesDependencies
 TEST_F(InstallCommandsTest, CreationFailuresGiveTheirMessagesAndTouchNoNameBox)
 {
     const std::string existing = NewName("KvExist");
-    ASSERT_TRUE(harness::CreateRawService(existing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost,
-                                          nullptr, "Korvald display in use"));
+    ASSERT_TRUE(harness::CreateRawService(existing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr,
+                                          "Korvald display in use"));
     struct Case {
         const char* what;
         std::string name;
@@ -303,8 +305,7 @@ TEST_F(InstallCommandsTest, CreationFailuresGiveTheirMessagesAndTouchNoNameBox)
             EXPECT_EQ(nullptr, dialog.m_hService);
             EXPECT_EQ(0, platform::OpenScHandleCount());
         });
-        ExpectOneMessage(std::string("Error while creating the service.\rError type:\r\t") + c.message,
-                         MB_ICONSTOP);
+        ExpectOneMessage(std::string("Error while creating the service.\rError type:\r\t") + c.message, MB_ICONSTOP);
     }
 }
 

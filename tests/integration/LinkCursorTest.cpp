@@ -4,7 +4,8 @@
 #include "fixtures/LinkHandler.h"
 #include "integration/Harness.h"
 
-namespace {
+namespace
+{
 
 std::string HelpViewerPath()
 {
@@ -20,8 +21,9 @@ const char kHelpViewer[] = "winhlp32.exe";
 
 // Puts the fixture help viewer (or none) into the Windows directory and puts
 // back whatever was there afterwards. The class-wide cursor starts empty.
-class LinkCursorTest : public ::testing::Test {
-protected:
+class LinkCursorTest : public ::testing::Test
+{
+  protected:
     void SetUp() override
     {
         HKEY overrides = nullptr;
@@ -29,8 +31,8 @@ protected:
                               nullptr) == ERROR_SUCCESS) {
             char old[64] = {};
             DWORD size = sizeof old;
-            m_hadOverride = ::RegQueryValueExA(overrides, kHelpViewer, nullptr, nullptr,
-                                               reinterpret_cast<BYTE*>(old), &size) == ERROR_SUCCESS;
+            m_hadOverride = ::RegQueryValueExA(overrides, kHelpViewer, nullptr, nullptr, reinterpret_cast<BYTE*>(old),
+                                               &size) == ERROR_SUCCESS;
             m_oldOverride = old;
             ::RegSetValueExA(overrides, kHelpViewer, 0, REG_SZ, reinterpret_cast<const BYTE*>("native"), 7);
             ::RegCloseKey(overrides);
@@ -89,10 +91,10 @@ TEST_F(LinkCursorTest, LoadsCursor106FromHelpViewerOnceAndSetsIt)
     EXPECT_EQ(cursor, CHyperLink::s_hLinkCursor);
 
     // A bound control shows it over itself.
-    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                                    nullptr, nullptr);
-    HWND child = ::CreateWindowExA(0, "STATIC", "link", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr,
-                                   nullptr, nullptr);
+    HWND parent =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND child =
+        ::CreateWindowExA(0, "STATIC", "link", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr, nullptr, nullptr);
     {
         CHyperLink link;
         ASSERT_TRUE(link.SubclassWindow(child));
@@ -109,10 +111,10 @@ TEST_F(LinkCursorTest, WithoutHelpViewerNoCursorAndNextControlTriesAgain)
     CHyperLink::LoadLinkCursor();
     EXPECT_EQ(nullptr, CHyperLink::s_hLinkCursor);
 
-    HWND parent = ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr,
-                                    nullptr, nullptr);
-    HWND child = ::CreateWindowExA(0, "STATIC", "link", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr,
-                                   nullptr, nullptr);
+    HWND parent =
+        ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
+    HWND child =
+        ::CreateWindowExA(0, "STATIC", "link", WS_CHILD | WS_VISIBLE, 0, 0, 100, 20, parent, nullptr, nullptr, nullptr);
     {
         CHyperLink link;
         ASSERT_TRUE(link.SubclassWindow(child));

@@ -11,7 +11,8 @@
 #include "integration/Harness.h"
 #include "platform/Registry.h"
 
-namespace {
+namespace
+{
 
 // No program is registered for this scheme, so the shell refuses it.
 const char kRefusedTarget[] = "korvaldtest:page-42";
@@ -28,7 +29,9 @@ size_t CountCalls(platform::Call call)
     return static_cast<size_t>(std::count(log.begin(), log.end(), call));
 }
 
-class LinkOpenerTest : public harness::PlatformTest {};
+class LinkOpenerTest : public harness::PlatformTest
+{
+};
 
 TEST_F(LinkOpenerTest, ShellOpensTargetWithoutReadingRegistry)
 {
@@ -130,8 +133,9 @@ TEST_F(LinkOpenerTest, CommandLineOver519CharactersIsNotRunAndTheShellsCodeComes
     ::DeleteFileA(log.c_str());
 }
 
-class ReadRegistryDefaultTest : public harness::PlatformTest {
-protected:
+class ReadRegistryDefaultTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         ::RegDeleteTreeA(HKEY_CURRENT_USER, kKey);
@@ -193,7 +197,8 @@ TEST_F(LinkOpenerTest, ReportShowsReasonWithExclamationIcon)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // The set-up above changes the prefix's file associations; it must put them back.
 TEST(LinkTestSetup, HiddenClassesKeyComesBackWithItsValuesAndSubkeys)
@@ -211,8 +216,8 @@ TEST(LinkTestSetup, HiddenClassesKeyComesBackWithItsValuesAndSubkeys)
     EXPECT_EQ(ERROR_SUCCESS, ::RegQueryValueA(HKEY_CLASSES_ROOT, name, value, &size));
     EXPECT_STREQ("top", value);
     size = sizeof value;
-    EXPECT_EQ(ERROR_SUCCESS,
-              ::RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(name) + "\\shell\\open\\command").c_str(), value, &size));
+    EXPECT_EQ(ERROR_SUCCESS, ::RegQueryValueA(HKEY_CLASSES_ROOT, (std::string(name) + "\\shell\\open\\command").c_str(),
+                                              value, &size));
     EXPECT_STREQ("cmd", value);
     ::RegDeleteTreeA(HKEY_CLASSES_ROOT, name);
 

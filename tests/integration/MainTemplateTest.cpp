@@ -4,7 +4,8 @@
 #include "integration/TemplateReader.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 const DWORD kChild = WS_CHILD | WS_VISIBLE;
 

@@ -8,10 +8,12 @@
 #include "integration/Harness.h"
 #include "integration/TemplateReader.h"
 
-namespace {
+namespace
+{
 
-class MainWindowInit : public harness::PlatformTest {
-protected:
+class MainWindowInit : public harness::PlatformTest
+{
+  protected:
     void SetUp() override
     {
         harness::PlatformTest::SetUp();
@@ -177,8 +179,8 @@ TEST_F(MainWindowInit, ServiceNameSelectsOnlyTheEntryOfExactlyThatName)
         const struct {
             const char* stored;
             int selected;
-        } cases[] = {{"Alpha", 0}, {"Bet", CB_ERR},   {"Beta", 2},  {"Betamax", 1}, {"beta", CB_ERR},
-                     {"Alpha", 0}, {"Gamma", CB_ERR}, {"Beta", 2},  {"", CB_ERR},   {"Alph", CB_ERR}};
+        } cases[] = {{"Alpha", 0}, {"Bet", CB_ERR},   {"Beta", 2}, {"Betamax", 1}, {"beta", CB_ERR},
+                     {"Alpha", 0}, {"Gamma", CB_ERR}, {"Beta", 2}, {"", CB_ERR},   {"Alph", CB_ERR}};
         for (const auto& c : cases) {
             SCOPED_TRACE(c.stored);
             dialog.m_strServiceName = c.stored;

@@ -7,7 +7,8 @@
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 
-namespace {
+namespace
+{
 
 struct Value {
     DWORD type;
@@ -59,8 +60,8 @@ long RunSc(const std::string& arguments)
     STARTUPINFOA startup = {};
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION process = {};
-    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr,
-                          &startup, &process))
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                          &process))
         return -1;
     ::WaitForSingleObject(process.hProcess, 60000);
     DWORD exitCode = 1;
@@ -70,8 +71,9 @@ long RunSc(const std::string& arguments)
     return static_cast<long>(exitCode);
 }
 
-class ScOracleTest : public harness::PlatformTest {
-protected:
+class ScOracleTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         for (const std::string& name : created)
@@ -120,7 +122,7 @@ TEST_F(ScOracleTest, WindowAndScCreateLeaveTheSameRegistryValues)
             dialog.OnInstall();
         });
         ASSERT_EQ(0, RunSc("create " + theirs + " binpath= \"" + row.path + "\" " + row.scOptions +
-                          " group= \"\" displayname= \"" + displayName + " S\""));
+                           " group= \"\" displayname= \"" + displayName + " S\""));
 
         std::map<std::string, Value> mine = ServiceValues(ours);
         std::map<std::string, Value> reference = ServiceValues(theirs);

@@ -6,13 +6,15 @@
 #include "platform/Faults.h"
 #include "platform/Scm.h"
 
-namespace {
+namespace
+{
 
 const char kPath[] = "C:\\windows\\system32\\svchost.exe";
 const DWORD kFullAccess = GENERIC_WRITE | SERVICE_ALL_ACCESS; // what install and control ask for
 
-class ScmCallsTest : public harness::PlatformTest {
-protected:
+class ScmCallsTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         for (const std::string& name : created)
@@ -140,8 +142,9 @@ TEST_F(ScmCallsTest, CreateKeepsEveryOtherArgument)
 {
     const std::string name = harness::UniqueName("KvArgs");
     DWORD error = 0;
-    platform::ScHandle service = Create(name, "Kv display \xE9t\xE9", SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
-                                        SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, nullptr, &error);
+    platform::ScHandle service =
+        Create(name, "Kv display \xE9t\xE9", SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
+               SERVICE_AUTO_START, SERVICE_ERROR_NORMAL, nullptr, &error);
     ASSERT_TRUE(service) << error;
 
     DWORD type = 0, start = 0, errorControl = 0;

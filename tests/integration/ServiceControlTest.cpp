@@ -11,11 +11,12 @@
 #include "integration/WindowRunner.h"
 #include "platform/Scm.h"
 
-namespace {
+namespace
+{
 
 using harness::Click;
-using harness::Text;
 using harness::FormOnlyInstallerDlg;
+using harness::Text;
 
 using testservice::TestService;
 
@@ -55,8 +56,9 @@ bool PumpUntil(const std::function<bool()>& condition, DWORD timeoutMs = 15000)
     return true;
 }
 
-class ServiceControlTest : public harness::PlatformTest {
-protected:
+class ServiceControlTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         CDialog::SetModalHook(nullptr);
@@ -120,9 +122,8 @@ TEST_F(ServiceControlTest, StartPassesTheWholeBoxAsExactlyOneArgument)
     };
     // Wine's service manager ends the argument list at an empty argument, so
     // for the empty box only the call itself can show the one empty argument.
-    const Case cases[] = {{"alpha beta", {"1", "arg 1 [alpha beta]"}},
-                          {"  padded  ", {"1", "arg 1 [  padded  ]"}},
-                          {"", {"0"}}};
+    const Case cases[] = {
+        {"alpha beta", {"1", "arg 1 [alpha beta]"}}, {"  padded  ", {"1", "arg 1 [  padded  ]"}}, {"", {"0"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("box [") + c.box + "]");
         TestService service(harness::BinDir(), harness::UniqueName("KvStart"));

@@ -3,10 +3,12 @@
 #include "services/ServiceList.h"
 #include "integration/Harness.h"
 
-namespace {
+namespace
+{
 
-class ServiceListTest : public harness::PlatformTest {
-protected:
+class ServiceListTest : public harness::PlatformTest
+{
+  protected:
     void TearDown() override
     {
         for (const std::string& name : created)
@@ -84,7 +86,8 @@ TEST_F(ServiceListTest, ScmFailureShowsMessageAndKeepsOldEntries)
 
 } // namespace
 
-namespace {
+namespace
+{
 
 // Drivers are skipped from one enumeration instead of being opened one by one;
 // the list must not depend on whether that enumeration was available.

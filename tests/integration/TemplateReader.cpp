@@ -4,15 +4,17 @@
 #include <cstring>
 #include <string>
 
-namespace harness {
-namespace {
+namespace harness
+{
+namespace
+{
 
-class Reader {
-public:
+class Reader
+{
+  public:
     Reader(const BYTE* data, size_t size) : m_data(data), m_size(size) {}
 
-    template <class T>
-    T Get()
+    template <class T> T Get()
     {
         T value{};
         if (m_pos + sizeof(T) <= m_size)
@@ -56,7 +58,7 @@ public:
     void AlignDword() { m_pos = (m_pos + 3) & ~static_cast<size_t>(3); }
     void Skip(size_t bytes) { m_pos += bytes; }
 
-private:
+  private:
     WORD Peek()
     {
         WORD value = 0;

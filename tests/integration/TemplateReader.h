@@ -7,7 +7,8 @@
 #include <string>
 #include <vector>
 
-namespace harness {
+namespace harness
+{
 
 struct TemplateControl {
     int id;

@@ -5,7 +5,8 @@
 #include "installer/InstanceGuard.h"
 #include "integration/Controls.h"
 
-namespace harness {
+namespace harness
+{
 
 WindowRunner::WindowRunner()
 {

@@ -9,7 +9,8 @@
 #include "dependencies/DependenciesDlg.h"
 #include "installer/InstallerDlg.h"
 
-namespace harness {
+namespace harness
+{
 
 // The main window's form as a test fills it (indices as the controls count them).
 struct Form {
@@ -23,8 +24,9 @@ struct Form {
     bool dependent = false;
 };
 
-class WindowRunner {
-public:
+class WindowRunner
+{
+  public:
     WindowRunner();
     ~WindowRunner();
     WindowRunner(const WindowRunner&) = delete;
@@ -40,7 +42,7 @@ public:
     // Runs a dependencies window on its own; the next script drives it.
     void RunDependenciesWindow(CDependenciesDlg& dialog);
 
-private:
+  private:
     void Drive(CDialog& dialog);
 
     CDialog::ModalHook m_previous;
@@ -53,8 +55,9 @@ private:
 
 // The main window with its form but without the start-up checks, which belong
 // to another command and would end this process on a second run.
-class FormOnlyInstallerDlg : public CInstallerDlg {
-public:
+class FormOnlyInstallerDlg : public CInstallerDlg
+{
+  public:
     BOOL OnInitDialog() override { return CDialog::OnInitDialog(); }
 };
 

@@ -17,7 +17,8 @@
 #include "fixtures/TestService.h"
 #include "res/resource.h"
 
-namespace {
+namespace
+{
 
 const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller................";
 const char kDemoService[] = "KvDemo";

@@ -2,7 +2,8 @@
 
 #include "services/ControlMessages.h"
 
-namespace {
+namespace
+{
 
 struct Row {
     DWORD error;

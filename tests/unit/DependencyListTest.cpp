@@ -5,13 +5,14 @@
 
 #include "services/DependencyList.h"
 
-namespace {
+namespace
+{
 
 std::vector<std::string> Split(const std::string& bytes)
 {
     std::vector<std::string> names;
-    for (const CString& name : SplitGroupNames(reinterpret_cast<const BYTE*>(bytes.data()),
-                                               static_cast<DWORD>(bytes.size())))
+    for (const CString& name :
+         SplitGroupNames(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())))
         names.push_back(name.str());
     return names;
 }

@@ -4,7 +4,8 @@
 
 #include "services/InstallMessages.h"
 
-namespace {
+namespace
+{
 
 struct Case {
     DWORD code;

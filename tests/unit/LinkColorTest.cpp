@@ -3,7 +3,8 @@
 #include "about/HyperLink.h"
 #include "about/LinkColor.h"
 
-namespace {
+namespace
+{
 
 // The precedence written out independently: hover (with its option) over
 // focus (unless switched off) over visited over the plain link colour.
@@ -26,8 +27,7 @@ TEST(LinkColor, PrecedenceOverEveryCombination)
         const bool hover = bits & 1, focus = bits & 2, visited = bits & 4;
         const bool hoverOption = bits & 8, noFocusOption = bits & 16;
         for (DWORD other : otherOptions) {
-            const DWORD options =
-                other | (hoverOption ? HLO_HOVERCOLOR : 0) | (noFocusOption ? HLO_NOFOCUSCOLOR : 0);
+            const DWORD options = other | (hoverOption ? HLO_HOVERCOLOR : 0) | (noFocusOption ? HLO_NOFOCUSCOLOR : 0);
             EXPECT_EQ(Expected(hover, focus, visited, hoverOption, noFocusOption),
                       LinkTextColor(hover, focus, visited, options))
                 << "hover " << hover << " focus " << focus << " visited " << visited << " options " << options;

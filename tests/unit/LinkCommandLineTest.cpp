@@ -2,7 +2,8 @@
 
 #include "about/LinkCommandLine.h"
 
-namespace {
+namespace
+{
 
 struct CommandCase {
     const char* name;

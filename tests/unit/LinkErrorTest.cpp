@@ -2,7 +2,8 @@
 
 #include "about/LinkError.h"
 
-namespace {
+namespace
+{
 
 struct ReasonCase {
     int code;

@@ -2,7 +2,8 @@
 
 #include "services/ServiceParameters.h"
 
-namespace {
+namespace
+{
 
 const DWORD kUntouched = 0xDEADBEEF;
 

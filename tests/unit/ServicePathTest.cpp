@@ -4,7 +4,8 @@
 
 #include "services/ServicePath.h"
 
-namespace {
+namespace
+{
 
 // The files that exist, as far as these cases are concerned.
 bool FakeExists(const char* path)

@@ -2,7 +2,8 @@
 
 #include "services/ServiceState.h"
 
-namespace {
+namespace
+{
 
 SERVICE_STATUS WithState(DWORD state, DWORD accepted = 0)
 {
@@ -61,8 +62,8 @@ TEST(DescribeServiceState, EveryStateWithEveryPairOfFlagsAndSeveralLabels)
     const char* const labels[] = {"ABC", "", "  My Service ", "Name with  blanks"};
     for (const char* label : labels) {
         for (const Case& c : kCases) {
-            SCOPED_TRACE(testing::Message() << "label [" << label << "] state " << c.state << " canStop "
-                                            << c.canStop << " canPause " << c.canPause);
+            SCOPED_TRACE(testing::Message() << "label [" << label << "] state " << c.state << " canStop " << c.canStop
+                                            << " canPause " << c.canPause);
             const ServiceStateDisplay d = DescribeServiceState(label, WithState(c.state), c.canStop, c.canPause);
             EXPECT_EQ(std::string(label) + " ....." + c.text, d.strStatusLine.str());
             EXPECT_EQ(c.setButtons, d.bSetButtons);

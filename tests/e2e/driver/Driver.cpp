@@ -6,8 +6,10 @@
 #include <climits>
 #include <vector>
 
-namespace driver {
-namespace {
+namespace driver
+{
+namespace
+{
 
 const DWORD kPollMs = 50;
 const UINT kSendTimeoutMs = 5000;
@@ -201,8 +203,7 @@ Process::Process(const std::string& path)
     startup.cb = sizeof(startup);
     PROCESS_INFORMATION info = {};
     std::string commandLine = "\"" + path + "\"";
-    if (!::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
-                          &info))
+    if (!::CreateProcessA(path.c_str(), &commandLine[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &info))
         return;
     ::CloseHandle(info.hThread);
     m_process = info.hProcess;
@@ -593,12 +594,15 @@ void MouseClick(HWND control)
 
 } // namespace driver
 
-namespace driver {
-namespace {
+namespace driver
+{
+namespace
+{
 // A block of memory in the process that owns a window, for the control
 // messages whose pointers the system does not carry across processes.
-class RemoteBuffer {
-public:
+class RemoteBuffer
+{
+  public:
     RemoteBuffer(HWND window, SIZE_T size)
     {
         DWORD pid = 0;
@@ -629,7 +633,7 @@ public:
         return ::ReadProcessMemory(m_process, m_address + offset, data, size, nullptr) != FALSE;
     }
 
-private:
+  private:
     HANDLE m_process = nullptr;
     char* m_address = nullptr;
 };

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-namespace driver {
+namespace driver
+{
 
 // Generous: a loaded machine under wine can take seconds to show a window.
 const DWORD kDefaultTimeoutMs = 20000;
@@ -25,8 +26,9 @@ extern const char kMainTitle[];
 bool WaitUntil(const std::function<bool()>& predicate, DWORD timeoutMs = kDefaultTimeoutMs);
 
 // A started program. The destructor kills it if it still runs.
-class Process {
-public:
+class Process
+{
+  public:
     // Starts the program (Korvald.exe by default); Valid() tells if it started.
     explicit Process(const std::string& path = KorvaldPath());
     ~Process();
@@ -43,7 +45,7 @@ public:
     // Ends the process at once and waits until it is gone.
     void Kill();
 
-private:
+  private:
     HANDLE m_process = nullptr;
     DWORD m_id = 0;
 };

@@ -1,6 +1,7 @@
 #include "e2e/driver/Services.h"
 
-namespace driver {
+namespace driver
+{
 
 std::string UniqueServiceName(const char* prefix)
 {

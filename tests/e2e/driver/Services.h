@@ -5,7 +5,8 @@
 
 #include <string>
 
-namespace driver {
+namespace driver
+{
 
 // A service name no other run uses: prefix, process id and a tick count.
 std::string UniqueServiceName(const char* prefix);
