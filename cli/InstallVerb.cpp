@@ -13,6 +13,7 @@
 #include "services/ServiceParameters.h"
 #include "services/ServicePath.h"
 #include "services/ServiceProgram.h"
+#include "services/ServiceType.h"
 
 namespace
 {
@@ -28,12 +29,6 @@ std::string ChangeErrorText(const char* item, DWORD error)
 {
     return std::string("Error while changing the service.\rError type:\r\t") + GetSystemErrorText(error).str() + "\r" +
            item;
-}
-
-bool IsWin32Service(DWORD serviceType)
-{
-    const DWORD baseType = serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
-    return baseType == SERVICE_WIN32_OWN_PROCESS || baseType == SERVICE_WIN32_SHARE_PROCESS;
 }
 
 // Whether the main window would ask before installing the program.
@@ -76,10 +71,10 @@ int RunInstall(const InstallRequest& request)
     const ProgramCommand command = request.hostArguments ? ProgramCommand{request.path, *request.hostArguments}
                                                          : SplitProgramCommand(request.path, IsExistingFile);
     bool hosted = request.hosted || request.hostArguments;
-    if (IsWin32Service(serviceType) && !hosted && !request.notHosted && WouldAskHosted(command))
+    if (IsOwnOrSharedProcess(serviceType) && !hosted && !request.notHosted && WouldAskHosted(command))
         return Fail(ERROR_INVALID_PARAMETER,
                     command.program + kNotServiceProgramText + " Give --hosted or --not-hosted.");
-    if (hosted && !IsWin32Service(serviceType))
+    if (hosted && !IsOwnOrSharedProcess(serviceType))
         return Fail(ERROR_INVALID_PARAMETER, "Only a Win32 service can be hosted.");
     if (hosted && !request.account.empty())
         return Fail(ERROR_INVALID_PARAMETER, "A hosted service is installed under LocalSystem: change its account "

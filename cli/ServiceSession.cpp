@@ -3,10 +3,11 @@
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "services/InstallMessages.h"
+#include "services/ScmQueries.h"
 
 DWORD OpenScm(DWORD access, platform::ScHandle& scManager)
 {
-    scManager.reset(platform::OpenSCManagerA(nullptr, nullptr, access));
+    scManager = OpenServiceManager(access);
     if (!scManager) {
         const DWORD error = ::GetLastError();
         PrintError(kScmOpenErrorText);
@@ -25,7 +26,7 @@ DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD service
     const DWORD opened = OpenScm(scmAccess, session.scManager);
     if (opened != ERROR_SUCCESS)
         return opened;
-    session.service.reset(platform::OpenServiceA(session.scManager.get(), name.c_str(), serviceAccess));
+    session.service = OpenNamedService(session.scManager.get(), name, serviceAccess);
     if (!session.service) {
         const DWORD error = ::GetLastError();
         PrintError(openErrorText(error));

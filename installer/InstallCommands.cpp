@@ -11,17 +11,12 @@
 #include "services/ServiceParameters.h"
 #include "services/ServicePath.h"
 #include "services/ServiceProgram.h"
+#include "services/ServiceType.h"
 #include "platform/Scm.h"
 
 namespace
 {
 const char kConfirmUninstall[] = "Do you really want to delete the specified service?";
-
-bool IsWin32Service(DWORD serviceType)
-{
-    const DWORD baseType = serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
-    return baseType == SERVICE_WIN32_OWN_PROCESS || baseType == SERVICE_WIN32_SHARE_PROCESS;
-}
 
 // How a Win32 service is to be installed, asked only for a program that never
 // talks to the SCM.
@@ -64,7 +59,7 @@ void CInstallerDlg::OnInstall()
     GetServiceParameters(desiredAccess, serviceType, startType, errorControl);
 
     const ProgramCommand command = SplitProgramCommand(m_strPath.str(), IsExistingFile);
-    const InstallWay way = IsWin32Service(serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
+    const InstallWay way = IsOwnOrSharedProcess(serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
     if (way == InstallWay::Nothing)
         return;
 

@@ -10,17 +10,22 @@
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "platform/Security.h"
+#include "services/CommandLine.h"
+#include "services/HostedSettings.h"
+#include "services/ScmQueries.h"
 #include "services/ServicePath.h"
+#include "services/ServiceType.h"
 
 namespace audit
 {
 namespace
 {
 
-const char kServicesKey[] = "System\\CurrentControlSet\\Services\\";
-const DWORD kConfigBufferSize = 8 * 1024;
-// The SCM never needs more for one round of names; a larger answer is broken.
-const DWORD kMaxEnumBufferSize = 16 * 1024 * 1024;
+// What the audit reads with, and what its Fix writes with.
+const DWORD kAuditScmAccess = SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE;
+const DWORD kAuditServiceAccess = SERVICE_QUERY_CONFIG;
+const DWORD kFixScmAccess = SC_MANAGER_CONNECT;
+const DWORD kFixServiceAccess = SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG;
 
 std::string Expand(const std::string& text)
 {
@@ -63,29 +68,12 @@ bool IsMissing(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
 }
 
-// Reads the service's configuration into buffer; false with the error.
-bool ReadConfig(SC_HANDLE service, std::vector<BYTE>& buffer, DWORD* error)
+std::string BinaryPath(const ScmRecord& config)
 {
-    DWORD needed = 0;
-    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    if (platform::QueryServiceConfigA(service, config, static_cast<DWORD>(buffer.size()), &needed))
-        return true;
-    *error = ::GetLastError();
-    if (*error != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size())
-        return false;
-    buffer.resize(needed);
-    config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    if (platform::QueryServiceConfigA(service, config, static_cast<DWORD>(buffer.size()), &needed))
-        return true;
-    *error = ::GetLastError();
-    return false;
+    const char* path = config.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
+    return path ? path : "";
 }
 
-std::string BinaryPath(const std::vector<BYTE>& buffer)
-{
-    const auto* config = reinterpret_cast<const QUERY_SERVICE_CONFIGA*>(buffer.data());
-    return config->lpBinaryPathName ? config->lpBinaryPathName : "";
-}
 struct Verdict {
     DWORD error = ERROR_SUCCESS;
     Access access;
@@ -103,7 +91,7 @@ class Auditor
         m_systemRoot.assign(root, length < MAX_PATH ? length : 0);
     }
 
-    void AuditService(SC_HANDLE scManager, const std::string& name, std::vector<BYTE>& buffer);
+    void AuditService(SC_HANDLE scManager, const std::string& name, ScmRecord& record);
 
   private:
     void Add(Row row) { m_report.rows.push_back(std::move(row)); }
@@ -239,7 +227,7 @@ void Auditor::CheckUnquoted(const std::string& service, const std::string& image
 
 void Auditor::CheckHostedApplication(const std::string& service)
 {
-    const std::string keyName = kServicesKey + service + "\\Parameters";
+    const std::string keyName = hosted::ParametersKeyPath(service);
     platform::RegKey key;
     LONG result = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, key.put());
     if (result == ERROR_FILE_NOT_FOUND)
@@ -267,33 +255,33 @@ void Auditor::CheckHostedApplication(const std::string& service)
         strnlen(reinterpret_cast<const char*>(data.data()), std::min<size_t>(size, data.size())));
     if (application.empty())
         return;
-    CheckProgramFile(service, ParseCommandLine(application, ExistsExpanded).file);
+    CheckProgramFile(service, ParseCommandLine(application, kScmCommandLine, ExistsExpanded).file);
 }
 
-void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, std::vector<BYTE>& buffer)
+void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmRecord& record)
 {
     m_account.clear();
     m_system = true;
-    platform::ScHandle service(platform::OpenServiceA(scManager, name.c_str(), SERVICE_QUERY_CONFIG));
+    const platform::ScHandle service = OpenNamedService(scManager, name, kAuditServiceAccess);
     if (!service) {
         const DWORD error = ::GetLastError();
         NotReadable(name, std::string(), error);
         return;
     }
-    DWORD error = ERROR_SUCCESS;
-    if (!ReadConfig(service.get(), buffer, &error)) {
+    const DWORD error = QueryConfig(service.get(), &record);
+    if (error != ERROR_SUCCESS) {
         NotReadable(name, std::string(), error);
         return;
     }
-    const auto* config = reinterpret_cast<const QUERY_SERVICE_CONFIGA*>(buffer.data());
+    const auto& config = record.As<QUERY_SERVICE_CONFIGA>();
     ++m_report.servicesRead;
 
-    const DWORD type = config->dwServiceType;
-    const std::string imagePath = config->lpBinaryPathName ? config->lpBinaryPathName : "";
-    m_account = config->lpServiceStartName ? config->lpServiceStartName : "";
+    const DWORD type = config.dwServiceType;
+    const std::string imagePath = BinaryPath(record);
+    m_account = config.lpServiceStartName ? config.lpServiceStartName : "";
     m_system = RunsAsSystem(type, m_account);
 
-    if (!IsWin32Service(type)) {
+    if (!HasWin32ServiceBit(type)) {
         // A driver without a path loads from the drivers folder by its name.
         const std::string path =
             imagePath.empty() ? "System32\\drivers\\" + name + ".sys" : DriverFilePath(imagePath, m_systemRoot);
@@ -301,7 +289,7 @@ void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, std::ve
         return;
     }
 
-    const CommandLine line = ParseCommandLine(imagePath, ExistsExpanded);
+    const CommandLine line = ParseCommandLine(imagePath, kScmCommandLine, ExistsExpanded);
     CheckUnquoted(name, imagePath, line);
     if ((type & SERVICE_INTERACTIVE_PROCESS) && m_system)
         Add(MakeRow(name, Finding::InteractiveSystem, imagePath));
@@ -323,60 +311,26 @@ void RemoveRepeats(std::vector<Row>& rows)
         rows.end());
 }
 
-// The names of every installed service and driver; false with the error
-// when the service manager cannot list them. A short answer is never read:
-// Wine's ANSI call counts entries it has not filled in, and answers
-// ERROR_INSUFFICIENT_BUFFER when the wide list fitted and the ANSI one did
-// not. The list is asked for again, whole, in a larger buffer.
-bool ListServices(SC_HANDLE scManager, std::vector<std::string>& names, DWORD* error)
-{
-    std::vector<BYTE> buffer(64 * 1024);
-    for (;;) {
-        DWORD needed = 0, returned = 0, resume = 0;
-        const BOOL done = platform::EnumServicesStatusExA(
-            scManager, SC_ENUM_PROCESS_INFO, SERVICE_WIN32 | SERVICE_DRIVER, SERVICE_STATE_ALL, buffer.data(),
-            static_cast<DWORD>(buffer.size()), &needed, &returned, &resume, nullptr);
-        *error = done ? ERROR_SUCCESS : ::GetLastError();
-        if (done) {
-            const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
-            for (DWORD i = 0; i < returned; ++i) {
-                if (entries[i].lpServiceName)
-                    names.push_back(entries[i].lpServiceName);
-            }
-            return true;
-        }
-        if (*error != ERROR_MORE_DATA && *error != ERROR_INSUFFICIENT_BUFFER)
-            return false;
-        const size_t wanted = std::max<size_t>(needed, buffer.size() * 2);
-        if (wanted > kMaxEnumBufferSize) {
-            *error = ERROR_INVALID_DATA;
-            return false;
-        }
-        buffer.resize(wanted);
-    }
-}
-
 } // namespace
 
 Report RunAudit()
 {
     Report report;
-    platform::ScHandle scManager(
-        platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE));
-    std::vector<std::string> names;
+    const platform::ScHandle scManager = OpenServiceManager(kAuditScmAccess);
+    std::vector<ServiceEntry> services;
     if (!scManager)
         report.listError = ::GetLastError();
-    else if (!ListServices(scManager.get(), names, &report.listError))
-        names.clear();
+    else
+        report.listError = EnumerateServices(scManager.get(), SERVICE_WIN32 | SERVICE_DRIVER, &services);
     if (report.listError != ERROR_SUCCESS) {
         report.listReason = Reason(report.listError);
         return report;
     }
 
     Auditor auditor(report);
-    std::vector<BYTE> buffer(kConfigBufferSize);
-    for (const std::string& name : names)
-        auditor.AuditService(scManager.get(), name, buffer);
+    ScmRecord record;
+    for (const ServiceEntry& service : services)
+        auditor.AuditService(scManager.get(), service.name, record);
     RemoveRepeats(report.rows);
     SortRows(report.rows);
     return report;
@@ -385,26 +339,26 @@ Report RunAudit()
 FixResult QuoteServicePath(const std::string& name)
 {
     FixResult result;
-    platform::ScHandle scManager(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    const platform::ScHandle scManager = OpenServiceManager(kFixScmAccess);
     if (!scManager) {
         result.error = ::GetLastError();
         return result;
     }
-    platform::ScHandle service(
-        platform::OpenServiceA(scManager.get(), name.c_str(), SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG));
+    const platform::ScHandle service = OpenNamedService(scManager.get(), name, kFixServiceAccess);
     if (!service) {
         result.error = ::GetLastError();
         return result;
     }
-    std::vector<BYTE> buffer(kConfigBufferSize);
-    if (!ReadConfig(service.get(), buffer, &result.error))
+    ScmRecord config;
+    result.error = QueryConfig(service.get(), &config);
+    if (result.error != ERROR_SUCCESS)
         return result;
-    result.path = BinaryPath(buffer);
-    const DWORD type = reinterpret_cast<const QUERY_SERVICE_CONFIGA*>(buffer.data())->dwServiceType;
+    result.path = BinaryPath(config);
+    const DWORD type = config.As<QUERY_SERVICE_CONFIGA>().dwServiceType;
 
     // Read again now: the row may be older than the configuration.
-    const CommandLine line = ParseCommandLine(result.path, ExistsExpanded);
-    if (!IsWin32Service(type) || line.quoted || line.triedFirst.empty())
+    const CommandLine line = ParseCommandLine(result.path, kScmCommandLine, ExistsExpanded);
+    if (!HasWin32ServiceBit(type) || line.quoted || line.triedFirst.empty())
         return result;
 
     const std::string quoted = QuotedCommandLine(line);
@@ -414,9 +368,10 @@ FixResult QuoteServicePath(const std::string& name)
         return result;
     }
     result.changed = true;
-    if (!ReadConfig(service.get(), buffer, &result.error))
+    result.error = QueryConfig(service.get(), &config);
+    if (result.error != ERROR_SUCCESS)
         return result;
-    result.path = BinaryPath(buffer);
+    result.path = BinaryPath(config);
     return result;
 }
 

@@ -4,6 +4,8 @@
 #include <cctype>
 #include <tuple>
 
+#include "services/ServiceType.h"
+
 namespace audit
 {
 namespace
@@ -27,32 +29,9 @@ bool StartsWithNoCase(const std::string& text, const char* prefix)
     return LowerCopy(head) == LowerCopy(prefix);
 }
 
-bool EndsWithNoCase(const std::string& text, const char* suffix)
-{
-    const size_t length = std::char_traits<char>::length(suffix);
-    return text.size() >= length && LowerCopy(text.substr(text.size() - length)) == LowerCopy(suffix);
-}
-
-bool IsBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 size_t LastSeparator(const std::string& path)
 {
     return path.find_last_of("\\/");
-}
-
-// CreateProcess adds ".exe" when the last name carries no extension.
-std::string CandidateFile(const std::string& written)
-{
-    if (written.empty())
-        return written;
-    const size_t separator = LastSeparator(written);
-    const size_t nameStart = separator == std::string::npos ? 0 : separator + 1;
-    if (written.find('.', nameStart) == std::string::npos)
-        return written + ".exe";
-    return written;
 }
 
 // The well-known groups every interactive user's token holds.
@@ -134,53 +113,6 @@ const char* SeverityName(Severity severity)
     return "?";
 }
 
-CommandLine ParseCommandLine(const std::string& command, bool (*fileExists)(const char* path))
-{
-    CommandLine line;
-    size_t start = 0;
-    while (start < command.size() && IsBlank(command[start]))
-        ++start;
-    if (start < command.size() && command[start] == '"') {
-        const size_t close = command.find('"', start + 1);
-        line.quoted = true;
-        line.executable = command.substr(start + 1, close == std::string::npos ? std::string::npos : close - start - 1);
-        line.rest = close == std::string::npos ? std::string() : command.substr(close + 1);
-        line.file = CandidateFile(line.executable);
-        line.found = !line.executable.empty() && fileExists(line.file.c_str());
-        return line;
-    }
-
-    // Every prefix that ends before a blank, then the whole line.
-    std::vector<size_t> ends;
-    for (size_t i = start + 1; i < command.size(); ++i) {
-        if (IsBlank(command[i]) && !IsBlank(command[i - 1]))
-            ends.push_back(i);
-    }
-    ends.push_back(command.size());
-
-    // The program the administrator meant ends in ".exe"; without such a
-    // candidate, the first one that exists runs.
-    size_t chosen = ends.size();
-    for (size_t i = 0; i < ends.size() && chosen == ends.size(); ++i) {
-        if (EndsWithNoCase(command.substr(start, ends[i] - start), ".exe"))
-            chosen = i;
-    }
-    for (size_t i = 0; i < ends.size() && chosen == ends.size(); ++i) {
-        if (fileExists(CandidateFile(command.substr(start, ends[i] - start)).c_str()))
-            chosen = i;
-    }
-    if (chosen == ends.size())
-        chosen = ends.size() - 1;
-    line.file = CandidateFile(command.substr(start, ends[chosen] - start));
-    line.found = !line.file.empty() && fileExists(line.file.c_str());
-
-    for (size_t i = 0; i < chosen; ++i)
-        line.triedFirst.push_back(CandidateFile(command.substr(start, ends[i] - start)));
-    line.executable = command.substr(start, ends[chosen] - start);
-    line.rest = command.substr(ends[chosen]);
-    return line;
-}
-
 std::string DriverFilePath(const std::string& imagePath, const std::string& systemRoot)
 {
     if (imagePath.compare(0, 4, "\\??\\") == 0)
@@ -203,37 +135,12 @@ std::string FolderOf(const std::string& path)
     return path.substr(0, separator);
 }
 
-std::string QuotedCommandLine(const CommandLine& line)
-{
-    return "\"" + line.executable + "\"" + line.rest;
-}
-
-bool IsWin32Service(DWORD serviceType)
-{
-    return (serviceType & (SERVICE_WIN32_OWN_PROCESS | SERVICE_WIN32_SHARE_PROCESS)) != 0;
-}
-
 bool RunsAsSystem(DWORD serviceType, const std::string& account)
 {
-    if (!IsWin32Service(serviceType))
+    if (!HasWin32ServiceBit(serviceType))
         return true;
     const std::string name = LowerCopy(account);
     return name.empty() || name == "localsystem" || name == ".\\localsystem" || name == "nt authority\\system";
-}
-
-bool IsHostedCommandLine(const CommandLine& line)
-{
-    const size_t separator = LastSeparator(line.executable);
-    const std::string name = LowerCopy(line.executable.substr(separator == std::string::npos ? 0 : separator + 1));
-    if (name != "korvaldc.exe" && name != "korvaldc")
-        return false;
-    size_t first = 0;
-    while (first < line.rest.size() && IsBlank(line.rest[first]))
-        ++first;
-    size_t last = first;
-    while (last < line.rest.size() && !IsBlank(line.rest[last]))
-        ++last;
-    return LowerCopy(line.rest.substr(first, last - first)) == "host";
 }
 
 Access CheckNonAdminAccess(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK writeRights)

@@ -1,7 +1,8 @@
 #pragma once
-// The rules of the security audit, over plain values: how Windows reads a
-// service's command line, who besides administrators may write a file or a
-// folder, and what each finding weighs and asks the administrator to do.
+// The rules of the security audit, over plain values: where a driver's file
+// lies, who besides administrators may write a file or a folder, and what each
+// finding weighs and asks the administrator to do. How Windows reads a
+// service's command line is services/CommandLine.h.
 #include <windows.h>
 
 #include <string>
@@ -27,26 +28,6 @@ const char* FindingCode(Finding finding);
 // "high", "medium", "low".
 const char* SeverityName(Severity severity);
 
-// How the service manager reads a Win32 service's command line.
-struct CommandLine {
-    std::string executable; // the program, as written (no quotes)
-    std::string file;       // the file that runs: the program, ".exe" added when it has no extension
-    std::string rest;       // what follows the executable, its leading blank included
-    bool quoted = false;
-    bool found = false; // the executable exists as a file
-    // The files Windows tries before the executable, for an unquoted command
-    // line with blanks: "C:\Program.exe" for "C:\Program Files\A\svc.exe".
-    std::vector<std::string> triedFirst;
-};
-
-// Reads the command line as CreateProcess does without an application name: a
-// quoted path ends at its closing quote; an unquoted one is tried up to each
-// blank in turn (".exe" added when the last name has no extension). The
-// executable is the first candidate written with ".exe" (where the
-// administrator meant it to end, even when a shorter candidate has been
-// planted), else the first that exists, else the whole line.
-CommandLine ParseCommandLine(const std::string& command, bool (*fileExists)(const char* path));
-
 // A driver's ImagePath as a file path: "\SystemRoot\x" and a relative
 // "System32\x" under systemRoot, "\??\C:\x" as "C:\x".
 std::string DriverFilePath(const std::string& imagePath, const std::string& systemRoot);
@@ -55,17 +36,9 @@ std::string DriverFilePath(const std::string& imagePath, const std::string& syst
 // empty when the path names no folder.
 std::string FolderOf(const std::string& path);
 
-// The command line with its executable in double quotes, everything after it
-// kept as it was: the form the install command gives a path with a blank.
-std::string QuotedCommandLine(const CommandLine& line);
-
-// True for an own- or shared-process service (interactive or not).
-bool IsWin32Service(DWORD serviceType);
 // Drivers run in the kernel; a Win32 service runs as Local System when its
 // account is empty or names Local System.
 bool RunsAsSystem(DWORD serviceType, const std::string& account);
-// True when the command line runs our service host ("korvaldc.exe host").
-bool IsHostedCommandLine(const CommandLine& line);
 
 // What the non-administrators of a machine (Everyone, Authenticated Users,
 // Users, Interactive) may do to a file or folder under its descriptor.

@@ -3,6 +3,8 @@
 #include <cctype>
 #include <cstring>
 
+#include "services/CommandLine.h"
+
 const char kLocalSystemAccount[] = "LocalSystem";
 const char kLocalServiceAccount[] = "NT AUTHORITY\\LocalService";
 const char kNetworkServiceAccount[] = "NT AUTHORITY\\NetworkService";
@@ -127,34 +129,14 @@ bool ParseBoundedNumber(const std::string& text, DWORD max, DWORD* value)
 
 std::string JoinFailureCommand(const std::string& program, const std::string& parameters)
 {
-    std::string command = program;
-    if (!program.empty() && program[0] != '"' && program.find(' ') != std::string::npos)
-        command = "\"" + program + "\"";
-    if (!parameters.empty())
-        command += (command.empty() ? "" : " ") + parameters;
-    return command;
+    return JoinCommandLine(program, parameters);
 }
 
 void SplitFailureCommand(const std::string& command, std::string* program, std::string* parameters)
 {
-    size_t end = 0;
-    if (!command.empty() && command[0] == '"') {
-        const size_t close = command.find('"', 1);
-        if (close == std::string::npos) {
-            *program = command.substr(1);
-            parameters->clear();
-            return;
-        }
-        *program = command.substr(1, close - 1);
-        end = close + 1;
-    } else {
-        end = command.find(' ');
-        if (end == std::string::npos)
-            end = command.size();
-        *program = command.substr(0, end);
-    }
-    const size_t rest = command.find_first_not_of(' ', end);
-    *parameters = rest == std::string::npos ? std::string() : command.substr(rest);
+    const CommandLine line = ParseCommandLine(command, kRecoveryCommandLine, nullptr);
+    *program = line.executable;
+    *parameters = line.rest;
 }
 
 std::vector<std::string> SplitMultiString(const char* list, size_t length)

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "services/HostedSettings.h"
+#include "services/ScmQueries.h"
 #include "services/ServiceParameters.h"
 
 namespace
@@ -20,7 +21,7 @@ bool IsBatchFile(const std::string& path)
 // Takes back a half-made install: the settings, then the service itself.
 void Undo(SC_HANDLE service, const std::string& name)
 {
-    const std::string key = "System\\CurrentControlSet\\Services\\" + name;
+    const std::string key = ServiceKeyPath(name);
     platform::RegKey serviceKey;
     if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, serviceKey.put()) == ERROR_SUCCESS)
         platform::RegDeleteTreeA(serviceKey.get(), "Parameters");

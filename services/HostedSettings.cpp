@@ -2,7 +2,8 @@
 
 #include <cstring>
 
-#include "services/AuditRules.h"
+#include "services/CommandLine.h"
+#include "services/ScmQueries.h"
 #include "services/ServicePath.h"
 
 namespace hosted
@@ -158,7 +159,7 @@ const char* ExitActionName(ExitAction action)
 
 std::string ParametersKeyPath(const std::string& serviceName)
 {
-    return "System\\CurrentControlSet\\Services\\" + serviceName + "\\Parameters";
+    return ServiceKeyPath(serviceName) + "\\Parameters";
 }
 
 std::string FolderOf(const std::string& path)
@@ -199,7 +200,7 @@ LONG ReadSettings(const std::string& serviceName, Settings* settings)
 
 bool IsHostedImagePath(const std::string& imagePath)
 {
-    return audit::IsHostedCommandLine(audit::ParseCommandLine(imagePath, IsExistingFile));
+    return IsHostedCommandLine(ParseCommandLine(imagePath, kScmCommandLine, IsExistingFile));
 }
 
 LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* stored)

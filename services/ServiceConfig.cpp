@@ -7,13 +7,11 @@
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "services/ConfigRules.h"
+#include "services/ScmQueries.h"
 #include "services/ShutdownPrivilege.h"
 
 namespace
 {
-const char kServicesKey[] = "System\\CurrentControlSet\\Services";
-// QueryServiceConfigA's record never needs more; a bigger answer is grown to once.
-const DWORD kConfigBufferSize = 8 * 1024;
 const DWORD kNameBufferSize = 256;
 // A dependency value longer than this is no list of names.
 const DWORD kMaxDependencyValueSize = 64 * 1024;
@@ -23,39 +21,19 @@ std::string Text(const char* text)
     return text ? text : "";
 }
 
-// Runs the query into a buffer of the size the SCM asks for; false with the
-// code in *error when it fails.
-template <class Query> bool QueryGrowing(std::vector<BYTE>& buffer, DWORD* error, Query query)
-{
-    DWORD needed = 0;
-    if (query(buffer.data(), static_cast<DWORD>(buffer.size()), &needed))
-        return true;
-    *error = ::GetLastError();
-    if (*error != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size())
-        return false;
-    buffer.assign(needed, 0);
-    if (query(buffer.data(), needed, &needed))
-        return true;
-    *error = ::GetLastError();
-    return false;
-}
-
 // One QueryServiceConfig2A item into `item`, `take` reading the record.
 template <class T, class Take> void ReadItem(SC_HANDLE service, DWORD level, ConfigItem<T>& item, Take take)
 {
-    std::vector<BYTE> buffer(1024);
-    DWORD error = ERROR_SUCCESS;
-    const bool read = QueryGrowing(buffer, &error, [&](BYTE* data, DWORD size, DWORD* needed) {
-        return platform::QueryServiceConfig2A(service, level, data, size, needed) != FALSE;
-    });
+    ScmRecord record;
+    const DWORD error = QueryConfig2(service, level, &record);
     item = ConfigItem<T>();
-    if (!read) {
+    if (error != ERROR_SUCCESS) {
         item.state = IsNotSupportedAnswer(error) ? ItemState::NotSupported : ItemState::Failed;
         item.error = error;
         return;
     }
     item.state = ItemState::Read;
-    take(buffer.data(), item.value);
+    take(record, item.value);
 }
 } // namespace
 
@@ -80,7 +58,7 @@ std::vector<std::string> RegistryDependencies(const std::string& name)
 {
     std::vector<std::string> entries;
     platform::RegKey key;
-    const std::string path = std::string(kServicesKey) + "\\" + name;
+    const std::string path = ServiceKeyPath(name);
     if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return entries;
     std::vector<BYTE> buffer(4096);
@@ -93,16 +71,12 @@ std::vector<std::string> RegistryDependencies(const std::string& name)
 
 DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config)
 {
-    std::vector<BYTE> buffer(kConfigBufferSize);
-    DWORD error = ERROR_SUCCESS;
-    const bool read = QueryGrowing(buffer, &error, [&](BYTE* data, DWORD size, DWORD* needed) {
-        return platform::QueryServiceConfigA(service, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(data), size, needed) !=
-               FALSE;
-    });
-    if (!read)
+    ScmRecord queried;
+    const DWORD error = QueryConfig(service, &queried);
+    if (error != ERROR_SUCCESS)
         return error;
 
-    const auto* record = reinterpret_cast<const QUERY_SERVICE_CONFIGA*>(buffer.data());
+    const auto* record = &queried.As<QUERY_SERVICE_CONFIGA>();
     ServiceConfig result;
     result.serviceType = record->dwServiceType;
     result.startType = record->dwStartType;
@@ -111,9 +85,8 @@ DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfi
     result.loadOrderGroup = Text(record->lpLoadOrderGroup);
     result.tagId = record->dwTagId;
     if (record->lpDependencies) {
-        const char* end = reinterpret_cast<const char*>(buffer.data()) + buffer.size();
         result.dependencies =
-            SplitMultiString(record->lpDependencies, static_cast<size_t>(end - record->lpDependencies));
+            SplitMultiString(record->lpDependencies, static_cast<size_t>(queried.End() - record->lpDependencies));
     }
     // Wine's QueryServiceConfig reports no dependencies at all; its registry has them.
     if (result.dependencies.empty())
@@ -121,16 +94,16 @@ DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfi
     result.account = Text(record->lpServiceStartName);
     result.displayName = Text(record->lpDisplayName);
 
-    ReadItem(service, SERVICE_CONFIG_DESCRIPTION, result.description, [](const BYTE* data, std::string& value) {
-        value = Text(reinterpret_cast<const SERVICE_DESCRIPTIONA*>(data)->lpDescription);
+    ReadItem(service, SERVICE_CONFIG_DESCRIPTION, result.description, [](const ScmRecord& data, std::string& value) {
+        value = Text(data.As<SERVICE_DESCRIPTIONA>().lpDescription);
     });
     ReadItem(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, result.delayedAutoStart,
-             [](const BYTE* data, bool& value) {
-                 value = reinterpret_cast<const SERVICE_DELAYED_AUTO_START_INFO*>(data)->fDelayedAutostart != FALSE;
+             [](const ScmRecord& data, bool& value) {
+                 value = data.As<SERVICE_DELAYED_AUTO_START_INFO>().fDelayedAutostart != FALSE;
              });
     ReadItem(service, SERVICE_CONFIG_FAILURE_ACTIONS, result.failureActions,
-             [](const BYTE* data, FailureActions& value) {
-                 const auto* record = reinterpret_cast<const SERVICE_FAILURE_ACTIONSA*>(data);
+             [](const ScmRecord& data, FailureActions& value) {
+                 const auto* record = &data.As<SERVICE_FAILURE_ACTIONSA>();
                  value.resetPeriod = record->dwResetPeriod;
                  value.rebootMessage = Text(record->lpRebootMsg);
                  value.command = Text(record->lpCommand);
@@ -138,10 +111,8 @@ DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfi
                      value.actions.push_back({record->lpsaActions[i].Type, record->lpsaActions[i].Delay});
              });
     ReadItem(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, result.failureActionsOnNonCrashFailures,
-             [](const BYTE* data, bool& value) {
-                 value =
-                     reinterpret_cast<const SERVICE_FAILURE_ACTIONS_FLAG*>(data)->fFailureActionsOnNonCrashFailures !=
-                     FALSE;
+             [](const ScmRecord& data, bool& value) {
+                 value = data.As<SERVICE_FAILURE_ACTIONS_FLAG>().fFailureActionsOnNonCrashFailures != FALSE;
              });
     *config = std::move(result);
     return ERROR_SUCCESS;
@@ -315,7 +286,7 @@ DWORD FindDependents(const std::string& name, const std::string& group, std::vec
 {
     dependents->clear();
     platform::RegKey services;
-    const LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, KEY_READ, services.put());
+    const LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, KEY_READ, services.put());
     if (opened != ERROR_SUCCESS)
         return static_cast<DWORD>(opened);
     DWORD subKeys = 0;

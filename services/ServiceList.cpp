@@ -8,15 +8,16 @@
 
 #include "platform/Registry.h"
 #include "platform/Scm.h"
+#include "services/ScmQueries.h"
 
 namespace
 {
-const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 const DWORD kNameBufferSize = 256;
-// The largest configuration record the SCM hands out, strings included.
-const DWORD kConfigBufferSize = 8 * 1024;
-// More than any SCM's list of drivers takes.
-const size_t kMaxEnumBufferSize = 16 * 1024 * 1024;
+// The list has always opened the SCM and each service so; narrower masks are
+// for later.
+const DWORD kListScmAccess = GENERIC_WRITE;
+const DWORD kListServiceAccess = SERVICE_ALL_ACCESS;
+const DWORD kDriverListAccess = SC_MANAGER_ENUMERATE_SERVICE;
 
 std::string Upper(const char* text)
 {
@@ -33,58 +34,31 @@ std::string Upper(const char* text)
 std::set<std::string> KnownDrivers()
 {
     std::set<std::string> drivers;
-    platform::ScHandle scManager(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ENUMERATE_SERVICE));
+    const platform::ScHandle scManager = OpenServiceManager(kDriverListAccess);
     if (!scManager)
         return drivers;
-    std::vector<BYTE> buffer(64 * 1024);
-    DWORD resume = 0;
-    for (;;) {
-        DWORD needed = 0, returned = 0;
-        const BOOL done = platform::EnumServicesStatusExA(
-            scManager.get(), SC_ENUM_PROCESS_INFO, SERVICE_DRIVER, SERVICE_STATE_ALL, buffer.data(),
-            static_cast<DWORD>(buffer.size()), &needed, &returned, &resume, nullptr);
-        const DWORD error = done ? ERROR_SUCCESS : ::GetLastError();
-        if (!done && error != ERROR_MORE_DATA)
-            return std::set<std::string>();
-        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
-        for (DWORD i = 0; i < returned; ++i) {
-            const DWORD type = entries[i].ServiceStatusProcess.dwServiceType;
-            if (type == SERVICE_KERNEL_DRIVER || type == SERVICE_FILE_SYSTEM_DRIVER)
-                drivers.insert(Upper(entries[i].lpServiceName));
-        }
-        if (done)
-            return drivers;
-        if (returned == 0) {
-            // Nothing fitted: grow to what the SCM asked for, once. An answer
-            // that asks for no more than we have would only grow the buffer
-            // round after round.
-            if (needed <= buffer.size() || needed > kMaxEnumBufferSize)
-                return std::set<std::string>();
-            buffer.resize(needed);
-        }
+    std::vector<ServiceEntry> entries;
+    if (EnumerateServices(scManager.get(), SERVICE_DRIVER, &entries) != ERROR_SUCCESS)
+        return drivers;
+    for (const ServiceEntry& entry : entries) {
+        const DWORD type = entry.status.dwServiceType;
+        if (type == SERVICE_KERNEL_DRIVER || type == SERVICE_FILE_SYSTEM_DRIVER)
+            drivers.insert(Upper(entry.name.c_str()));
     }
+    return drivers;
 }
 
 // Whether the service of that name belongs in the list. A name that cannot be
 // opened as a service, or whose configuration cannot be read, is left out:
 // every caller goes on to open or depend on the names it is offered.
-bool IsListed(SC_HANDLE scManager, const char* name, std::vector<BYTE>& buffer)
+bool IsListed(SC_HANDLE scManager, const char* name, ScmRecord& record)
 {
-    platform::ScHandle service(platform::OpenServiceA(scManager, name, SERVICE_ALL_ACCESS));
-    if (!service)
+    const platform::ScHandle service = OpenNamedService(scManager, name, kListServiceAccess);
+    if (!service || QueryConfig(service.get(), &record) != ERROR_SUCCESS)
         return false;
-    auto* config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    DWORD needed = 0;
-    if (!platform::QueryServiceConfigA(service.get(), config, static_cast<DWORD>(buffer.size()), &needed)) {
-        if (::GetLastError() != ERROR_INSUFFICIENT_BUFFER || needed <= buffer.size())
-            return false;
-        buffer.resize(needed);
-        config = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-        if (!platform::QueryServiceConfigA(service.get(), config, needed, &needed))
-            return false;
-    }
-    return config->dwStartType != SERVICE_DISABLED && config->dwServiceType != SERVICE_KERNEL_DRIVER &&
-           config->dwServiceType != SERVICE_FILE_SYSTEM_DRIVER;
+    const auto& config = record.As<QUERY_SERVICE_CONFIGA>();
+    return config.dwStartType != SERVICE_DISABLED && config.dwServiceType != SERVICE_KERNEL_DRIVER &&
+           config.dwServiceType != SERVICE_FILE_SYSTEM_DRIVER;
 }
 } // namespace
 
@@ -95,7 +69,7 @@ ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, 
     DWORD disposition = 0;
     char emptyClass[] = "";
     const LONG opened =
-        platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, emptyClass, REG_OPTION_NON_VOLATILE,
+        platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, emptyClass, REG_OPTION_NON_VOLATILE,
                                   KEY_ALL_ACCESS, nullptr, services.put(), &disposition);
     if (opened != ERROR_SUCCESS) {
         listing.error = static_cast<DWORD>(opened);
@@ -113,7 +87,7 @@ ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, 
     const DWORD nameLength = std::min(maxSubKeyLength + 1, kNameBufferSize);
     const DWORD classLength = std::min(maxClassLength + 1, kNameBufferSize);
 
-    platform::ScHandle scManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE));
+    const platform::ScHandle scManager = OpenServiceManager(kListScmAccess);
     if (!scManager) {
         listing.error = ::GetLastError();
         onEvent(ServiceListEvent::ScmNotOpened, listing.error);
@@ -121,7 +95,7 @@ ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, 
     }
 
     const std::set<std::string> drivers = KnownDrivers();
-    std::vector<BYTE> configBuffer(kConfigBufferSize);
+    ScmRecord config;
     for (DWORD index = 0; index < subKeys; ++index) {
         char name[kNameBufferSize];
         char keyClass[kNameBufferSize];
@@ -131,7 +105,7 @@ ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, 
         if (platform::RegEnumKeyExA(services.get(), index, name, &nameSize, nullptr, keyClass, &classSize, &written) !=
             ERROR_SUCCESS)
             continue;
-        if (drivers.count(Upper(name)) == 0 && IsListed(scManager.get(), name, configBuffer))
+        if (drivers.count(Upper(name)) == 0 && IsListed(scManager.get(), name, config))
             listing.names.push_back(name);
     }
     listing.complete = true;

@@ -1,14 +1,17 @@
 #include "services/ServicePath.h"
 
+#include "services/CommandLine.h"
+#include "services/ServiceType.h"
+
 CString ServicePathForScm(const CString& path, DWORD serviceType, bool (*fileExists)(const char* path))
 {
-    const DWORD baseType = serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
-    const bool win32Service = baseType == SERVICE_WIN32_OWN_PROCESS || baseType == SERVICE_WIN32_SHARE_PROCESS;
-    if (!win32Service || path.IsEmpty() || path[0] == '"' || path.str().find(' ') == std::string::npos)
+    if (!IsOwnOrSharedProcess(serviceType))
         return path;
-    if (!fileExists(path))
+    const CommandLine line = ParseCommandLine(path.str(), kInstallCommandLine, fileExists);
+    // Only a program that takes the whole path, blanks included, goes in quotes.
+    if (line.quoted || line.executable != path.str() || line.executable.find(' ') == std::string::npos)
         return path;
-    return "\"" + path + "\"";
+    return CString(QuotedCommandLine(line));
 }
 
 bool IsExistingFile(const char* path)

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <vector>
 
+#include "services/CommandLine.h"
+
 namespace
 {
 // Caps that keep a hostile image from making the walk long: more descriptors
@@ -290,20 +292,6 @@ ProgramKind ClassifyImage(const ByteSource& image)
 
 ProgramCommand SplitProgramCommand(const std::string& path, bool (*fileExists)(const char* path))
 {
-    ProgramCommand command;
-    size_t rest = path.size();
-    if (!path.empty() && path[0] == '"') {
-        const size_t close = path.find('"', 1);
-        command.program = path.substr(1, close == std::string::npos ? std::string::npos : close - 1);
-        rest = close == std::string::npos ? path.size() : close + 1;
-    } else if (path.find(' ') == std::string::npos || fileExists(path.c_str())) {
-        command.program = path;
-    } else {
-        rest = path.find(' ');
-        command.program = path.substr(0, rest);
-    }
-    const size_t first = path.find_first_not_of(' ', rest);
-    if (first != std::string::npos)
-        command.arguments = path.substr(first);
-    return command;
+    const CommandLine line = ParseCommandLine(path, kInstallCommandLine, fileExists);
+    return {line.executable, line.rest};
 }

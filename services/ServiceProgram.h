@@ -50,10 +50,10 @@ ProgramKind ClassifyImage(const ByteSource& image);
 // then the image rules.
 ProgramKind ClassifyProgramFile(const char* path);
 
-// The executable an install path names and what follows it, by the rule the
-// unquoted-path protection uses: a quoted path is the text between the quotes;
-// an unquoted one names a file as a whole when such a file exists (no
-// arguments), else up to its first blank.
+// The executable an install path names and what follows it, read by the
+// install rules of services/CommandLine.h: a quoted path is the text between
+// the quotes; an unquoted one names a file as a whole when such a file exists
+// (no arguments), else up to its first blank.
 struct ProgramCommand {
     std::string program;
     std::string arguments; // the rest, leading blanks removed

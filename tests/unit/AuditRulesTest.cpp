@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "services/AuditRules.h"
+#include "services/CommandLine.h"
 
 namespace
 {
@@ -103,7 +104,7 @@ TEST(AuditRulesTest, ReadsTheCommandLineAsTheServiceManagerDoes)
         {"empty", "", "", "", false, false, {}},
     };
     for (const LineCase& c : cases) {
-        const CommandLine line = ParseCommandLine(c.command, FakeExists);
+        const CommandLine line = ParseCommandLine(c.command, kScmCommandLine, FakeExists);
         EXPECT_EQ(c.executable, line.executable) << c.what;
         EXPECT_EQ(c.rest, line.rest) << c.what;
         EXPECT_EQ(c.quoted, line.quoted) << c.what;
@@ -114,7 +115,8 @@ TEST(AuditRulesTest, ReadsTheCommandLineAsTheServiceManagerDoes)
 
 TEST(AuditRulesTest, APlantedShorterPrefixDoesNotHideTheMeantProgram)
 {
-    const CommandLine line = ParseCommandLine("C:\\Program Files\\Acme App\\svc.exe -k", PlantedExists);
+    const CommandLine line =
+        ParseCommandLine("C:\\Program Files\\Acme App\\svc.exe -k", kScmCommandLine, PlantedExists);
     EXPECT_EQ("C:\\Program Files\\Acme App\\svc.exe", line.executable);
     EXPECT_EQ((std::vector<std::string>{"C:\\Program.exe", "C:\\Program Files\\Acme.exe"}), line.triedFirst);
 }
@@ -130,10 +132,10 @@ TEST(AuditRulesTest, QuotingKeepsTheArgumentsOutsideTheQuotes)
         {"C:\\Program Files\\Gone App\\svc.exe  --x=\"a b\"", "\"C:\\Program Files\\Gone App\\svc.exe\"  --x=\"a b\""},
     };
     for (const auto& c : cases) {
-        const std::string quoted = QuotedCommandLine(ParseCommandLine(c.command, FakeExists));
+        const std::string quoted = QuotedCommandLine(ParseCommandLine(c.command, kScmCommandLine, FakeExists));
         EXPECT_EQ(c.quoted, quoted) << c.command;
         // Quoted once, the line reads the same and tries nothing first.
-        const CommandLine again = ParseCommandLine(quoted, FakeExists);
+        const CommandLine again = ParseCommandLine(quoted, kScmCommandLine, FakeExists);
         EXPECT_TRUE(again.quoted && again.triedFirst.empty()) << c.command;
     }
 }
@@ -161,10 +163,11 @@ TEST(AuditRulesTest, AccountsAndHostedServices)
     EXPECT_FALSE(RunsAsSystem(SERVICE_WIN32_OWN_PROCESS, ".\\backup"));
     EXPECT_TRUE(RunsAsSystem(SERVICE_KERNEL_DRIVER, "")) << "a driver runs in the kernel";
 
-    EXPECT_TRUE(IsHostedCommandLine(ParseCommandLine("\"C:\\Korvald\\korvaldc.exe\" host MySvc", FakeExists)));
-    EXPECT_TRUE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\KORVALDC.EXE  HOST", FakeExists)));
-    EXPECT_FALSE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\korvaldc.exe audit", FakeExists)));
-    EXPECT_FALSE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\other.exe host", FakeExists)));
+    EXPECT_TRUE(
+        IsHostedCommandLine(ParseCommandLine("\"C:\\Korvald\\korvaldc.exe\" host MySvc", kScmCommandLine, FakeExists)));
+    EXPECT_TRUE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\KORVALDC.EXE  HOST", kScmCommandLine, FakeExists)));
+    EXPECT_FALSE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\korvaldc.exe audit", kScmCommandLine, FakeExists)));
+    EXPECT_FALSE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\other.exe host", kScmCommandLine, FakeExists)));
 }
 
 struct AccessCase {

@@ -1,0 +1,56 @@
+#pragma once
+// The service manager's queries, each with its grow-and-retry loop written
+// once, and the registry key where it keeps its services. Every call goes
+// through the platform layer. Each open takes the access its caller names:
+// there is no default mask.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "platform/Scm.h"
+
+// The SCM's Services key, relative to HKEY_LOCAL_MACHINE.
+extern const char kServicesKeyPath[];
+// The key of one service under it ("...\Services\<name>"), relative to HKEY_LOCAL_MACHINE.
+std::string ServiceKeyPath(const std::string& name);
+
+// OpenSCManagerA on this machine's active database with `access`. An empty
+// owner when it fails, with the reason in GetLastError.
+platform::ScHandle OpenServiceManager(DWORD access);
+// OpenServiceA with `access`; as OpenScm on failure.
+platform::ScHandle OpenNamedService(SC_HANDLE scManager, const std::string& name, DWORD access);
+
+// A record the SCM wrote into a buffer this object owns; the strings it points
+// to lie in the same buffer. Empty until a query fills it; a later query into
+// the same record reuses the buffer.
+class ScmRecord
+{
+  public:
+    template <class Record> const Record& As() const { return *reinterpret_cast<const Record*>(m_bytes.data()); }
+    // The end of the buffer, for reading a list the record points into.
+    const char* End() const { return reinterpret_cast<const char*>(m_bytes.data() + m_bytes.size()); }
+
+  private:
+    friend DWORD QueryConfig(SC_HANDLE service, ScmRecord* record);
+    friend DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record);
+    std::vector<BYTE> m_bytes;
+};
+
+// QueryServiceConfigA into the record (As<QUERY_SERVICE_CONFIGA>()), grown
+// once to the size the SCM asks for. ERROR_SUCCESS or the code of the call that
+// failed; the record is then not to be read.
+DWORD QueryConfig(SC_HANDLE service, ScmRecord* record);
+// QueryServiceConfig2A of one item (`level`) into the record, the same way.
+DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record);
+
+struct ServiceEntry {
+    std::string name;
+    SERVICE_STATUS_PROCESS status{};
+};
+
+// Every service of `serviceType` (SERVICE_WIN32, SERVICE_DRIVER or both) in
+// any state, as the SCM lists them. ERROR_SUCCESS or the code of the failed
+// call (ERROR_INVALID_DATA for an answer that never fits); `services` is then
+// empty.
+DWORD EnumerateServices(SC_HANDLE scManager, DWORD serviceType, std::vector<ServiceEntry>* services);
