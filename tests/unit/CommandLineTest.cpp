@@ -100,7 +100,7 @@ TEST(CommandLineTest, EachReaderFindsTheProgramByItsOwnRules)
         {kRecovery, "C:\\Tools\\run.exe  -a b", "C:\\Tools\\run.exe", "C:\\Tools\\run.exe", "-a b", false, {}},
         // A name without ".exe" that exists with its blank.
         {kScm, "C:\\Tools\\x y", "C:\\Tools\\x", "C:\\Tools\\x.exe", " y", false, {}},
-        {kInstall, "C:\\Tools\\x y", "C:\\Tools\\x y", "C:\\Tools\\x y", "", false, {}},
+        {kInstall, "C:\\Tools\\x y", "C:\\Tools\\x y", "C:\\Tools\\x y.exe", "", false, {}},
         // Leading blanks and tabs: only the service manager's reading passes over them.
         {kScm, " \tC:\\Tools\\run.exe\t-a", "C:\\Tools\\run.exe", "C:\\Tools\\run.exe", "\t-a", false, {}},
         {kInstall, " C:\\Tools\\run.exe", "", "", "C:\\Tools\\run.exe", false, {}},
