@@ -68,22 +68,8 @@ std::string Describe(const hosted::SettingsChange& change)
     const auto add = [&text](const char* name, const std::string& value) {
         text += (text.empty() ? "" : ";") + std::string(name) + "=" + value;
     };
-    if (change.application)
-        add("Application", *change.application);
-    if (change.directory)
-        add("AppDirectory", *change.directory);
-    if (change.parameters)
-        add("AppParameters", *change.parameters);
-    if (change.stdoutPath)
-        add("AppStdout", *change.stdoutPath);
-    if (change.stderrPath)
-        add("AppStderr", *change.stderrPath);
-    if (change.rotateBytes)
-        add("AppRotateBytes", std::to_string(*change.rotateBytes));
-    if (change.exit)
-        add("AppExit", hosted::ExitActionName(*change.exit));
-    if (change.restartDelay)
-        add("AppRestartDelay", std::to_string(*change.restartDelay));
+    for (const auto& [value, written] : change.Entries())
+        add(value->name, written);
     return text;
 }
 
