@@ -4,7 +4,6 @@
 // reads, so that a service set up by it moves to our host with its ImagePath alone.
 #include <windows.h>
 
-#include <optional>
 #include <string>
 #include <utility>
 #include <variant>
