@@ -64,13 +64,9 @@ Json Hosted(const std::optional<hosted::Settings>& settings)
     if (!settings)
         return Json();
     Json object;
-    object["app"] = Text(settings->application);
-    object["dir"] = Text(settings->directory);
-    object["args"] = Text(settings->parameters);
-    object["stdout"] = Text(settings->stdoutPath);
-    object["stderr"] = Text(settings->stderrPath);
-    // In the words `set NAME exit` takes.
-    object["exit"] = ExitActionWord(settings->exit);
+    for (const hosted::Value& value : hosted::Values())
+        if (value.jsonKey)
+            object[value.jsonKey] = Text(HostedJsonText(value, *settings));
     return object;
 }
 
@@ -90,17 +86,9 @@ std::string Joined(const std::vector<std::string>& names)
 // The hosted program's settings as the host will use them, one line each.
 void PrintHosted(const hosted::Settings& settings)
 {
-    const std::string discarded = "(none: discarded)";
-    PrintLine("Hosted program: " + Shown(settings.application));
-    PrintLine("Hosted folder: " + Shown(settings.directory));
-    PrintLine("Hosted arguments: " + Shown(settings.parameters));
-    PrintLine("Hosted stdout: " + (settings.stdoutPath.empty() ? discarded : settings.stdoutPath));
-    PrintLine("Hosted stderr: " + (settings.stderrPath.empty() ? discarded : settings.stderrPath));
-    PrintLine("Hosted log rotation: " + (settings.rotateBytes == 0
-                                             ? std::string("never")
-                                             : "past " + std::to_string(settings.rotateBytes) + " bytes"));
-    PrintLine("Hosted exit: " + ExitActionWord(settings.exit));
-    PrintLine("Hosted restart delay: " + std::to_string(settings.restartDelay) + " ms");
+    for (const hosted::Value& value : hosted::Values())
+        if (value.label)
+            PrintLine("Hosted " + std::string(value.label) + ": " + HostedShown(value, settings));
     // A value the host cannot use, with the default it takes instead.
     for (const std::string& problem : settings.problems)
         PrintLine("Hosted setting ignored: " + problem);

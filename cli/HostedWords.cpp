@@ -1,97 +1,172 @@
 #include "cli/HostedWords.h"
 
-#include "host/HostRules.h"
+#include <cctype>
 
-const char kHostedFields[] = "app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay";
+#include "host/HostRules.h"
 
 namespace
 {
-struct ExitWord {
-    const char* word;
-    hosted::ExitAction action;
-};
-
-const ExitWord kExitWords[] = {{"restart", hosted::ExitAction::Restart},
-                               {"ignore", hosted::ExitAction::Ignore},
-                               {"exit", hosted::ExitAction::Exit}};
-
-// The fields that take one text, with the setting each one changes.
-struct TextField {
-    const char* field;
-    std::optional<std::string> hosted::SettingsChange::*setting;
-};
-
-const TextField kTextFields[] = {{"app", &hosted::SettingsChange::application},
-                                 {"dir", &hosted::SettingsChange::directory},
-                                 {"stdout", &hosted::SettingsChange::stdoutPath},
-                                 {"stderr", &hosted::SettingsChange::stderrPath}};
-
-struct NumberField {
-    const char* field;
-    std::optional<DWORD> hosted::SettingsChange::*setting;
-    const char* unit;
-};
-
-const NumberField kNumberFields[] = {{"rotate-bytes", &hosted::SettingsChange::rotateBytes, "bytes"},
-                                     {"restart-delay", &hosted::SettingsChange::restartDelay, "milliseconds"}};
+// Usage lines are wrapped at this width.
+const size_t kUsageWidth = 120;
 
 bool Refuse(const std::string& text, std::string& problem)
 {
     problem = text;
     return false;
 }
+
+// The exit actions' names are plain ASCII.
+std::string Lower(std::string text)
+{
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
+
+// An exit action's words: its names in lower case.
+std::vector<std::string> ChoiceWords(const hosted::Value& value)
+{
+    std::vector<std::string> words;
+    for (const std::string& name : hosted::ChoiceNames(value))
+        words.push_back(Lower(name));
+    return words;
+}
+
+// "a, b or c" with `last` before the last one; "a|b|c" with "|" for both.
+std::string Listed(const std::vector<std::string>& words, const char* between, const char* last)
+{
+    std::string text;
+    for (size_t i = 0; i < words.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == words.size() ? last : between) + words[i];
+    return text;
+}
+
+// The change's text for the field's one word; false with the problem when the word is not one the field takes.
+bool TextOfWord(const hosted::Value& value, const std::string& field, const std::string& word, std::string& text,
+                std::string& problem)
+{
+    switch (value.kind()) {
+    case hosted::Kind::Text:
+    case hosted::Kind::List:
+        // Without a program there is nothing to host: only the others fall back to a default.
+        if (value.required && word.empty())
+            return Refuse(field + " takes " + value.what + "; it cannot be empty.", problem);
+        text = word;
+        return true;
+    case hosted::Kind::Number: {
+        DWORD number = 0;
+        if (!ParseDword(word, number))
+            return Refuse(field + " takes a whole number of " + value.unit + " from 0 to 4294967295.", problem);
+        text = std::to_string(number);
+        return true;
+    }
+    case hosted::Kind::Choice: {
+        const std::vector<std::string> words = ChoiceWords(value);
+        for (size_t i = 0; i < words.size(); ++i) {
+            if (word == words[i]) {
+                text = hosted::ChoiceNames(value)[i];
+                return true;
+            }
+        }
+        return Refuse(field + " takes " + Listed(words, ", ", " or ") + ".", problem);
+    }
+    }
+    return false;
+}
+
+// Words joined by blanks, broken into lines no longer than the width.
+std::string Wrapped(const std::string& text)
+{
+    std::string out, line, word;
+    const auto flush = [&] {
+        if (word.empty())
+            return;
+        if (!line.empty() && line.size() + 1 + word.size() > kUsageWidth) {
+            out += line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+        word.clear();
+    };
+    for (char c : text) {
+        if (c == ' ')
+            flush();
+        else
+            word += c;
+    }
+    flush();
+    return out + line;
+}
 } // namespace
+
+std::string HostedFields()
+{
+    std::vector<std::string> words;
+    for (const hosted::Value& value : hosted::Values())
+        if (value.word)
+            words.push_back(value.word);
+    return Listed(words, ", ", ", ");
+}
 
 bool IsHostedField(const std::string& field)
 {
-    if (field == "args" || field == "exit")
-        return true;
-    for (const TextField& row : kTextFields)
-        if (field == row.field)
-            return true;
-    for (const NumberField& row : kNumberFields)
-        if (field == row.field)
-            return true;
-    return false;
+    return hosted::FindWord(field) != nullptr;
 }
 
 bool ParseHostedField(const std::string& field, const std::vector<std::string>& values, hosted::SettingsChange& change,
                       std::string& problem)
 {
-    if (field == "args") {
+    const hosted::Value* value = hosted::FindWord(field);
+    if (!value)
+        return Refuse("Unknown hosted field: " + field + " (" + HostedFields() + ").", problem);
+    if (value->words == hosted::Words::Arguments) {
         const bool none = values.empty() || (values.size() == 1 && values[0].empty());
-        change.parameters = none ? std::string() : JoinArguments(values);
+        change.Set(value->name, none ? std::string() : JoinArguments(values));
+        return true;
+    }
+    if (value->words == hosted::Words::Entries) {
+        change.Set(value->name, Listed(values, "\n", "\n"));
         return true;
     }
     if (values.size() != 1)
         return Refuse(field + " takes one value.", problem);
-    const std::string& value = values[0];
-    for (const TextField& row : kTextFields) {
-        if (field != row.field)
+    std::string text;
+    if (!TextOfWord(*value, field, values[0], text, problem))
+        return false;
+    change.Set(value->name, text);
+    return true;
+}
+
+std::string HostedFieldsUsage()
+{
+    std::string fields;
+    std::vector<std::string> removable;
+    for (const hosted::Value& value : hosted::Values()) {
+        if (!value.word)
             continue;
-        // Without a program there is nothing to host: only the others fall back to a default.
-        if (field == "app" && value.empty())
-            return Refuse("app takes the program to run; it cannot be empty.", problem);
-        change.*row.setting = value;
-        return true;
+        const std::string usage =
+            value.kind() == hosted::Kind::Choice ? Listed(ChoiceWords(value), "|", "|") : value.usage;
+        fields += (fields.empty() ? "" : ", ") + std::string(value.word) + " " + usage;
+        if ((value.kind() == hosted::Kind::Text || value.kind() == hosted::Kind::List) && !value.required)
+            removable.push_back(value.word);
     }
-    for (const NumberField& row : kNumberFields) {
-        if (field != row.field)
-            continue;
-        DWORD number = 0;
-        if (!ParseDword(value, number))
-            return Refuse(field + " takes a whole number of " + row.unit + " from 0 to 4294967295.", problem);
-        change.*row.setting = number;
-        return true;
-    }
-    if (field == "exit") {
-        hosted::ExitAction action = hosted::ExitAction::Restart;
-        if (!ExitActionFromWord(value, action))
-            return Refuse("exit takes restart, ignore or exit.", problem);
-        change.exit = action;
-        return true;
-    }
-    return Refuse("Unknown hosted field: " + field + " (" + kHostedFields + ").", problem);
+    return Wrapped("For a service run by Korvald's host: " + fields + ". An empty text removes " +
+                   Listed(removable, ", ", " or ") + ", so that its default applies.");
+}
+
+std::string HostedJsonText(const hosted::Value& value, const hosted::Settings& settings)
+{
+    const std::string text = hosted::TextOf(value, settings);
+    return value.kind() == hosted::Kind::Choice ? Lower(text) : text;
+}
+
+std::string HostedShown(const hosted::Value& value, const hosted::Settings& settings)
+{
+    const std::string text = HostedJsonText(value, settings);
+    const bool nothing = text.empty() || (value.kind() == hosted::Kind::Number && text == "0");
+    if (nothing && value.shownEmpty)
+        return value.shownEmpty;
+    return value.shownBefore + text + value.shownAfter;
 }
 
 std::string JoinArguments(const std::vector<std::string>& arguments)
@@ -107,35 +182,16 @@ std::string JoinArguments(const std::vector<std::string>& arguments)
 
 bool ParseDword(const std::string& text, DWORD& value)
 {
-    if (text.empty())
-        return false;
-    unsigned long long number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-        if (number > MAXDWORD)
-            return false;
-    }
-    value = static_cast<DWORD>(number);
-    return true;
+    return hosted::ParseNumber(text, &value);
 }
 
 bool ExitActionFromWord(const std::string& word, hosted::ExitAction& action)
 {
-    for (const ExitWord& row : kExitWords) {
-        if (word == row.word) {
-            action = row.action;
-            return true;
-        }
-    }
-    return false;
+    // Only korvaldc's own words, not the stored names in any case.
+    return Lower(word) == word && hosted::ParseExitAction(word, &action);
 }
 
 std::string ExitActionWord(hosted::ExitAction action)
 {
-    for (const ExitWord& row : kExitWords)
-        if (row.action == action)
-            return row.word;
-    return std::string();
+    return Lower(hosted::ExitActionName(action));
 }

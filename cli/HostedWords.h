@@ -1,7 +1,7 @@
 #pragma once
 // The words of `korvaldc set NAME FIELD VALUE...` for a service run by
-// Korvald's host, and the words korvaldc shows for its settings. Pure: no
-// registry call.
+// Korvald's host, and the words korvaldc shows for its settings, all taken
+// from the table of hosted values. Pure: no registry call.
 #include <windows.h>
 
 #include <string>
@@ -9,19 +9,29 @@
 
 #include "services/HostedSettings.h"
 
-// The fields that change the hosted program's settings, as the usage lists them.
-extern const char kHostedFields[]; // "app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay"
+// The fields that change the hosted program's settings, as the usage lists
+// them: "app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay".
+std::string HostedFields();
 
 bool IsHostedField(const std::string& field);
 
-// The field's words as a change of the one setting it names. app, dir, stdout
-// and stderr take one text (an empty one removes dir, stdout or stderr, so
-// that its default applies; app cannot be empty); args takes the program's
-// arguments, one word each (none, or one empty word, removes them);
-// rotate-bytes and restart-delay a decimal number that fits a DWORD; exit
-// restart, ignore or exit. False, with `problem` saying why, when they make no change.
+// The field's words as a change of the one setting it names. A text field
+// takes one text (an empty one removes the value, so that its default applies;
+// a required one cannot be empty); args takes the program's arguments, one
+// word each (none, or one empty word, removes them); a number field a decimal
+// number that fits a DWORD; exit restart, ignore or exit. False, with
+// `problem` saying why, when they make no change.
 bool ParseHostedField(const std::string& field, const std::vector<std::string>& values, hosted::SettingsChange& change,
                       std::string& problem);
+
+// `set`'s usage for the hosted fields, wrapped as the rest of the usage.
+std::string HostedFieldsUsage();
+
+// A value as `config` shows it: in the words `set` takes (an exit action in
+// lower case), an empty text or a zero by what it stands for.
+std::string HostedShown(const hosted::Value& value, const hosted::Settings& settings);
+// The same without the words around it, for --json.
+std::string HostedJsonText(const hosted::Value& value, const hosted::Settings& settings);
 
 // The program's arguments as one command-line tail, each quoted with the
 // host's own routine where the C runtime would split it otherwise.

@@ -18,9 +18,6 @@
 
 namespace
 {
-const char kFields[] = "display, description, path, type, interactive, start, error, account, depend, recovery; "
-                       "for a hosted service app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay";
-
 // What the field's words make of the desired configuration; an error code
 // and a message when they make nothing.
 struct Change {
@@ -33,83 +30,121 @@ Change Refuse(const std::string& message)
     return {ERROR_INVALID_PARAMETER, message};
 }
 
-Change OneValue(const SetRequest& request, std::string& value)
+// One field of the service's own configuration: the word, whether it takes
+// exactly one value, and what its words make of the desired configuration.
+struct Field {
+    const char* word;
+    bool oneValue;
+    Change (*apply)(const std::vector<std::string>& values, const ServiceConfig& current, ServiceConfig& desired);
+};
+
+const Field kFieldTable[] = {
+    {"display", true,
+     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
+         desired.displayName = v[0];
+         return Change{};
+     }},
+    {"description", true,
+     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
+         desired.description.state = ItemState::Read;
+         desired.description.value = v[0];
+         return Change{};
+     }},
+    {"path", true,
+     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
+         desired.binaryPath = ServicePathForScm(v[0].c_str(), desired.serviceType, IsExistingFile).str();
+         return Change{};
+     }},
+    {"type", true,
+     [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
+         const bool interactive = (current.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
+         if (!ServiceTypeFromWord(v[0], interactive, desired.serviceType))
+             return Refuse("type takes own, shared, driver or filesystem.");
+         return Change{};
+     }},
+    {"interactive", true,
+     [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
+         if (v[0] != "on" && v[0] != "off")
+             return Refuse("interactive takes on or off.");
+         desired.serviceType = v[0] == "on" ? (current.serviceType | SERVICE_INTERACTIVE_PROCESS)
+                                            : (current.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS));
+         return Change{};
+     }},
+    {"start", true,
+     [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
+         StartChoice start;
+         if (!StartFromWord(v[0], start))
+             return Refuse("start takes boot, system, auto, delayed, demand or disabled.");
+         desired.startType = start.startType;
+         desired.delayedAutoStart.state = ItemState::Read;
+         desired.delayedAutoStart.value = start.delayed;
+         // Unchanged where the system has no such item and none was asked for.
+         if (!current.delayedAutoStart.Available() && !start.delayed)
+             desired.delayedAutoStart = current.delayedAutoStart;
+         return Change{};
+     }},
+    {"error", true,
+     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
+         if (!ErrorControlFromWord(v[0], desired.errorControl))
+             return Refuse("error takes ignore, normal, severe or critical.");
+         return Change{};
+     }},
+    {"account", true,
+     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
+         desired.account = AccountNameForScm(AccountKindOf(v[0]), v[0]);
+         return Change{};
+     }},
+    {"depend", false,
+     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
+         std::vector<CString> entries(v.begin(), v.end());
+         for (const CString& entry : entries)
+             if (entry.IsEmpty() || entry == "+")
+                 return Refuse("A dependency needs a name.");
+         const CString problem = DependencyListProblem(entries);
+         if (!problem.IsEmpty())
+             return Refuse(problem.str());
+         desired.dependencies = v;
+         return Change{};
+     }},
+    {"recovery", false,
+     [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
+         RecoveryWords words;
+         std::string problem;
+         if (!ParseRecoveryWords(v, words, problem))
+             return Refuse(problem);
+         FailureActions actions = current.failureActions.Available() ? current.failureActions.value : FailureActions();
+         actions.actions.clear();
+         for (const RecoveryWords::Action& action : words.actions)
+             actions.actions.push_back({action.type, action.delayMs});
+         if (words.resetGiven)
+             actions.resetPeriod = words.resetSeconds;
+         if (words.commandGiven)
+             actions.command = words.command;
+         desired.failureActions.state = ItemState::Read;
+         desired.failureActions.value = actions;
+         return Change{};
+     }},
+};
+
+// Every field `set` takes, as its refusal of an unknown one lists them.
+std::string Fields()
 {
-    if (request.values.size() != 1)
-        return Refuse(request.field + " takes one value.");
-    value = request.values[0];
-    return {};
+    std::string words;
+    for (const Field& field : kFieldTable)
+        words += (words.empty() ? "" : ", ") + std::string(field.word);
+    return words + "; for a hosted service " + HostedFields();
 }
 
 Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceConfig& desired)
 {
-    const std::string& field = request.field;
-    std::string value;
-    if (field == "display" || field == "description" || field == "path" || field == "type" || field == "interactive" ||
-        field == "start" || field == "error" || field == "account") {
-        const Change one = OneValue(request, value);
-        if (one.error != ERROR_SUCCESS)
-            return one;
+    for (const Field& field : kFieldTable) {
+        if (request.field != field.word)
+            continue;
+        if (field.oneValue && request.values.size() != 1)
+            return Refuse(request.field + " takes one value.");
+        return field.apply(request.values, current, desired);
     }
-    if (field == "display") {
-        desired.displayName = value;
-    } else if (field == "description") {
-        desired.description.state = ItemState::Read;
-        desired.description.value = value;
-    } else if (field == "path") {
-        desired.binaryPath = ServicePathForScm(value.c_str(), desired.serviceType, IsExistingFile).str();
-    } else if (field == "type") {
-        const bool interactive = (current.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
-        if (!ServiceTypeFromWord(value, interactive, desired.serviceType))
-            return Refuse("type takes own, shared, driver or filesystem.");
-    } else if (field == "interactive") {
-        if (value != "on" && value != "off")
-            return Refuse("interactive takes on or off.");
-        desired.serviceType = value == "on" ? (current.serviceType | SERVICE_INTERACTIVE_PROCESS)
-                                            : (current.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS));
-    } else if (field == "start") {
-        StartChoice start;
-        if (!StartFromWord(value, start))
-            return Refuse("start takes boot, system, auto, delayed, demand or disabled.");
-        desired.startType = start.startType;
-        desired.delayedAutoStart.state = ItemState::Read;
-        desired.delayedAutoStart.value = start.delayed;
-        // Unchanged where the system has no such item and none was asked for.
-        if (!current.delayedAutoStart.Available() && !start.delayed)
-            desired.delayedAutoStart = current.delayedAutoStart;
-    } else if (field == "error") {
-        if (!ErrorControlFromWord(value, desired.errorControl))
-            return Refuse("error takes ignore, normal, severe or critical.");
-    } else if (field == "account") {
-        desired.account = AccountNameForScm(AccountKindOf(value), value);
-    } else if (field == "depend") {
-        std::vector<CString> entries(request.values.begin(), request.values.end());
-        for (const CString& entry : entries)
-            if (entry.IsEmpty() || entry == "+")
-                return Refuse("A dependency needs a name.");
-        const CString problem = DependencyListProblem(entries);
-        if (!problem.IsEmpty())
-            return Refuse(problem.str());
-        desired.dependencies = request.values;
-    } else if (field == "recovery") {
-        RecoveryWords words;
-        std::string problem;
-        if (!ParseRecoveryWords(request.values, words, problem))
-            return Refuse(problem);
-        FailureActions actions = current.failureActions.Available() ? current.failureActions.value : FailureActions();
-        actions.actions.clear();
-        for (const RecoveryWords::Action& action : words.actions)
-            actions.actions.push_back({action.type, action.delayMs});
-        if (words.resetGiven)
-            actions.resetPeriod = words.resetSeconds;
-        if (words.commandGiven)
-            actions.command = words.command;
-        desired.failureActions.state = ItemState::Read;
-        desired.failureActions.value = actions;
-    } else {
-        return Refuse("Unknown field: " + field + " (" + kFields + ").");
-    }
-    return {};
+    return Refuse("Unknown field: " + request.field + " (" + Fields() + ").");
 }
 // A setting of the hosted program, in the service's Parameters key, as the
 // properties window writes it; only a service run by Korvald's host has them.

@@ -1,11 +1,15 @@
 #include "cli/Usage.h"
 
+#include "cli/HostedWords.h"
+
 namespace
 {
 struct VerbHelp {
     const char* verb;
     const char* synopsis;
     const char* details;
+    // What follows the details, made from a table of settings.
+    std::string (*moreDetails)() = nullptr;
 };
 
 // One row per synopsis line; stop, pause and continue share theirs.
@@ -35,10 +39,8 @@ const VerbHelp kVerbs[] = {
     {"set", "korvaldc set NAME FIELD VALUE... [--password-stdin]",
      "Changes one item, as the properties window writes it. Fields: display, description, path, type, "
      "interactive on|off, start, error,\naccount NAME (with --password-stdin), depend NAME... (none: remove "
-     "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, command=TEXT).\n"
-     "For a service run by Korvald's host: app PROGRAM, dir FOLDER, args [--] ARGUMENT... (the program's own words, "
-     "each one\nargument), stdout FILE, stderr FILE, rotate-bytes BYTES, exit restart|ignore|exit, restart-delay MS. "
-     "An empty text\nremoves dir, args, stdout or stderr, so that its default applies."},
+     "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, command=TEXT).\n",
+     HostedFieldsUsage},
     {"uninstall", "korvaldc uninstall NAME", "Marks the service for deletion."},
     {"start", "korvaldc start NAME [PARAMETER] [--wait [SECONDS]]",
      "Starts the service with one start parameter (empty when none is given).\n"
@@ -75,7 +77,8 @@ std::string VerbUsage(const std::string& verb)
     const VerbHelp* row = Find(verb);
     if (!row)
         return GeneralUsage();
-    return std::string("Usage: ") + row->synopsis + "\n" + row->details + "\n";
+    return std::string("Usage: ") + row->synopsis + "\n" + row->details + (row->moreDetails ? row->moreDetails() : "") +
+           "\n";
 }
 
 std::string GeneralUsage()

@@ -43,6 +43,48 @@ void DDX_Text(CDataExchange* pDX, int id, CString& value)
         ::SetWindowTextA(control, value);
 }
 
+void DDX_Text(CDataExchange* pDX, int id, std::string& value)
+{
+    CString text(value);
+    DDX_Text(pDX, id, text);
+    value = text.str();
+}
+
+void DDX_Check(CDataExchange* pDX, int id, bool& value)
+{
+    BOOL checked = value ? BST_CHECKED : BST_UNCHECKED;
+    DDX_Check(pDX, id, checked);
+    value = checked == BST_CHECKED;
+}
+
+void DDX_CBString(CDataExchange* pDX, int id, std::string& value)
+{
+    CString text(value);
+    DDX_CBString(pDX, id, text);
+    value = text.str();
+}
+
+void DDX_LBStrings(CDataExchange* pDX, int id, std::vector<std::string>& entries)
+{
+    HWND control = pDX->Control(id);
+    if (!pDX->m_bSaveAndValidate) {
+        ::SendMessageA(control, LB_RESETCONTENT, 0, 0);
+        for (const std::string& entry : entries)
+            ::SendMessageA(control, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(entry.c_str()));
+        return;
+    }
+    entries.clear();
+    const LRESULT count = ::SendMessageA(control, LB_GETCOUNT, 0, 0);
+    for (LRESULT i = 0; i < count; ++i) {
+        const LRESULT length = ::SendMessageA(control, LB_GETTEXTLEN, static_cast<WPARAM>(i), 0);
+        if (length == LB_ERR)
+            continue;
+        std::vector<char> text(static_cast<size_t>(length) + 1);
+        ::SendMessageA(control, LB_GETTEXT, static_cast<WPARAM>(i), reinterpret_cast<LPARAM>(text.data()));
+        entries.emplace_back(text.data());
+    }
+}
+
 void DDX_Check(CDataExchange* pDX, int id, BOOL& value)
 {
     HWND control = pDX->Control(id);

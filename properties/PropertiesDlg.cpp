@@ -18,24 +18,32 @@ namespace
 {
 const int kAccountRadios[] = {IDC_PROP_LOCAL_SYSTEM, IDC_PROP_LOCAL_SERVICE, IDC_PROP_NETWORK_SERVICE,
                               IDC_PROP_THIS_ACCOUNT};
-const AccountKind kAccountKinds[] = {AccountKind::LocalSystem, AccountKind::LocalService, AccountKind::NetworkService,
-                                     AccountKind::Named};
 const int kRecoveryControls[] = {IDC_PROP_FIRST_FAILURE, IDC_PROP_SECOND_FAILURE,  IDC_PROP_LATER_FAILURES,
                                  IDC_PROP_RESET_DAYS,    IDC_PROP_RESTART_MINUTES, IDC_PROP_PROGRAM,
                                  IDC_PROP_PARAMETERS};
-const int kHostedFields[] = {IDC_HOSTED_APPLICATION, IDC_HOSTED_DIRECTORY, IDC_HOSTED_PARAMETERS,   IDC_HOSTED_STDOUT,
-                             IDC_HOSTED_STDERR,      IDC_HOSTED_EXIT,      IDC_HOSTED_RESTART_DELAY};
+// The hosted values the group shows, each in its control, with the refusal of
+// an entry that cannot be written: an empty required text, or a number that is none.
+struct HostedControl {
+    const char* value;
+    int id;
+    const char* refusal;
+};
+const HostedControl kHostedControls[] = {
+    {hosted::kApplication, IDC_HOSTED_APPLICATION, kHostedApplicationEmpty},
+    {hosted::kAppDirectory, IDC_HOSTED_DIRECTORY, nullptr},
+    {hosted::kAppParameters, IDC_HOSTED_PARAMETERS, nullptr},
+    {hosted::kAppStdout, IDC_HOSTED_STDOUT, nullptr},
+    {hosted::kAppStderr, IDC_HOSTED_STDERR, nullptr},
+    {hosted::kAppExit, IDC_HOSTED_EXIT, nullptr},
+    {hosted::kAppRestartDelay, IDC_HOSTED_RESTART_DELAY, kHostedRestartDelayInvalid},
+};
 const int kBottomButtons[] = {IDOK, IDCANCEL, IDC_APPLY};
 const char kCouldNotRead[] = "Could not be read.";
 const char kNoAccountName[] = "Enter the name of the account.";
 
-int AccountIndex(AccountKind kind)
+const hosted::Value& HostedValue(const HostedControl& control)
 {
-    for (int i = 0; i < 4; ++i) {
-        if (kAccountKinds[i] == kind)
-            return i;
-    }
-    return 0;
+    return *hosted::FindValue(control.value);
 }
 
 // A control's place in its dialog's client area.
@@ -83,30 +91,33 @@ void CPropertiesDlg::DoDataExchange(CDataExchange* pDX)
     CDialog::DoDataExchange(pDX);
     DDX_Control(pDX, IDC_PROP_DEPENDENCIES, m_listDependencies);
     DDX_Control(pDX, IDC_PROP_DEPENDENTS, m_listDependents);
-    DDX_Text(pDX, IDC_PROP_DISPLAY_NAME, m_strDisplayName);
-    DDX_Text(pDX, IDC_PROP_DESCRIPTION, m_strDescription);
-    DDX_Text(pDX, IDC_PROP_PATH, m_strPath);
-    DDX_CBIndex(pDX, IDC_PROP_SERVICE_TYPE, m_nServiceType);
-    DDX_Check(pDX, IDC_PROP_INTERACTIVE, m_bInteractive);
-    DDX_CBIndex(pDX, IDC_PROP_START_TYPE, m_nStartType);
-    DDX_CBIndex(pDX, IDC_PROP_ERROR_CONTROL, m_nErrorControl);
-    DDX_Radio(pDX, IDC_PROP_LOCAL_SYSTEM, m_nAccount);
-    DDX_Text(pDX, IDC_PROP_ACCOUNT, m_strAccount);
-    DDX_CBIndex(pDX, IDC_PROP_FIRST_FAILURE, m_nFirstFailure);
-    DDX_CBIndex(pDX, IDC_PROP_SECOND_FAILURE, m_nSecondFailure);
-    DDX_CBIndex(pDX, IDC_PROP_LATER_FAILURES, m_nLaterFailures);
-    DDX_Text(pDX, IDC_PROP_RESET_DAYS, m_strResetDays);
-    DDX_Text(pDX, IDC_PROP_RESTART_MINUTES, m_strRestartMinutes);
-    DDX_Text(pDX, IDC_PROP_PROGRAM, m_strProgram);
-    DDX_Text(pDX, IDC_PROP_PARAMETERS, m_strParameters);
-    DDX_Check(pDX, IDC_PROP_NON_CRASH, m_bNonCrash);
-    DDX_Text(pDX, IDC_HOSTED_APPLICATION, m_strHostedApplication);
-    DDX_Text(pDX, IDC_HOSTED_DIRECTORY, m_strHostedDirectory);
-    DDX_Text(pDX, IDC_HOSTED_PARAMETERS, m_strHostedParameters);
-    DDX_Text(pDX, IDC_HOSTED_STDOUT, m_strHostedStdout);
-    DDX_Text(pDX, IDC_HOSTED_STDERR, m_strHostedStderr);
-    DDX_CBIndex(pDX, IDC_HOSTED_EXIT, m_nHostedExit);
-    DDX_Text(pDX, IDC_HOSTED_RESTART_DELAY, m_strHostedDelay);
+    DDX_Text(pDX, IDC_PROP_DISPLAY_NAME, m_form.displayName);
+    DDX_Text(pDX, IDC_PROP_DESCRIPTION, m_form.description);
+    DDX_Text(pDX, IDC_PROP_PATH, m_form.path);
+    DDX_CBIndex(pDX, IDC_PROP_SERVICE_TYPE, m_form.typeIndex);
+    DDX_Check(pDX, IDC_PROP_INTERACTIVE, m_form.interactive);
+    DDX_CBIndex(pDX, IDC_PROP_START_TYPE, m_form.startIndex);
+    DDX_CBIndex(pDX, IDC_PROP_ERROR_CONTROL, m_form.errorIndex);
+    // The radio buttons are in the order of AccountKind.
+    DDX_Radio(pDX, IDC_PROP_LOCAL_SYSTEM, m_form.account);
+    DDX_Text(pDX, IDC_PROP_ACCOUNT, m_form.accountName);
+    DDX_LBStrings(pDX, IDC_PROP_DEPENDENCIES, m_form.dependencies);
+    DDX_CBIndex(pDX, IDC_PROP_FIRST_FAILURE, m_form.actions[0]);
+    DDX_CBIndex(pDX, IDC_PROP_SECOND_FAILURE, m_form.actions[1]);
+    DDX_CBIndex(pDX, IDC_PROP_LATER_FAILURES, m_form.actions[2]);
+    DDX_Text(pDX, IDC_PROP_RESET_DAYS, m_form.resetDays);
+    DDX_Text(pDX, IDC_PROP_RESTART_MINUTES, m_form.restartMinutes);
+    DDX_Text(pDX, IDC_PROP_PROGRAM, m_form.program);
+    DDX_Text(pDX, IDC_PROP_PARAMETERS, m_form.parameters);
+    DDX_Check(pDX, IDC_PROP_NON_CRASH, m_form.actionsOnNonCrashFailures);
+    // A choice by its name, which is its list entry; any other value as text.
+    for (const HostedControl& control : kHostedControls) {
+        std::string& text = m_form.hosted[control.value];
+        if (HostedValue(control).kind() == hosted::Kind::Choice)
+            DDX_CBString(pDX, control.id, text);
+        else
+            DDX_Text(pDX, control.id, text);
+    }
 }
 
 bool CPropertiesDlg::OnCommand(UINT id, UINT code)
@@ -131,9 +142,11 @@ BOOL CPropertiesDlg::OnInitDialog()
     SetWindowText("Properties of " + m_strServiceName);
     // No length limit of the edit box's own: the SCM's texts come whole.
     for (int id : {IDC_PROP_DISPLAY_NAME, IDC_PROP_DESCRIPTION, IDC_PROP_PATH, IDC_PROP_ACCOUNT, IDC_PROP_PROGRAM,
-                   IDC_PROP_PARAMETERS, IDC_HOSTED_APPLICATION, IDC_HOSTED_DIRECTORY, IDC_HOSTED_PARAMETERS,
-                   IDC_HOSTED_STDOUT, IDC_HOSTED_STDERR})
+                   IDC_PROP_PARAMETERS})
         ::SendDlgItemMessageA(m_hWnd, id, EM_SETLIMITTEXT, 0, 0);
+    for (const HostedControl& control : kHostedControls)
+        if (HostedValue(control).kind() == hosted::Kind::Text)
+            ::SendDlgItemMessageA(m_hWnd, control.id, EM_SETLIMITTEXT, 0, 0);
     m_hostedGroupHeight = ChildRect(m_hWnd, GetDlgItem(IDOK)).top - ChildRect(m_hWnd, GetDlgItem(IDC_HOSTED_GROUP)).top;
     if (!Reload(nullptr, nullptr))
         EndDialog(IDCANCEL); // never shown
@@ -169,37 +182,9 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
     m_loaded = ReadForm();
 
     if (result && entered) {
-        // The user's entries of the items that were not written stay in the form.
-        PropertiesForm shown = m_loaded;
-        if (!result->Wrote(ConfigPart::Base) && BaseFieldsChanged(before, *entered)) {
-            shown.displayName = entered->displayName;
-            shown.path = entered->path;
-            shown.typeIndex = entered->typeIndex;
-            shown.interactive = entered->interactive;
-            shown.errorIndex = entered->errorIndex;
-            shown.account = entered->account;
-            shown.accountName = entered->accountName;
-            shown.dependencies = entered->dependencies;
-        }
-        // The start type list holds the base start type and the delayed start.
-        if ((!result->Wrote(ConfigPart::Base) || !result->Wrote(ConfigPart::DelayedStart)) &&
-            entered->startIndex != before.startIndex)
-            shown.startIndex = entered->startIndex;
-        if (!result->Wrote(ConfigPart::Description) && entered->description != before.description)
-            shown.description = entered->description;
-        if (!result->Wrote(ConfigPart::FailureActions) && RecoveryChanged(before, *entered)) {
-            for (int i = 0; i < 3; ++i)
-                shown.actions[i] = entered->actions[i];
-            shown.resetDays = entered->resetDays;
-            shown.restartMinutes = entered->restartMinutes;
-            shown.program = entered->program;
-            shown.parameters = entered->parameters;
-        }
-        if (!result->Wrote(ConfigPart::FailureActionsFlag) &&
-            entered->actionsOnNonCrashFailures != before.actionsOnNonCrashFailures)
-            shown.actionsOnNonCrashFailures = entered->actionsOnNonCrashFailures;
-        if (!hostedWritten && wasHostedEditable && HostedEditable())
-            shown.hosted = KeepHostedEntries(m_loaded.hosted, before.hosted, entered->hosted);
+        // The user's entries of the items that were not written stay in the form;
+        // the hosted ones only while the group stays the one they were typed in.
+        const bool keepHosted = !hostedWritten && wasHostedEditable && HostedEditable();
         for (ConfigPart part : result->unsupported) {
             if (part == ConfigPart::DelayedStart)
                 m_config.delayedAutoStart.state = ItemState::NotSupported;
@@ -208,7 +193,7 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
             else if (part == ConfigPart::FailureActionsFlag)
                 m_config.failureActionsOnNonCrashFailures.state = ItemState::NotSupported;
         }
-        ShowForm(shown);
+        ShowForm(KeepEntries(m_loaded, before, *entered, *result, !keepHosted));
     }
     ShowSupport();
     ShowDependents();
@@ -224,66 +209,17 @@ DWORD CPropertiesDlg::ReadConfig(ServiceConfig* config)
 PropertiesForm CPropertiesDlg::ReadForm()
 {
     UpdateData(TRUE);
-    PropertiesForm form;
-    form.displayName = m_strDisplayName.str();
-    form.description = m_strDescription.str();
-    form.path = m_strPath.str();
-    form.typeIndex = m_nServiceType;
-    form.interactive = m_bInteractive != FALSE;
-    form.startIndex = m_nStartType;
-    form.errorIndex = m_nErrorControl;
-    form.account = kAccountKinds[m_nAccount >= 0 && m_nAccount < 4 ? m_nAccount : 0];
-    form.accountName = form.account == AccountKind::Named ? m_strAccount.str() : std::string();
-    for (int i = 0; i < m_listDependencies.GetCount(); ++i)
-        form.dependencies.push_back(m_listDependencies.GetText(i).str());
-    form.actions[0] = m_nFirstFailure;
-    form.actions[1] = m_nSecondFailure;
-    form.actions[2] = m_nLaterFailures;
-    form.resetDays = m_strResetDays.str();
-    form.restartMinutes = m_strRestartMinutes.str();
-    form.program = m_strProgram.str();
-    form.parameters = m_strParameters.str();
-    form.actionsOnNonCrashFailures = m_bNonCrash != FALSE;
-    form.hosted.application = m_strHostedApplication.str();
-    form.hosted.directory = m_strHostedDirectory.str();
-    form.hosted.parameters = m_strHostedParameters.str();
-    form.hosted.stdoutPath = m_strHostedStdout.str();
-    form.hosted.stderrPath = m_strHostedStderr.str();
-    form.hosted.exitIndex = m_nHostedExit;
-    form.hosted.restartDelay = m_strHostedDelay.str();
-    return form;
+    // The name box counts only with a named account: it is off otherwise.
+    if (m_form.account != AccountKind::Named)
+        m_form.accountName.clear();
+    return m_form;
 }
 
 void CPropertiesDlg::ShowForm(const PropertiesForm& form)
 {
-    m_strDisplayName = form.displayName.c_str();
-    m_strDescription = WithCrLf(form.description).c_str();
-    m_strPath = form.path.c_str();
-    m_nServiceType = form.typeIndex;
-    m_bInteractive = form.interactive ? TRUE : FALSE;
-    m_nStartType = form.startIndex;
-    m_nErrorControl = form.errorIndex;
-    m_nAccount = AccountIndex(form.account);
-    m_strAccount = form.accountName.c_str();
-    m_nFirstFailure = form.actions[0];
-    m_nSecondFailure = form.actions[1];
-    m_nLaterFailures = form.actions[2];
-    m_strResetDays = form.resetDays.c_str();
-    m_strRestartMinutes = form.restartMinutes.c_str();
-    m_strProgram = form.program.c_str();
-    m_strParameters = form.parameters.c_str();
-    m_bNonCrash = form.actionsOnNonCrashFailures ? TRUE : FALSE;
-    m_strHostedApplication = form.hosted.application.c_str();
-    m_strHostedDirectory = form.hosted.directory.c_str();
-    m_strHostedParameters = form.hosted.parameters.c_str();
-    m_strHostedStdout = form.hosted.stdoutPath.c_str();
-    m_strHostedStderr = form.hosted.stderrPath.c_str();
-    m_nHostedExit = form.hosted.exitIndex;
-    m_strHostedDelay = form.hosted.restartDelay.c_str();
+    m_form = form;
+    m_form.description = WithCrLf(form.description);
     UpdateData(FALSE);
-    m_listDependencies.SendMessage(LB_RESETCONTENT);
-    for (const std::string& entry : form.dependencies)
-        m_listDependencies.AddString(entry.c_str());
     UpdateAccountControls();
 }
 
@@ -308,8 +244,8 @@ void CPropertiesDlg::ShowSupport()
     ::EnableWindow(GetDlgItem(IDC_PROP_NON_CRASH), m_config.failureActionsOnNonCrashFailures.Available());
     ShowNote(IDC_PROP_NON_CRASH_NOTE, m_config.failureActionsOnNonCrashFailures.state);
     ShowHostedGroup(m_hosted);
-    for (int id : kHostedFields)
-        ::EnableWindow(GetDlgItem(id), HostedEditable());
+    for (const HostedControl& control : kHostedControls)
+        ::EnableWindow(GetDlgItem(control.id), HostedEditable());
     ShowNote(IDC_HOSTED_NOTE, m_hostedState);
 }
 
@@ -389,7 +325,7 @@ void CPropertiesDlg::OnChangeDependencies()
         m_listDependencies.AddString(entry);
 }
 
-bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes, DWORD* restartDelay)
+bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes)
 {
     auto refuse = [this](const char* text, int focusId) {
         AfxMessageBox(text, MB_ICONEXCLAMATION);
@@ -418,13 +354,17 @@ bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWOR
         if (!ParseBoundedNumber(form.restartMinutes, kMaxRestartMinutes, restartMinutes))
             return refuse(kRestartMinutesInvalid, IDC_PROP_RESTART_MINUTES);
     }
-    *restartDelay = 0;
     if (HostedEditable()) {
-        // A program left as it was stays as it was, even when it is missing.
-        if (form.hosted.application != m_loaded.hosted.application && IsBlank(form.hosted.application))
-            return refuse(kHostedApplicationEmpty, IDC_HOSTED_APPLICATION);
-        if (!ParseBoundedNumber(form.hosted.restartDelay, 0xFFFFFFFF, restartDelay))
-            return refuse(kHostedRestartDelayInvalid, IDC_HOSTED_RESTART_DELAY);
+        for (const HostedControl& control : kHostedControls) {
+            const hosted::Value& value = HostedValue(control);
+            const std::string& text = form.hosted.at(control.value);
+            DWORD number = 0;
+            // A program left as it was stays as it was, even when it is missing.
+            if (value.required && text != m_loaded.hosted.at(control.value) && IsBlank(text))
+                return refuse(control.refusal, control.id);
+            if (value.kind() == hosted::Kind::Number && !ParseBoundedNumber(text, MAXDWORD, &number))
+                return refuse(control.refusal, control.id);
+        }
     }
     return true;
 }
@@ -433,8 +373,8 @@ bool CPropertiesDlg::OnApply()
 {
     CWaitCursor wait;
     const PropertiesForm entered = ReadForm();
-    DWORD resetDays = 0, restartMinutes = 0, restartDelay = 0;
-    if (!Validate(entered, &resetDays, &restartMinutes, &restartDelay))
+    DWORD resetDays = 0, restartMinutes = 0;
+    if (!Validate(entered, &resetDays, &restartMinutes))
         return false;
 
     const ServiceConfig desired = DesiredConfig(m_config, m_loaded, entered, resetDays, restartMinutes, IsExistingFile);
@@ -462,19 +402,19 @@ bool CPropertiesDlg::OnApply()
         }
     }
     // The host's settings come last; a failed SCM item ended the write before them.
-    const bool hostedWritten = !result.failed && ApplyHostedChange(entered, restartDelay);
+    const bool hostedWritten = !result.failed && ApplyHostedChange(entered);
     Reload(&result, &entered, hostedWritten);
     return !result.failed && result.unsupported.empty() && hostedWritten;
 }
 
-bool CPropertiesDlg::ApplyHostedChange(const PropertiesForm& entered, DWORD restartDelay)
+bool CPropertiesDlg::ApplyHostedChange(const PropertiesForm& entered)
 {
     // Hosted or not as the window was read: a path changed in this same Apply
     // does not decide what happens to the settings the group showed.
     if (!HostedEditable())
         return true;
-    const hosted::SettingsChange change = HostedSettingsChange(m_loaded.hosted, entered.hosted, restartDelay);
-    if (IsEmptyChange(change))
+    const hosted::SettingsChange change = HostedSettingsChange(m_loaded.hosted, entered.hosted);
+    if (change.Empty())
         return true;
     const char* failedValue = nullptr;
     const LONG written = hosted::WriteSettingsChange(m_strServiceName.str(), change, &failedValue);

@@ -18,32 +18,8 @@ class CPropertiesDlg : public CDialog
     CPropertiesDlg(SC_HANDLE service, const CString& serviceName, CWnd* parent = nullptr);
     ~CPropertiesDlg() override;
 
-    // The form, bound to its controls by DoDataExchange.
-    CString m_strDisplayName;
-    CString m_strDescription;
-    CString m_strPath;
-    int m_nServiceType = -1;
-    BOOL m_bInteractive = FALSE;
-    int m_nStartType = -1;
-    int m_nErrorControl = -1;
-    int m_nAccount = 0; // the radio buttons' order: Local System, Local Service, Network Service, this account
-    CString m_strAccount;
-    int m_nFirstFailure = 0;
-    int m_nSecondFailure = 0;
-    int m_nLaterFailures = 0;
-    CString m_strResetDays;
-    CString m_strRestartMinutes;
-    CString m_strProgram;
-    CString m_strParameters;
-    BOOL m_bNonCrash = FALSE;
-    // The group of a hosted service: the settings of the program the host runs.
-    CString m_strHostedApplication;
-    CString m_strHostedDirectory;
-    CString m_strHostedParameters;
-    CString m_strHostedStdout;
-    CString m_strHostedStderr;
-    int m_nHostedExit = 0;
-    CString m_strHostedDelay;
+    // The form, bound to its controls by DoDataExchange: what they show.
+    PropertiesForm m_form;
 
     // Writes what changed; true when everything asked for was written.
     bool OnApply();
@@ -66,6 +42,7 @@ class CPropertiesDlg : public CDialog
     // `result` did not write keep what the user had entered (`entered`).
     // `hostedWritten` tells whether the hosted settings the user changed were all written.
     bool Reload(const WriteResult* result, const PropertiesForm* entered, bool hostedWritten = true);
+    // The controls into m_form, and the form as they show it.
     PropertiesForm ReadForm();
     void ShowForm(const PropertiesForm& form);
     void ShowSupport();
@@ -77,11 +54,11 @@ class CPropertiesDlg : public CDialog
     void ShowHostedGroup(bool show);
     bool HostedEditable() const { return m_hosted && m_hostedState == ItemState::Read; }
     // Writes the hosted settings the user changed; true when all were written.
-    bool ApplyHostedChange(const PropertiesForm& entered, DWORD restartDelay);
+    bool ApplyHostedChange(const PropertiesForm& entered);
     void UpdateAccountControls();
     // Checks the entries that cannot go to the SCM as they are; reports the first
     // fault and puts the focus on its box.
-    bool Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes, DWORD* restartDelay);
+    bool Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes);
 
     SC_HANDLE m_hService;
     CString m_strServiceName;

@@ -67,13 +67,149 @@ PropertiesForm FormFromConfig(const ServiceConfig& config)
     return form;
 }
 
+namespace
+{
+// What an item's write needs beside the form: the recovery numbers, checked,
+// and the unquoted-path rule's file test.
+struct Checked {
+    DWORD resetDays;
+    DWORD restartMinutes;
+    bool (*fileExists)(const char* path);
+};
+
+// One item of the form: the SCM's items it is written with (the reread stands
+// only when all of them were written), whether the user changed it, how it
+// goes into the desired configuration, and how its entries are kept. The rows
+// are in the order the desired configuration is built (the path after the
+// type, whose quoting depends on it).
+struct FormItem {
+    const char* name;
+    std::vector<ConfigPart> parts;
+    bool (*changed)(const PropertiesForm& loaded, const PropertiesForm& edited);
+    void (*apply)(const PropertiesForm& edited, const Checked& checked, ServiceConfig& desired);
+    void (*keep)(const PropertiesForm& entered, PropertiesForm& shown);
+};
+
+const FormItem kItems[] = {
+    {"display name",
+     {ConfigPart::Base},
+     [](const PropertiesForm& a, const PropertiesForm& b) { return a.displayName != b.displayName; },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.displayName = e.displayName; },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.displayName = e.displayName; }},
+    {"type",
+     {ConfigPart::Base},
+     [](const PropertiesForm& a, const PropertiesForm& b) {
+         return a.typeIndex != b.typeIndex || a.interactive != b.interactive;
+     },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         DWORD type = d.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
+         MapServiceType(e.typeIndex, FALSE, type);
+         if (e.interactive)
+             type |= SERVICE_INTERACTIVE_PROCESS;
+         d.serviceType = type;
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) {
+         s.typeIndex = e.typeIndex;
+         s.interactive = e.interactive;
+     }},
+    {"path",
+     {ConfigPart::Base},
+     [](const PropertiesForm& a, const PropertiesForm& b) { return a.path != b.path; },
+     [](const PropertiesForm& e, const Checked& c, ServiceConfig& d) {
+         d.binaryPath = ServicePathForScm(e.path.c_str(), d.serviceType, c.fileExists).str();
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.path = e.path; }},
+    // The start type list holds the base start type and the delayed start.
+    {"start type",
+     {ConfigPart::Base, ConfigPart::DelayedStart},
+     [](const PropertiesForm& a, const PropertiesForm& b) { return a.startIndex != b.startIndex; },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         DWORD startType = d.startType;
+         bool delayed = false;
+         if (StartTypeFromIndex(e.startIndex, &startType, &delayed)) {
+             d.startType = startType;
+             if (d.delayedAutoStart.Available())
+                 d.delayedAutoStart.value = delayed;
+         }
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.startIndex = e.startIndex; }},
+    {"error control",
+     {ConfigPart::Base},
+     [](const PropertiesForm& a, const PropertiesForm& b) { return a.errorIndex != b.errorIndex; },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         if (e.errorIndex >= 0)
+             d.errorControl = static_cast<DWORD>(e.errorIndex);
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.errorIndex = e.errorIndex; }},
+    {"account",
+     {ConfigPart::Base},
+     [](const PropertiesForm& a, const PropertiesForm& b) {
+         return a.account != b.account || a.accountName != b.accountName;
+     },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         d.account = AccountNameForScm(e.account, e.accountName);
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) {
+         s.account = e.account;
+         s.accountName = e.accountName;
+     }},
+    {"dependencies",
+     {ConfigPart::Base},
+     [](const PropertiesForm& a, const PropertiesForm& b) { return a.dependencies != b.dependencies; },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.dependencies = e.dependencies; },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.dependencies = e.dependencies; }},
+    {"description",
+     {ConfigPart::Description},
+     [](const PropertiesForm& a, const PropertiesForm& b) { return a.description != b.description; },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.description.value = e.description; },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.description = e.description; }},
+    {"recovery",
+     {ConfigPart::FailureActions},
+     RecoveryChanged,
+     [](const PropertiesForm& e, const Checked& c, ServiceConfig& d) {
+         FailureActions& failure = d.failureActions.value;
+         failure.resetPeriod = c.resetDays * kSecondsPerDay;
+         failure.command = JoinFailureCommand(e.program, e.parameters);
+         failure.actions.clear();
+         for (int i = 0; i < 3; ++i) {
+             const SC_ACTION_TYPE type = RecoveryActionType(e.actions[i]);
+             failure.actions.push_back({type, type == SC_ACTION_NONE ? 0 : c.restartMinutes * kMsPerMinute});
+         }
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) {
+         for (int i = 0; i < 3; ++i)
+             s.actions[i] = e.actions[i];
+         s.resetDays = e.resetDays;
+         s.restartMinutes = e.restartMinutes;
+         s.program = e.program;
+         s.parameters = e.parameters;
+     }},
+    {"actions for stops with errors",
+     {ConfigPart::FailureActionsFlag},
+     [](const PropertiesForm& a, const PropertiesForm& b) {
+         return a.actionsOnNonCrashFailures != b.actionsOnNonCrashFailures;
+     },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         d.failureActionsOnNonCrashFailures.value = e.actionsOnNonCrashFailures;
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.actionsOnNonCrashFailures = e.actionsOnNonCrashFailures; }},
+};
+
+bool WroteAll(const WriteResult& result, const std::vector<ConfigPart>& parts)
+{
+    for (ConfigPart part : parts)
+        if (!result.Wrote(part))
+            return false;
+    return true;
+}
+} // namespace
+
 bool BaseFieldsChanged(const PropertiesForm& loaded, const PropertiesForm& edited)
 {
-    return loaded.displayName != edited.displayName || loaded.path != edited.path ||
-           loaded.typeIndex != edited.typeIndex || loaded.interactive != edited.interactive ||
-           loaded.startIndex != edited.startIndex || loaded.errorIndex != edited.errorIndex ||
-           loaded.account != edited.account || loaded.accountName != edited.accountName ||
-           loaded.dependencies != edited.dependencies;
+    for (const FormItem& item : kItems)
+        if (item.parts.front() == ConfigPart::Base && item.changed(loaded, edited))
+            return true;
+    return false;
 }
 
 bool RecoveryChanged(const PropertiesForm& loaded, const PropertiesForm& edited)
@@ -90,103 +226,59 @@ ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& 
                             DWORD resetDays, DWORD restartMinutes, bool (*fileExists)(const char* path))
 {
     ServiceConfig desired = current;
-    if (edited.displayName != loaded.displayName)
-        desired.displayName = edited.displayName;
-    if (edited.typeIndex != loaded.typeIndex || edited.interactive != loaded.interactive) {
-        DWORD type = current.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
-        MapServiceType(edited.typeIndex, FALSE, type);
-        if (edited.interactive)
-            type |= SERVICE_INTERACTIVE_PROCESS;
-        desired.serviceType = type;
-    }
-    if (edited.path != loaded.path)
-        desired.binaryPath = ServicePathForScm(edited.path.c_str(), desired.serviceType, fileExists).str();
-    if (edited.startIndex != loaded.startIndex) {
-        DWORD startType = current.startType;
-        bool delayed = false;
-        if (StartTypeFromIndex(edited.startIndex, &startType, &delayed)) {
-            desired.startType = startType;
-            if (desired.delayedAutoStart.Available())
-                desired.delayedAutoStart.value = delayed;
-        }
-    }
-    if (edited.errorIndex != loaded.errorIndex && edited.errorIndex >= 0)
-        desired.errorControl = static_cast<DWORD>(edited.errorIndex);
-    if (edited.account != loaded.account || edited.accountName != loaded.accountName)
-        desired.account = AccountNameForScm(edited.account, edited.accountName);
-    if (edited.dependencies != loaded.dependencies)
-        desired.dependencies = edited.dependencies;
-    if (edited.description != loaded.description)
-        desired.description.value = edited.description;
-
-    if (RecoveryChanged(loaded, edited)) {
-        FailureActions& failure = desired.failureActions.value;
-        failure.resetPeriod = resetDays * kSecondsPerDay;
-        failure.command = JoinFailureCommand(edited.program, edited.parameters);
-        failure.actions.clear();
-        for (int i = 0; i < 3; ++i) {
-            const SC_ACTION_TYPE type = RecoveryActionType(edited.actions[i]);
-            failure.actions.push_back({type, type == SC_ACTION_NONE ? 0 : restartMinutes * kMsPerMinute});
-        }
-    }
-    if (edited.actionsOnNonCrashFailures != loaded.actionsOnNonCrashFailures)
-        desired.failureActionsOnNonCrashFailures.value = edited.actionsOnNonCrashFailures;
+    const Checked checked{resetDays, restartMinutes, fileExists};
+    for (const FormItem& item : kItems)
+        if (item.changed(loaded, edited))
+            item.apply(edited, checked, desired);
     return desired;
+}
+
+PropertiesForm KeepEntries(const PropertiesForm& reread, const PropertiesForm& loaded, const PropertiesForm& entered,
+                           const WriteResult& result, bool hostedWritten)
+{
+    PropertiesForm shown = reread;
+    for (const FormItem& item : kItems)
+        if (!WroteAll(result, item.parts) && item.changed(loaded, entered))
+            item.keep(entered, shown);
+    // Each hosted value is an item of its own.
+    if (!hostedWritten) {
+        for (const auto& [name, typed] : entered.hosted) {
+            const auto before = loaded.hosted.find(name);
+            if (before == loaded.hosted.end() || before->second != typed)
+                shown.hosted[name] = typed;
+        }
+    }
+    return shown;
 }
 
 HostedForm HostedFormFromSettings(const hosted::StoredSettings& stored)
 {
     HostedForm form;
-    form.application = stored.application;
-    form.directory = stored.directory;
-    form.parameters = stored.parameters;
-    form.stdoutPath = stored.stdoutPath;
-    form.stderrPath = stored.stderrPath;
-    form.exitIndex = static_cast<int>(stored.exit);
-    form.restartDelay = std::to_string(stored.restartDelay);
+    for (const hosted::Value& value : hosted::Values())
+        form[value.name] = hosted::TextOf(value, stored);
     return form;
 }
 
-hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const HostedForm& edited, DWORD restartDelay)
+hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const HostedForm& edited)
 {
     hosted::SettingsChange change;
-    const auto take = [](const std::string& before, const std::string& after, std::optional<std::string>* field) {
-        if (after != before)
-            *field = after;
-    };
-    take(loaded.application, edited.application, &change.application);
-    take(loaded.directory, edited.directory, &change.directory);
-    take(loaded.parameters, edited.parameters, &change.parameters);
-    take(loaded.stdoutPath, edited.stdoutPath, &change.stdoutPath);
-    take(loaded.stderrPath, edited.stderrPath, &change.stderrPath);
-    if (edited.exitIndex != loaded.exitIndex && edited.exitIndex >= 0 && edited.exitIndex < 3)
-        change.exit = static_cast<hosted::ExitAction>(edited.exitIndex);
-    // "0100" and "100" are the same delay: only another number is a change.
-    DWORD loadedDelay = 0;
-    if (!ParseBoundedNumber(loaded.restartDelay, 0xFFFFFFFF, &loadedDelay) || loadedDelay != restartDelay)
-        change.restartDelay = restartDelay;
+    for (const hosted::Value& value : hosted::Values()) {
+        const auto before = loaded.find(value.name);
+        const auto after = edited.find(value.name);
+        if (after == edited.end() || (before != loaded.end() && before->second == after->second))
+            continue;
+        std::string text = after->second;
+        if (value.kind() == hosted::Kind::Number) {
+            DWORD number = 0, was = 0;
+            if (!ParseBoundedNumber(text, MAXDWORD, &number))
+                continue;
+            if (before != loaded.end() && ParseBoundedNumber(before->second, MAXDWORD, &was) && was == number)
+                continue;
+            text = std::to_string(number);
+        }
+        if (value.kind() == hosted::Kind::Choice && text.empty())
+            continue;
+        change.Set(value.name, text);
+    }
     return change;
-}
-
-bool IsEmptyChange(const hosted::SettingsChange& change)
-{
-    return !change.application && !change.directory && !change.parameters && !change.stdoutPath && !change.stderrPath &&
-           !change.rotateBytes && !change.exit && !change.restartDelay;
-}
-
-HostedForm KeepHostedEntries(const HostedForm& reread, const HostedForm& loaded, const HostedForm& entered)
-{
-    HostedForm shown = reread;
-    const auto keep = [](const auto& before, const auto& typed, auto* field) {
-        if (typed != before)
-            *field = typed;
-    };
-    keep(loaded.application, entered.application, &shown.application);
-    keep(loaded.directory, entered.directory, &shown.directory);
-    keep(loaded.parameters, entered.parameters, &shown.parameters);
-    keep(loaded.stdoutPath, entered.stdoutPath, &shown.stdoutPath);
-    keep(loaded.stderrPath, entered.stderrPath, &shown.stderrPath);
-    keep(loaded.exitIndex, entered.exitIndex, &shown.exitIndex);
-    keep(loaded.restartDelay, entered.restartDelay, &shown.restartDelay);
-    return shown;
 }

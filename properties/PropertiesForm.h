@@ -2,6 +2,7 @@
 // The properties window's form as plain values: what a configuration shows as,
 // and the configuration the edited form asks for. Only the items whose fields
 // the user changed are taken from the form; the rest stay as the SCM holds them.
+#include <map>
 #include <string>
 #include <vector>
 
@@ -9,17 +10,10 @@
 #include "services/HostedSettings.h"
 #include "services/ServiceConfig.h"
 
-// The settings of the program Korvald's host runs, as its group shows them:
-// the texts as stored (unexpanded; empty for a value that is not set).
-struct HostedForm {
-    std::string application;
-    std::string directory;
-    std::string parameters;
-    std::string stdoutPath;
-    std::string stderrPath;
-    int exitIndex = 0; // the list's order: "Restart", "Ignore", "Exit"
-    std::string restartDelay;
-};
+// The group of a hosted service: every hosted value in its text form (see
+// hosted::Value), by its registry name, as stored (unexpanded; empty for a
+// text that is not set). The window shows some of them.
+using HostedForm = std::map<std::string, std::string>;
 
 struct PropertiesForm {
     std::string displayName;
@@ -58,14 +52,18 @@ ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& 
 bool BaseFieldsChanged(const PropertiesForm& loaded, const PropertiesForm& edited);
 bool RecoveryChanged(const PropertiesForm& loaded, const PropertiesForm& edited);
 
+// What the form shows after a write: the form read again (`reread`), except
+// the fields of each item the write did not do in full whose entries the user
+// had changed (`entered` against `loaded`): those keep what the user entered.
+// The SCM's items count as done when `result` wrote them; the hosted values
+// when `hostedWritten`.
+PropertiesForm KeepEntries(const PropertiesForm& reread, const PropertiesForm& loaded, const PropertiesForm& entered,
+                           const WriteResult& result, bool hostedWritten);
+
 HostedForm HostedFormFromSettings(const hosted::StoredSettings& stored);
 
 // The hosted settings the user changed, for hosted::WriteSettingsChange: only
-// the fields that differ from the form as loaded; a text emptied removes its
-// value. The restart delay comes checked.
-hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const HostedForm& edited, DWORD restartDelay);
-// True when the change asks for nothing: then nothing is written, not even the key.
-bool IsEmptyChange(const hosted::SettingsChange& change);
-// What the group shows after a write that did not finish: the fields read
-// again, except those the user had changed (`entered` against `loaded`).
-HostedForm KeepHostedEntries(const HostedForm& reread, const HostedForm& loaded, const HostedForm& entered);
+// the values that differ from the form as loaded; a text emptied removes its
+// value. Numbers come checked, and count as changed only as another number
+// ("0100" is 100); a choice left empty is no change.
+hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const HostedForm& edited);

@@ -4,8 +4,9 @@
 // reads, so that a service set up by it moves to our host with its ImagePath alone.
 #include <windows.h>
 
-#include <optional>
 #include <string>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "platform/Registry.h"
@@ -13,19 +14,20 @@
 namespace hosted
 {
 
-extern const char kApplication[];          // REG_EXPAND_SZ, required
-extern const char kAppDirectory[];         // REG_EXPAND_SZ, default: the program's folder
-extern const char kAppParameters[];        // REG_EXPAND_SZ
-extern const char kAppStdout[];            // REG_EXPAND_SZ
-extern const char kAppStderr[];            // REG_EXPAND_SZ
-extern const char kAppRotateBytes[];       // REG_DWORD
-extern const char kAppRotateFiles[];       // REG_DWORD
-extern const char kAppEnvironmentExtra[];  // REG_MULTI_SZ
-extern const char kAppExit[];              // subkey; its default value (REG_SZ)
-extern const char kAppRestartDelay[];      // REG_DWORD
-extern const char kAppThrottle[];          // REG_DWORD
-extern const char kAppStopMethodTimeout[]; // REG_DWORD
-extern const char kAppEvents[];            // REG_EXPAND_SZ
+// The values' registry names, for code that names one of them directly.
+extern const char kApplication[];
+extern const char kAppDirectory[];
+extern const char kAppParameters[];
+extern const char kAppStdout[];
+extern const char kAppStderr[];
+extern const char kAppRotateBytes[];
+extern const char kAppRotateFiles[];
+extern const char kAppEnvironmentExtra[];
+extern const char kAppExit[];
+extern const char kAppRestartDelay[];
+extern const char kAppThrottle[];
+extern const char kAppStopMethodTimeout[];
+extern const char kAppEvents[];
 
 enum class ExitAction { Restart, Ignore, Exit };
 
@@ -36,50 +38,106 @@ const char* ExitActionName(ExitAction action);
 // Longest restart delay the throttle grows to.
 const DWORD kMaxThrottledDelay = 256000;
 
+// What the host uses. Each value's default comes from its row in the table
+// below, set by the constructor.
 struct Settings {
+    Settings();
     std::string application; // expanded; empty when missing
     std::string directory;   // expanded; the program's folder when not set
     std::string parameters;
     std::string stdoutPath;
     std::string stderrPath;
-    DWORD rotateBytes = 0;
-    DWORD rotateFiles = 5;
+    DWORD rotateBytes;
+    DWORD rotateFiles;
     std::vector<std::string> environment;
-    ExitAction exit = ExitAction::Restart;
-    DWORD restartDelay = 0;
-    DWORD throttle = 1500;
-    DWORD stopTimeout = 1500;
+    ExitAction exit;
+    DWORD restartDelay;
+    DWORD throttle;
+    DWORD stopTimeout;
     std::string eventsPath;
     // One line per value that was present but unusable (wrong type, unknown
     // text); the default stands in for each.
     std::vector<std::string> problems;
 };
 
-// The settings as stored, for editing: strings unexpanded, a missing value empty
-// (its default applies), the DWORDs and the exit action with their defaults.
-struct StoredSettings {
-    std::string application;
-    std::string directory;
-    std::string parameters;
-    std::string stdoutPath;
-    std::string stderrPath;
-    DWORD rotateBytes = 0;
-    ExitAction exit = ExitAction::Restart;
-    DWORD restartDelay = 0;
+// The settings as stored, for editing: strings unexpanded, a missing value
+// empty (its default applies), the others with their defaults.
+using StoredSettings = Settings;
+
+// Where a row keeps its value in Settings; the kind of the member is the kind
+// of the value (text, number, list of texts, exit action).
+using Field = std::variant<std::string Settings::*, DWORD Settings::*, std::vector<std::string> Settings::*,
+                           ExitAction Settings::*>;
+enum class Kind { Text, Number, List, Choice }; // in the order of Field's members
+
+// How `korvaldc set` takes a value's words.
+enum class Words {
+    One,       // one word
+    Arguments, // the program's arguments, one word each, joined as a command line
+    Entries,   // each word one entry of a list
 };
 
-// What the properties window and `korvaldc set` change; an unset field is left
-// as it is. An empty directory, parameters, stdout or stderr removes the value,
-// so that its default applies again.
-struct SettingsChange {
-    std::optional<std::string> application;
-    std::optional<std::string> directory;
-    std::optional<std::string> parameters;
-    std::optional<std::string> stdoutPath;
-    std::optional<std::string> stderrPath;
-    std::optional<DWORD> rotateBytes;
-    std::optional<ExitAction> exit;
-    std::optional<DWORD> restartDelay;
+// One hosted value: everything about it that is not the host's own use of it.
+// Every value has a text form, which `set`, the properties window and a
+// change carry: a text as it is, a number in decimal, a list one entry a line,
+// an exit action by its name ("Restart").
+struct Value {
+    const char* name = nullptr; // registry value name
+    DWORD type = REG_EXPAND_SZ; // the type it is written with; texts are read from REG_SZ too
+    bool inSubkey = false;      // kept as the default value of a subkey of this name
+    Field field;
+    const char* defaultText = ""; // the text form of its default
+    bool required = false;        // cannot be emptied (a text) or removed
+    const char* what = nullptr;   // what a required value holds, for the refusal of an empty one
+    // korvaldc set: the word (none: `set` cannot change it), how its words are
+    // taken, what the usage shows after the word, and a number's unit.
+    const char* word = nullptr;
+    Words words = Words::One;
+    const char* usage = nullptr;
+    const char* unit = nullptr;
+    // korvaldc config: the text line's label (none: not shown), the key in
+    // --json (none: not shown), what an empty text or a zero stands for
+    // (none: shown as it is) and the words around a number.
+    const char* label = nullptr;
+    const char* jsonKey = nullptr;
+    const char* shownEmpty = nullptr;
+    const char* shownBefore = "";
+    const char* shownAfter = "";
+
+    Kind kind() const { return static_cast<Kind>(field.index()); }
+};
+
+// Every value in the order they are read and written.
+const std::vector<Value>& Values();
+// Digits only, "0" to "4294967295" (leading zeros allowed): a number's text form.
+bool ParseNumber(const std::string& text, DWORD* value);
+// The row of a registry value name, or of a `set` word; null when there is none.
+const Value* FindValue(const std::string& name);
+const Value* FindWord(const std::string& word);
+
+// A value's text form in `settings`.
+std::string TextOf(const Value& value, const Settings& settings);
+// Puts a text form into `settings`; false (nothing changed) when it is not one
+// of the value's (a number out of range, an unknown exit action).
+bool SetText(const Value& value, const std::string& text, Settings* settings);
+// The choices of an exit action, in the order of the enum ("Restart", "Ignore", "Exit").
+const std::vector<std::string>& ChoiceNames(const Value& value);
+
+// What the properties window and `korvaldc set` change: values in their text
+// form, each written in table order; a value not named stays as it is. An
+// empty text removes the value, so that its default applies again.
+class SettingsChange
+{
+  public:
+    void Set(const char* valueName, const std::string& text);
+    // The text the change gives the value; null when it leaves the value alone.
+    const std::string* Find(const char* valueName) const;
+    bool Empty() const { return m_texts.empty(); }
+    // (row, text) in table order.
+    std::vector<std::pair<const Value*, std::string>> Entries() const;
+
+  private:
+    std::vector<std::pair<size_t, std::string>> m_texts; // by the row's place in the table
 };
 
 // True for the ImagePath of a service that Korvald's host runs:
@@ -94,12 +152,14 @@ std::string ParametersKeyPath(const std::string& serviceName);
 // opening the key; a missing key or value leaves the defaults.
 LONG ReadSettings(const std::string& serviceName, Settings* settings);
 
-// Reads the values as stored; returns the registry code of opening the key.
+// Reads the values as stored (strings unexpanded, no folder for a missing
+// AppDirectory); returns the registry code of opening the key.
 LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* settings);
 
 // Writes the change into the service's Parameters key (created when missing),
-// value by value in the order of the fields. An empty application is refused
-// with ERROR_INVALID_PARAMETER before anything is written. On a failure,
+// value by value in table order. An empty text of a required value, or a text
+// that is not one of its value's, is refused with ERROR_INVALID_PARAMETER
+// before anything is written. On a failure,
 // *failedValue (when given) names the value that could not be written; the
 // values before it stay written.
 LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& change,

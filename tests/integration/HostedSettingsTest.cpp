@@ -118,10 +118,10 @@ TEST_F(HostedSettingsTest, AChangeWritesItsFieldsLeavesTheOthersAndEmptyTextRest
     EXPECT_EQ(hosted::ExitAction::Restart, before.exit);
 
     hosted::SettingsChange change;
-    change.parameters = "--port 80";
-    change.stdoutPath = "";
-    change.exit = hosted::ExitAction::Exit;
-    change.restartDelay = 2500;
+    change.Set(hosted::kAppParameters, "--port 80");
+    change.Set(hosted::kAppStdout, "");
+    change.Set(hosted::kAppExit, "Exit");
+    change.Set(hosted::kAppRestartDelay, "2500");
     ASSERT_EQ(ERROR_SUCCESS, hosted::WriteSettingsChange(name, change));
 
     hosted::StoredSettings after;
@@ -145,8 +145,8 @@ TEST_F(HostedSettingsTest, AChangeWritesItsFieldsLeavesTheOthersAndEmptyTextRest
     EXPECT_EQ(900u, used.throttle) << "a value the change does not name stays";
 
     hosted::SettingsChange emptyApplication;
-    emptyApplication.application = "";
-    emptyApplication.parameters = "never written";
+    emptyApplication.Set(hosted::kApplication, "");
+    emptyApplication.Set(hosted::kAppParameters, "never written");
     const char* failed = nullptr;
     EXPECT_EQ(ERROR_INVALID_PARAMETER, hosted::WriteSettingsChange(name, emptyApplication, &failed));
     EXPECT_STREQ(hosted::kApplication, failed);

@@ -68,22 +68,8 @@ std::string Describe(const hosted::SettingsChange& change)
     const auto add = [&text](const char* name, const std::string& value) {
         text += (text.empty() ? "" : ";") + std::string(name) + "=" + value;
     };
-    if (change.application)
-        add("Application", *change.application);
-    if (change.directory)
-        add("AppDirectory", *change.directory);
-    if (change.parameters)
-        add("AppParameters", *change.parameters);
-    if (change.stdoutPath)
-        add("AppStdout", *change.stdoutPath);
-    if (change.stderrPath)
-        add("AppStderr", *change.stderrPath);
-    if (change.rotateBytes)
-        add("AppRotateBytes", std::to_string(*change.rotateBytes));
-    if (change.exit)
-        add("AppExit", hosted::ExitActionName(*change.exit));
-    if (change.restartDelay)
-        add("AppRestartDelay", std::to_string(*change.restartDelay));
+    for (const auto& [value, written] : change.Entries())
+        add(value->name, written);
     return text;
 }
 
@@ -152,6 +138,78 @@ TEST(HostedWords, WordsThatMakeNoChangeAreRefusedWithAReason)
     }
     for (const char* field : {"display", "path", "Application", "application", "", "args2", "rotate_bytes"})
         EXPECT_FALSE(IsHostedField(field)) << field;
+}
+
+// The set words, their usage and config's lines all come from the one table
+// of hosted values: each row's words, in the row's order.
+TEST(HostedWords, UsageAndFieldListComeFromTheTable)
+{
+    EXPECT_EQ("app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay", HostedFields());
+    EXPECT_EQ("For a service run by Korvald's host: app PROGRAM, dir FOLDER, args [--] ARGUMENT... (the program's own "
+              "words, each one\nargument), stdout FILE, stderr FILE, rotate-bytes BYTES, exit restart|ignore|exit, "
+              "restart-delay MS. An empty text\nremoves dir, args, stdout or stderr, so that its default applies.",
+              HostedFieldsUsage());
+    for (const hosted::Value& value : hosted::Values()) {
+        SCOPED_TRACE(value.name);
+        if (value.word) {
+            EXPECT_EQ(&value, hosted::FindWord(value.word));
+        }
+        EXPECT_EQ(&value, hosted::FindValue(value.name));
+        // Every default is a text its own value takes, so that Settings starts from it.
+        hosted::Settings settings;
+        EXPECT_TRUE(hosted::SetText(value, value.defaultText, &settings));
+        EXPECT_EQ(value.defaultText, hosted::TextOf(value, settings));
+    }
+}
+
+TEST(HostedWords, ConfigShowsEachValueInSetsWords)
+{
+    hosted::Settings settings;
+    const struct {
+        const char* value;
+        const char* shown;
+    } defaults[] = {
+        {hosted::kApplication, "(none)"}, {hosted::kAppStdout, "(none: discarded)"}, {hosted::kAppRotateBytes, "never"},
+        {hosted::kAppExit, "restart"},    {hosted::kAppRestartDelay, "0 ms"},
+    };
+    for (const auto& row : defaults)
+        EXPECT_EQ(row.shown, HostedShown(*hosted::FindValue(row.value), settings)) << row.value;
+    settings.application = "C:\\web.exe";
+    settings.rotateBytes = 4096;
+    settings.exit = hosted::ExitAction::Ignore;
+    settings.restartDelay = 250;
+    const struct {
+        const char* value;
+        const char* shown;
+        const char* json;
+    } set[] = {
+        {hosted::kApplication, "C:\\web.exe", "C:\\web.exe"},
+        {hosted::kAppRotateBytes, "past 4096 bytes", "4096"},
+        {hosted::kAppExit, "ignore", "ignore"},
+        {hosted::kAppRestartDelay, "250 ms", "250"},
+    };
+    for (const auto& row : set) {
+        EXPECT_EQ(row.shown, HostedShown(*hosted::FindValue(row.value), settings)) << row.value;
+        EXPECT_EQ(row.json, HostedJsonText(*hosted::FindValue(row.value), settings)) << row.value;
+    }
+}
+
+// A change's texts are checked whole against their values; a list is one entry a line.
+TEST(HostedWords, TextFormsOfEachKind)
+{
+    hosted::Settings settings;
+    const hosted::Value& environment = *hosted::FindValue(hosted::kAppEnvironmentExtra);
+    ASSERT_TRUE(hosted::SetText(environment, "A=1\n\nB=2", &settings));
+    EXPECT_EQ((std::vector<std::string>{"A=1", "B=2"}), settings.environment);
+    EXPECT_EQ("A=1\nB=2", hosted::TextOf(environment, settings));
+    const hosted::Value& throttle = *hosted::FindValue(hosted::kAppThrottle);
+    EXPECT_FALSE(hosted::SetText(throttle, "4294967296", &settings));
+    EXPECT_FALSE(hosted::SetText(throttle, " 5", &settings));
+    EXPECT_EQ(1500u, settings.throttle) << "a refused text changes nothing";
+    const hosted::Value& exit = *hosted::FindValue(hosted::kAppExit);
+    EXPECT_TRUE(hosted::SetText(exit, "EXIT", &settings));
+    EXPECT_EQ("Exit", hosted::TextOf(exit, settings));
+    EXPECT_FALSE(hosted::SetText(exit, "stop", &settings));
 }
 
 } // namespace

@@ -214,81 +214,202 @@ HostedForm SampleHostedForm()
 
 TEST(PropertiesFormTest, TheHostedGroupShowsTheSettingsAsStored)
 {
-    const HostedForm form = SampleHostedForm();
-    EXPECT_EQ("%ProgramFiles%\\web\\web.exe", form.application);
-    EXPECT_EQ("C:\\web", form.directory);
-    EXPECT_EQ("--port 80", form.parameters);
-    EXPECT_EQ("C:\\web\\out.log", form.stdoutPath);
-    EXPECT_EQ("", form.stderrPath);
-    EXPECT_EQ(2, form.exitIndex);
-    EXPECT_EQ("1500", form.restartDelay);
-    EXPECT_EQ(0, HostedFormFromSettings(hosted::StoredSettings()).exitIndex); // Restart
-    EXPECT_EQ("0", HostedFormFromSettings(hosted::StoredSettings()).restartDelay);
+    HostedForm form = SampleHostedForm();
+    EXPECT_EQ("%ProgramFiles%\\web\\web.exe", form[hosted::kApplication]);
+    EXPECT_EQ("C:\\web", form[hosted::kAppDirectory]);
+    EXPECT_EQ("--port 80", form[hosted::kAppParameters]);
+    EXPECT_EQ("C:\\web\\out.log", form[hosted::kAppStdout]);
+    EXPECT_EQ("", form[hosted::kAppStderr]);
+    EXPECT_EQ("Exit", form[hosted::kAppExit]);
+    EXPECT_EQ("1500", form[hosted::kAppRestartDelay]);
+    EXPECT_EQ(hosted::Values().size(), form.size()) << "every value, shown or not";
+    HostedForm defaults = HostedFormFromSettings(hosted::StoredSettings());
+    EXPECT_EQ("Restart", defaults[hosted::kAppExit]);
+    EXPECT_EQ("0", defaults[hosted::kAppRestartDelay]);
+}
+
+// Which values a change holds, as text, so that a table can name them.
+std::string Describe(const hosted::SettingsChange& change)
+{
+    std::string text;
+    for (const auto& [value, written] : change.Entries())
+        text += (text.empty() ? "" : ";") + std::string(value->name) + "=" + written;
+    return text;
 }
 
 // Only what the user changed goes into the change; an emptied text is a change
-// (it removes the value), the same delay written otherwise is not.
+// (it removes the value), the same number written otherwise is not.
 TEST(PropertiesFormTest, TheHostedChangeHoldsOnlyTheChangedFields)
 {
     struct Case {
         const char* name;
         void (*edit)(HostedForm&);
-        DWORD delay; // as checked from the edited box
-        bool (*check)(const hosted::SettingsChange&);
+        const char* change;
     };
     const Case cases[] = {
-        {"nothing", [](HostedForm&) {}, 1500, [](const hosted::SettingsChange& c) { return IsEmptyChange(c); }},
-        {"same delay, other digits", [](HostedForm& f) { f.restartDelay = "01500"; }, 1500,
-         [](const hosted::SettingsChange& c) { return IsEmptyChange(c); }},
-        {"application", [](HostedForm& f) { f.application = "C:\\other.exe"; }, 1500,
-         [](const hosted::SettingsChange& c) {
-             return c.application == std::string("C:\\other.exe") && !c.directory && !c.parameters && !c.stdoutPath &&
-                    !c.stderrPath && !c.exit && !c.restartDelay && !c.rotateBytes;
-         }},
-        {"folder emptied", [](HostedForm& f) { f.directory.clear(); }, 1500,
-         [](const hosted::SettingsChange& c) {
-             return c.directory == std::string() && !c.application && !c.parameters && !c.restartDelay;
-         }},
+        {"nothing", [](HostedForm&) {}, ""},
+        {"same delay, other digits", [](HostedForm& f) { f[hosted::kAppRestartDelay] = "01500"; }, ""},
+        {"same delay, blanks around", [](HostedForm& f) { f[hosted::kAppRestartDelay] = " 1500 "; }, ""},
+        {"application", [](HostedForm& f) { f[hosted::kApplication] = "C:\\other.exe"; }, "Application=C:\\other.exe"},
+        {"folder emptied", [](HostedForm& f) { f[hosted::kAppDirectory].clear(); }, "AppDirectory="},
         {"output files",
          [](HostedForm& f) {
-             f.stdoutPath.clear();
-             f.stderrPath = "C:\\err.log";
+             f[hosted::kAppStdout].clear();
+             f[hosted::kAppStderr] = "C:\\err.log";
          },
-         1500,
-         [](const hosted::SettingsChange& c) {
-             return c.stdoutPath == std::string() && c.stderrPath == std::string("C:\\err.log") && !c.parameters;
-         }},
-        {"arguments", [](HostedForm& f) { f.parameters = "--port 8080"; }, 1500,
-         [](const hosted::SettingsChange& c) { return c.parameters == std::string("--port 8080") && !c.exit; }},
-        {"exit action", [](HostedForm& f) { f.exitIndex = 1; }, 1500,
-         [](const hosted::SettingsChange& c) { return c.exit == hosted::ExitAction::Ignore && !c.restartDelay; }},
-        {"no exit action picked", [](HostedForm& f) { f.exitIndex = -1; }, 1500,
-         [](const hosted::SettingsChange& c) { return IsEmptyChange(c); }},
-        {"delay", [](HostedForm& f) { f.restartDelay = "4294967295"; }, 0xFFFFFFFF,
-         [](const hosted::SettingsChange& c) { return c.restartDelay == DWORD(0xFFFFFFFF) && !c.exit; }},
+         "AppStdout=;AppStderr=C:\\err.log"},
+        {"arguments", [](HostedForm& f) { f[hosted::kAppParameters] = "--port 8080"; }, "AppParameters=--port 8080"},
+        {"exit action", [](HostedForm& f) { f[hosted::kAppExit] = "Ignore"; }, "AppExit=Ignore"},
+        {"no exit action picked", [](HostedForm& f) { f[hosted::kAppExit] = ""; }, ""},
+        {"delay", [](HostedForm& f) { f[hosted::kAppRestartDelay] = "4294967295"; }, "AppRestartDelay=4294967295"},
+        {"delay with a leading zero", [](HostedForm& f) { f[hosted::kAppRestartDelay] = "0250"; },
+         "AppRestartDelay=250"},
+        {"a value the window does not show", [](HostedForm& f) { f[hosted::kAppRotateBytes] = "4096"; },
+         "AppRotateBytes=4096"},
     };
     const HostedForm loaded = SampleHostedForm();
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         HostedForm edited = loaded;
         c.edit(edited);
-        EXPECT_TRUE(c.check(HostedSettingsChange(loaded, edited, c.delay)));
+        const hosted::SettingsChange change = HostedSettingsChange(loaded, edited);
+        EXPECT_EQ(c.change, Describe(change));
+        EXPECT_EQ(std::string(c.change).empty(), change.Empty());
     }
 }
 
-TEST(PropertiesFormTest, AnUnfinishedHostedWriteKeepsOnlyTheUserEntries)
+// After a write, each item the write did not do keeps what the user entered
+// in it; every other field shows the form read again.
+TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
 {
-    const HostedForm loaded = SampleHostedForm();
-    HostedForm entered = loaded;
-    entered.application = "C:\\typed.exe";
-    entered.exitIndex = 0;
-    HostedForm reread = loaded;
-    reread.parameters = "--changed-elsewhere";
-    const HostedForm shown = KeepHostedEntries(reread, loaded, entered);
-    EXPECT_EQ("C:\\typed.exe", shown.application);
-    EXPECT_EQ(0, shown.exitIndex);
-    EXPECT_EQ("--changed-elsewhere", shown.parameters) << "a field the user left shows what is stored now";
-    EXPECT_EQ(loaded.restartDelay, shown.restartDelay);
+    using Edit = void (*)(PropertiesForm&);
+    struct Case {
+        const char* name;
+        Edit edit;                     // what the user entered
+        std::vector<ConfigPart> wrote; // what the write did
+        bool hostedWritten;
+        bool kept; // whether the entry stays, or the reread shows
+        bool (*shows)(const PropertiesForm&, bool kept);
+    };
+    const Case cases[] = {
+        {"display name, base not written",
+         [](PropertiesForm& f) { f.displayName = "Typed"; },
+         {},
+         true,
+         true,
+         [](const PropertiesForm& f, bool kept) { return f.displayName == (kept ? "Typed" : "Elsewhere"); }},
+        {"display name, base written",
+         [](PropertiesForm& f) { f.displayName = "Typed"; },
+         {ConfigPart::Base},
+         true,
+         false,
+         [](const PropertiesForm& f, bool kept) { return f.displayName == (kept ? "Typed" : "Elsewhere"); }},
+        {"account, base not written",
+         [](PropertiesForm& f) {
+             f.account = AccountKind::Named;
+             f.accountName = ".\\typed";
+         },
+         {ConfigPart::Description},
+         true,
+         true,
+         [](const PropertiesForm& f, bool kept) {
+             return kept ? f.account == AccountKind::Named && f.accountName == ".\\typed"
+                         : f.account == AccountKind::LocalService;
+         }},
+        {"start type, delayed start not written",
+         [](PropertiesForm& f) { f.startIndex = 4; },
+         {ConfigPart::Base},
+         true,
+         true,
+         [](const PropertiesForm& f, bool kept) { return f.startIndex == (kept ? 4 : 1); }},
+        {"start type, both written",
+         [](PropertiesForm& f) { f.startIndex = 4; },
+         {ConfigPart::Base, ConfigPart::DelayedStart},
+         true,
+         false,
+         [](const PropertiesForm& f, bool kept) { return f.startIndex == (kept ? 4 : 1); }},
+        {"description, not written",
+         [](PropertiesForm& f) { f.description = "typed"; },
+         {ConfigPart::Base},
+         true,
+         true,
+         [](const PropertiesForm& f, bool kept) { return f.description == (kept ? "typed" : "elsewhere"); }},
+        {"recovery, not written",
+         [](PropertiesForm& f) {
+             f.actions[1] = 3;
+             f.program = "typed.exe";
+         },
+         {ConfigPart::Base},
+         true,
+         true,
+         [](const PropertiesForm& f, bool kept) {
+             return kept ? f.actions[1] == 3 && f.program == "typed.exe" && f.resetDays == "2"
+                         : f.actions[1] == 0 && f.program == "elsewhere.exe" && f.resetDays == "9";
+         }},
+        {"recovery, written",
+         [](PropertiesForm& f) { f.program = "typed.exe"; },
+         {ConfigPart::FailureActions},
+         true,
+         false,
+         [](const PropertiesForm& f, bool kept) { return f.program == (kept ? "typed.exe" : "elsewhere.exe"); }},
+        {"flag, not written",
+         [](PropertiesForm& f) { f.actionsOnNonCrashFailures = false; },
+         {},
+         true,
+         true,
+         [](const PropertiesForm& f, bool kept) { return f.actionsOnNonCrashFailures == !kept; }},
+        {"hosted program, not written",
+         [](PropertiesForm& f) { f.hosted[hosted::kApplication] = "C:\\typed.exe"; },
+         {ConfigPart::Base},
+         false,
+         true,
+         [](const PropertiesForm& f, bool kept) {
+             return f.hosted.at(hosted::kApplication) == (kept ? "C:\\typed.exe" : "C:\\elsewhere.exe") &&
+                    f.hosted.at(hosted::kAppParameters) == "--changed-elsewhere";
+         }},
+        {"hosted exit action, not written",
+         [](PropertiesForm& f) { f.hosted[hosted::kAppExit] = "Restart"; },
+         {ConfigPart::Base},
+         false,
+         true,
+         [](const PropertiesForm& f, bool kept) {
+             return f.hosted.at(hosted::kAppExit) == (kept ? "Restart" : "Exit");
+         }},
+        {"hosted exit action, written",
+         [](PropertiesForm& f) { f.hosted[hosted::kAppExit] = "Restart"; },
+         {},
+         true,
+         false,
+         [](const PropertiesForm& f, bool kept) {
+             return f.hosted.at(hosted::kAppExit) == (kept ? "Restart" : "Exit");
+         }},
+    };
+    ServiceConfig current = SampleConfig();
+    PropertiesForm loaded = FormFromConfig(current);
+    loaded.hosted = SampleHostedForm();
+    // The same service as read again after the write, changed meanwhile by someone else.
+    current.displayName = "Elsewhere";
+    current.account = "NT AUTHORITY\\LocalService";
+    current.startType = SERVICE_SYSTEM_START;
+    current.description.value = "elsewhere";
+    current.failureActions.value.actions.clear();
+    current.failureActions.value.resetPeriod = 9 * 86400;
+    current.failureActions.value.command = "elsewhere.exe";
+    PropertiesForm reread = FormFromConfig(current);
+    reread.hosted = SampleHostedForm();
+    reread.hosted[hosted::kApplication] = "C:\\elsewhere.exe";
+    reread.hosted[hosted::kAppParameters] = "--changed-elsewhere";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        PropertiesForm entered = loaded;
+        c.edit(entered);
+        WriteResult result;
+        result.written = c.wrote;
+        const PropertiesForm shown = KeepEntries(reread, loaded, entered, result, c.hostedWritten);
+        EXPECT_TRUE(c.shows(shown, c.kept));
+        EXPECT_EQ(reread.path, shown.path) << "a field the user left shows what is stored now";
+        EXPECT_EQ(reread.hosted.at(hosted::kAppParameters), shown.hosted.at(hosted::kAppParameters));
+    }
 }
 
 } // namespace
