@@ -21,7 +21,12 @@ class CToolTipCtrl : public CWnd
     void UpdateTipText(const char* text, CWnd* wnd, UINT_PTR toolId);
     // The text of a tool, as the tooltip holds it.
     CString GetText(CWnd* wnd, UINT_PTR toolId) const;
-    int GetToolCount() const { return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT)); }
+#ifdef KORVALD_TEST_SEAMS
+    int GetToolCount() const
+    {
+        return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT));
+    }
+#endif
     void RelayEvent(MSG* msg);
     void DestroyWindow();
 };
