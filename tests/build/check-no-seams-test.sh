@@ -1,7 +1,7 @@
 #!/bin/sh
 # The seam check itself, on small link maps made for it: it passes a map of
-# plain objects, and fails a map with any one seam planted in it (as GNU ld
-# writes a symbol: mangled, beside its address) or with no platform object.
+# plain objects, and fails a map with any one seam planted in it (beside its
+# address, demangled as GNU ld writes it, or mangled) or with no platform object.
 # Usage: check-no-seams-test.sh tests/build/check-no-seams.sh
 set -eu
 check=$1
@@ -12,10 +12,13 @@ status=0
 clean_map() {
   cat <<'MAP'
  .text          0x0000000140001000      0x2a0 libkorvald_core.a(Scm.cpp.obj)
-                0x0000000140001000                _ZN8platform14OpenSCManagerAEPKcS1_m
+                0x0000000140001000                platform::OpenSCManagerA(char const*, char const*, unsigned long)
  .text          0x00000001400012a0      0x1c0 libkorvald_core.a(Dialog.cpp.obj)
-                0x00000001400012a0                _ZN7CDialog7DoModalEv
-                0x0000000140001300                _Z13AfxMessageBoxPKcjj
+                0x00000001400012a0                CDialog::DoModal()
+                0x0000000140001300                AfxMessageBox(char const*, unsigned int, unsigned int)
+                0x0000000140001400                CWaitCursor::CWaitCursor()
+                0x0000000140001500                CToolTipCtrl::RelayEvent(tagMSG*)
+                0x0000000140001600                CAuditDlg::OnInitDialog()
 MAP
 }
 
@@ -38,6 +41,14 @@ expect PASS "plain objects only"
 while read -r symbol; do
   expect FAIL "planted $symbol" "$symbol"
 done <<'SEAMS'
+platform::detail::ShouldFail(platform::Call, unsigned long*)
+platform::CallLog()
+CDialog::SetModalHook(std::function<void (CDialog&, bool)>)
+(anonymous namespace)::ModalHookSlot()
+SetMessageBoxHandler(std::function<int (CString const&, unsigned int)>)
+CWaitCursor::ActiveCount()
+CToolTipCtrl::GetToolCount() const
+CAuditDlg::GetReport() const
 _ZN8platform6detail10ShouldFailENS_4CallEPm
 _ZN8platform7CallLogEv
 _ZN8platform11InjectFaultENS_4CallEm

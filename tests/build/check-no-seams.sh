@@ -15,7 +15,8 @@ fail() { echo "FAIL: $*"; status=1; }
 grep -q 'Scm\.cpp\.obj' "$map" || fail "the map names no platform object: wrong map?"
 
 platform='Faults\.cpp\.obj|ShouldFail|CallLog|InjectFault|CountScHandle|CountRegKey|RecordStartArguments|LastStartArguments'
-framework='SetModalHook|ModalHookSlot|SetMessageBoxHandler|MessageBoxHandler|CWaitCursor11ActiveCount|CToolTipCtrl12GetToolCount|CAuditDlg9GetReport'
+# ld writes names demangled (CDialog::SetModalHook(...)); mangled ones match too.
+framework='SetModalHook|ModalHookSlot|SetMessageBoxHandler|MessageBoxHandler|CWaitCursor(::|11)ActiveCount|CToolTipCtrl(::|12)GetToolCount|CAuditDlg(::|9)GetReport'
 found=$(grep -E "$platform|$framework" "$map" || true)
 [ -z "$found" ] || fail "test seams linked into the program:
 $found"
