@@ -48,6 +48,7 @@ CDialog::SetModalHook(std::function<void (CDialog&, bool)>)
 SetMessageBoxHandler(std::function<int (CString const&, unsigned int)>)
 CWaitCursor::ActiveCount()
 CToolTipCtrl::GetToolCount() const
+CToolTipCtrl::GetText(CWnd*, unsigned long long) const
 CAuditDlg::GetReport() const
 _ZN8platform6detail10ShouldFailENS_4CallEPm
 _ZN8platform7CallLogEv

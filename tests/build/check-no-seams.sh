@@ -16,7 +16,7 @@ grep -q 'Scm\.cpp\.obj' "$map" || fail "the map names no platform object: wrong 
 
 platform='Faults\.cpp\.obj|ShouldFail|CallLog|InjectFault|CountScHandle|CountRegKey|RecordStartArguments|LastStartArguments'
 # ld writes names demangled (CDialog::SetModalHook(...)); mangled ones match too.
-framework='SetModalHook|ModalHookSlot|SetMessageBoxHandler|MessageBoxHandler|CWaitCursor(::|11)ActiveCount|CToolTipCtrl(::|12)GetToolCount|CAuditDlg(::|9)GetReport'
+framework='SetModalHook|ModalHookSlot|SetMessageBoxHandler|MessageBoxHandler|CWaitCursor(::|11)ActiveCount|CToolTipCtrl(::|12)GetToolCount|CToolTipCtrl(::|7)GetText|CAuditDlg(::|9)GetReport'
 found=$(grep -E "$platform|$framework" "$map" || true)
 [ -z "$found" ] || fail "test seams linked into the program:
 $found"
