@@ -6,7 +6,7 @@
 
 #include "about/LinkGeometry.h"
 #include "about/LinkOpener.h"
-#include "platform/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 const COLORREF CHyperLink::s_crLink = kLinkColor;
 const COLORREF CHyperLink::s_crFocus = kFocusColor;
@@ -19,14 +19,6 @@ namespace
 // The hand cursor among the help viewer's resources.
 const WORD kHelpViewerLinkCursor = 106;
 const UINT kRedrawNow = RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW;
-
-// A module loaded only to read one of its resources.
-struct LoadedModuleTraits {
-    using type = HMODULE;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type module) noexcept { ::FreeLibrary(module); }
-};
-using LoadedModule = UniqueHandle<LoadedModuleTraits>;
 } // namespace
 
 CHyperLink::~CHyperLink()
@@ -86,7 +78,7 @@ void CHyperLink::SetTarget(CString target)
 void CHyperLink::FollowLink()
 {
     const int result = OpenLink(m_strTarget, SW_SHOW);
-    if (result <= 32) {
+    if (result <= HINSTANCE_ERROR) {
         ::MessageBeep(MB_ICONEXCLAMATION);
         ReportLinkError(result);
         return;
@@ -136,7 +128,8 @@ void CHyperLink::LoadLinkCursor()
     if (length == 0 || length >= MAX_PATH)
         return;
     const std::string path = std::string(directory) + "\\winhlp32.exe";
-    const LoadedModule module(::LoadLibraryA(path.c_str()));
+    // Loaded only to read one of its resources.
+    const base::Module module(::LoadLibraryA(path.c_str()));
     if (!module)
         return;
     // The copy outlives the module, which is released on the way out.

@@ -1,5 +1,9 @@
 #include "about/LinkError.h"
 
+#include <windows.h>
+
+#include <shellapi.h>
+
 namespace
 {
 struct Reason {
@@ -7,21 +11,22 @@ struct Reason {
     const char* text;
 };
 
-// Line breaks are single line feeds; code 26 keeps its trailing blank.
+// Line breaks are single line feeds; the sharing violation keeps its trailing blank.
 const Reason kReasons[] = {
     {0, "The operating system is out\nof memory or resources."},
-    {2, "The specified file was not found."},
-    {3, "The specified path was not found."},
-    {5, "The operating system denied\naccess to the specified file."},
-    {8, "There was not enough memory to complete the operation."},
-    {11, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
-    {26, "A sharing violation occurred. "},
-    {27, "The filename association is\nincomplete or invalid."},
-    {28, "The DDE transaction could not\nbe completed because the request timed out."},
-    {29, "The DDE transaction failed."},
-    {30, "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
-    {31, "There is no application associated\nwith the given filename extension."},
-    {32, "The specified dynamic-link library was not found."},
+    {SE_ERR_FNF, "The specified file was not found."},
+    {SE_ERR_PNF, "The specified path was not found."},
+    {SE_ERR_ACCESSDENIED, "The operating system denied\naccess to the specified file."},
+    {SE_ERR_OOM, "There was not enough memory to complete the operation."},
+    {ERROR_BAD_FORMAT, "The .EXE file is invalid\n(non-Win32 .EXE or error in .EXE image)."},
+    {SE_ERR_SHARE, "A sharing violation occurred. "},
+    {SE_ERR_ASSOCINCOMPLETE, "The filename association is\nincomplete or invalid."},
+    {SE_ERR_DDETIMEOUT, "The DDE transaction could not\nbe completed because the request timed out."},
+    {SE_ERR_DDEFAIL, "The DDE transaction failed."},
+    {SE_ERR_DDEBUSY,
+     "The DDE transaction could not\nbe completed because other DDE transactions\nwere being processed."},
+    {SE_ERR_NOASSOC, "There is no application associated\nwith the given filename extension."},
+    {SE_ERR_DLLNOTFOUND, "The specified dynamic-link library was not found."},
 };
 } // namespace
 

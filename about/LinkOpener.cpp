@@ -34,7 +34,7 @@ int OpenLink(const char* target, int showCommand)
 {
     const int shellResult = static_cast<int>(
         reinterpret_cast<INT_PTR>(::ShellExecuteA(nullptr, "open", target, nullptr, nullptr, showCommand)));
-    if (shellResult > 32)
+    if (shellResult > HINSTANCE_ERROR)
         return shellResult;
 
     // The shell could not open it: use the browser registered for .htm files.

@@ -6,4 +6,8 @@ class CInstallerApp : public CWinApp
 {
   public:
     BOOL InitInstance() override;
+    int ExitInstance() override;
+
+  private:
+    int m_nExitCode = 0;
 };

@@ -11,8 +11,13 @@ class CAuditDlg : public CDialog
     explicit CAuditDlg(CWnd* parent = nullptr);
     ~CAuditDlg() override;
 
+#ifdef KORVALD_TEST_SEAMS
     // The rows as the list shows them, in its order.
-    const audit::Report& GetReport() const { return m_report; }
+    const audit::Report& GetReport() const
+    {
+        return m_report;
+    }
+#endif
 
     void OnFix();
     void OnRefresh();

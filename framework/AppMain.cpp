@@ -3,7 +3,7 @@
 
 #include <commctrl.h>
 
-#include "framework/Exceptions.h"
+#include "base/GuardCallback.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
@@ -16,7 +16,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
     ::InitCommonControlsEx(&controls);
 
     int exitCode = 0;
-    GuardCallback([&] {
+    base::GuardCallback([&] {
         if (!app->InitInstance())
             exitCode = app->ExitInstance();
     });

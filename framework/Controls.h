@@ -1,8 +1,6 @@
 #pragma once
 // Typed wrappers over the standard controls the windows bind with DDX_Control.
-#include <memory>
-#include <type_traits>
-
+#include "base/UniqueHandle.h"
 #include "framework/Wnd.h"
 
 class CStatic : public CWnd
@@ -35,7 +33,7 @@ class CFont
     BOOL CreateFontIndirect(const LOGFONTA* logFont)
     {
         m_font.reset(::CreateFontIndirectA(logFont));
-        return m_font != nullptr;
+        return m_font ? TRUE : FALSE;
     }
     BOOL DeleteObject()
     {
@@ -46,10 +44,7 @@ class CFont
     }
 
   private:
-    struct Deleter {
-        void operator()(HFONT font) const noexcept { ::DeleteObject(font); }
-    };
-    std::unique_ptr<std::remove_pointer_t<HFONT>, Deleter> m_font;
+    base::GdiFont m_font;
 };
 
 // A paint context for WM_PAINT.

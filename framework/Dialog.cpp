@@ -3,8 +3,8 @@
 #include <cstring>
 #include <string>
 
+#include "base/GuardCallback.h"
 #include "framework/DataExchange.h"
-#include "framework/Exceptions.h"
 #include "framework/WinApp.h"
 
 namespace
@@ -13,11 +13,13 @@ const WORD kDlgInitType = 240;
 const WORD kOldCbAddString = 0x0403;
 const WORD kOldLbAddString = 0x0401;
 
+#ifdef KORVALD_TEST_SEAMS
 CDialog::ModalHook& ModalHookSlot()
 {
     static CDialog::ModalHook hook;
     return hook;
 }
+#endif
 } // namespace
 
 CDialog::CDialog(UINT idTemplate, CWnd* parent) : m_nIDTemplate(idTemplate), m_pParentWnd(parent) {}
@@ -28,12 +30,22 @@ CDialog::~CDialog()
         ::DestroyWindow(m_hWnd);
 }
 
+#ifdef KORVALD_TEST_SEAMS
 CDialog::ModalHook CDialog::SetModalHook(ModalHook hook)
 {
     ModalHook previous = std::move(ModalHookSlot());
     ModalHookSlot() = std::move(hook);
     return previous;
 }
+
+void CDialog::RunModalHook(bool starting)
+{
+    if (ModalHookSlot())
+        ModalHookSlot()(*this, starting);
+}
+#else
+void CDialog::RunModalHook(bool) {}
+#endif
 
 HWND CDialog::FindOwner() const
 {
@@ -61,8 +73,7 @@ INT_PTR CDialog::DoModal()
     if (ownerWasEnabled)
         ::EnableWindow(owner, FALSE);
 
-    if (ModalHookSlot())
-        ModalHookSlot()(*this, true);
+    RunModalHook(true);
 
     // A dialog that ended itself while initialising is never shown.
     if (!m_bEndModal)
@@ -87,8 +98,7 @@ INT_PTR CDialog::DoModal()
         ::DispatchMessageA(&msg);
     }
 
-    if (ModalHookSlot())
-        ModalHookSlot()(*this, false);
+    RunModalHook(false);
 
     if (ownerWasEnabled)
         ::EnableWindow(owner, TRUE);
@@ -210,7 +220,7 @@ INT_PTR CALLBACK CDialog::DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM 
         return FALSE;
 
     INT_PTR answer = FALSE;
-    GuardCallback([&] { answer = self->HandleMessage(msg, wParam, lParam); });
+    base::GuardCallback([&] { answer = self->HandleMessage(msg, wParam, lParam); });
     return answer;
 }
 

@@ -1,7 +1,9 @@
 #pragma once
 // CDialog: a modal dialog bound to its window at WM_INITDIALOG. The modal loop
 // is our own so that the controls of the dialog get PreTranslateMessage.
+#ifdef KORVALD_TEST_SEAMS
 #include <functional>
+#endif
 
 #include "framework/Wnd.h"
 
@@ -22,12 +24,17 @@ class CDialog : public CWnd
     virtual void DoDataExchange(CDataExchange* pDX);
     BOOL UpdateData(BOOL saveAndValidate = TRUE);
 
+#ifdef KORVALD_TEST_SEAMS
     // Called once a modal dialog has been created and is about to run its loop,
     // and again when the loop has ended; a test uses it to drive the dialog.
     using ModalHook = std::function<void(CDialog& dialog, bool starting)>;
     static ModalHook SetModalHook(ModalHook hook);
+#endif
 
-    BOOL IsModalRunning() const { return m_hWnd != nullptr && !m_bEndModal; }
+    BOOL IsModalRunning() const
+    {
+        return m_hWnd != nullptr && !m_bEndModal;
+    }
 
   protected:
     // Window messages the dialog handles: return true when handled and put the
@@ -36,7 +43,10 @@ class CDialog : public CWnd
     // Control notifications (WM_COMMAND): return true when handled.
     virtual bool OnCommand(UINT id, UINT code);
     // From a handler: let the dialog's default processing have the message too.
-    void Default() { m_bDefaultWanted = true; }
+    void Default()
+    {
+        m_bDefaultWanted = true;
+    }
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
@@ -45,6 +55,8 @@ class CDialog : public CWnd
     static INT_PTR CALLBACK DialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
     INT_PTR HandleMessage(UINT msg, WPARAM wParam, LPARAM lParam);
     HWND FindOwner() const;
+    // Hands the dialog to the test's hook, in the test build only.
+    void RunModalHook(bool starting);
     void ExecuteDlgInit();
     BOOL PreTranslateInput(MSG* msg);
 

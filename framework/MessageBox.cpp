@@ -2,6 +2,7 @@
 
 #include "framework/WinApp.h"
 
+#ifdef KORVALD_TEST_SEAMS
 namespace
 {
 MessageBoxHandler& HandlerSlot()
@@ -17,11 +18,14 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler)
     HandlerSlot() = std::move(handler);
     return previous;
 }
+#endif
 
 int AfxMessageBox(const char* text, UINT style, UINT)
 {
+#ifdef KORVALD_TEST_SEAMS
     if (HandlerSlot())
         return HandlerSlot()(CString(text), style);
+#endif
 
     UINT shown = style;
     if ((shown & MB_ICONMASK) == 0 && (shown & MB_TYPEMASK) == MB_OK)

@@ -1,14 +1,6 @@
 #include "framework/SystemMessage.h"
 
-#include <memory>
-
-namespace
-{
-// What FORMAT_MESSAGE_ALLOCATE_BUFFER hands out goes back with LocalFree.
-struct LocalFreeDeleter {
-    void operator()(char* buffer) const noexcept { ::LocalFree(buffer); }
-};
-} // namespace
+#include "base/UniqueHandle.h"
 
 CString GetSystemErrorText(DWORD code)
 {
@@ -16,10 +8,11 @@ CString GetSystemErrorText(DWORD code)
     const DWORD length = ::FormatMessageA(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, code,
         MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&buffer), 0, nullptr);
-    const std::unique_ptr<char, LocalFreeDeleter> owned(buffer);
+    // What FORMAT_MESSAGE_ALLOCATE_BUFFER hands out goes back with LocalFree.
+    const base::LocalMemory owned(buffer);
     CString text;
     if (length != 0 && owned)
-        text = CString(owned.get(), static_cast<int>(length));
+        text = CString(buffer, static_cast<int>(length));
     if (text.IsEmpty())
         text.Format("Error %lu", code);
     return text;

@@ -47,6 +47,7 @@ void CToolTipCtrl::UpdateTipText(const char* text, CWnd* wnd, UINT_PTR toolId)
     SendMessage(TTM_UPDATETIPTEXTA, 0, reinterpret_cast<LPARAM>(&info));
 }
 
+#ifdef KORVALD_TEST_SEAMS
 CString CToolTipCtrl::GetText(CWnd* wnd, UINT_PTR toolId) const
 {
     // TTM_GETTEXTA gives no length; 1024 is more than any tip here holds.
@@ -56,6 +57,7 @@ CString CToolTipCtrl::GetText(CWnd* wnd, UINT_PTR toolId) const
     SendMessage(TTM_GETTEXTA, sizeof text, reinterpret_cast<LPARAM>(&info));
     return CString(text);
 }
+#endif
 
 void CToolTipCtrl::RelayEvent(MSG* msg)
 {

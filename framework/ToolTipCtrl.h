@@ -19,9 +19,14 @@ class CToolTipCtrl : public CWnd
     // A tool over rect (client coordinates of wnd) with the given text and id.
     BOOL AddTool(CWnd* wnd, const char* text, const RECT* rect, UINT_PTR toolId);
     void UpdateTipText(const char* text, CWnd* wnd, UINT_PTR toolId);
+#ifdef KORVALD_TEST_SEAMS
     // The text of a tool, as the tooltip holds it.
     CString GetText(CWnd* wnd, UINT_PTR toolId) const;
-    int GetToolCount() const { return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT)); }
+    int GetToolCount() const
+    {
+        return static_cast<int>(SendMessage(TTM_GETTOOLCOUNT));
+    }
+#endif
     void RelayEvent(MSG* msg);
     void DestroyWindow();
 };

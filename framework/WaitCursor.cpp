@@ -1,22 +1,28 @@
 #include "framework/WaitCursor.h"
 
+#ifdef KORVALD_TEST_SEAMS
 namespace
 {
 int g_active = 0;
 }
 
-CWaitCursor::CWaitCursor() : m_hPrevious(::SetCursor(::LoadCursorA(nullptr, MAKEINTRESOURCEA(32514))))
+int CWaitCursor::ActiveCount()
 {
+    return g_active;
+}
+#endif
+
+CWaitCursor::CWaitCursor() : m_hPrevious(::SetCursor(::LoadCursorA(nullptr, IDC_WAIT)))
+{
+#ifdef KORVALD_TEST_SEAMS
     ++g_active;
+#endif
 }
 
 CWaitCursor::~CWaitCursor()
 {
+#ifdef KORVALD_TEST_SEAMS
     --g_active;
-    ::SetCursor(m_hPrevious ? m_hPrevious : ::LoadCursorA(nullptr, MAKEINTRESOURCEA(32512)));
-}
-
-int CWaitCursor::ActiveCount()
-{
-    return g_active;
+#endif
+    ::SetCursor(m_hPrevious ? m_hPrevious : ::LoadCursorA(nullptr, IDC_ARROW));
 }

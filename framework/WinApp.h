@@ -22,11 +22,3 @@ CWnd* AfxGetMainWnd();
 HINSTANCE AfxGetResourceHandle();
 // The executable's file name without its extension; the caption of every message box.
 const char* AfxGetAppTitle();
-
-// Kept for the start-up sequence: ActiveX hosting is not used by any window and
-// every supported Windows draws three-dimensional controls itself.
-inline void AfxEnableControlContainer() {}
-inline BOOL Enable3dControlsStatic()
-{
-    return TRUE;
-}

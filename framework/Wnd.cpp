@@ -2,7 +2,7 @@
 
 #include <vector>
 
-#include "framework/Exceptions.h"
+#include "base/GuardCallback.h"
 
 namespace
 {
@@ -105,7 +105,7 @@ LRESULT CALLBACK CWnd::SubclassProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM l
 
     LRESULT result = 0;
     WNDPROC super = self->m_pfnSuper;
-    if (!GuardCallback([&] { result = self->WindowProc(msg, wParam, lParam); }))
+    if (!base::GuardCallback([&] { result = self->WindowProc(msg, wParam, lParam); }))
         result = ::CallWindowProcA(super, hwnd, msg, wParam, lParam);
 
     self->m_curMsg = savedMsg;

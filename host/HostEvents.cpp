@@ -1,5 +1,6 @@
 #include "host/HostEvents.h"
 
+#include "base/UniqueHandle.h"
 #include "host/HostRules.h"
 
 namespace host
@@ -30,13 +31,12 @@ void HostEvents::Write(WORD type, const std::string& text)
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_file.empty()) {
         // Opened per line, so the file can be read, moved or deleted at any time.
-        HANDLE file =
-            ::CreateFileA(m_file.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                          nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-        if (file != INVALID_HANDLE_VALUE) {
+        const base::FileHandle file(::CreateFileA(m_file.c_str(), FILE_APPEND_DATA,
+                                                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                                  OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (file) {
             DWORD written = 0;
-            ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-            ::CloseHandle(file);
+            ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         }
     }
     if (m_source) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/GuardCallback.h"
 #include "host/HostEvents.h"
 #include "host/HostRules.h"
 #include "host/HostedProgram.h"
@@ -24,6 +25,9 @@ class Host
   public:
     void Main(DWORD argc, LPSTR* argv);
     DWORD Control(DWORD control);
+    // After an exception stopped at the service main: the program's tree is
+    // ended and the service manager told that the service stopped.
+    void Abandon() noexcept;
 
   private:
     void Report(DWORD state, DWORD win32Exit = NO_ERROR, DWORD specificExit = 0);
@@ -40,7 +44,7 @@ class Host
     std::mutex m_lock;
     SERVICE_STATUS_HANDLE m_statusHandle = nullptr;
     SERVICE_STATUS m_status = {};
-    host::KernelHandle m_stopEvent;
+    KernelHandle m_stopEvent;
     std::string m_name;
     std::vector<std::string> m_startArguments;
     hosted::Settings m_settings;
@@ -53,12 +57,27 @@ Host g_host;
 
 DWORD WINAPI HandlerEntry(DWORD control, DWORD, LPVOID, LPVOID)
 {
-    return g_host.Control(control);
+    DWORD answer = ERROR_EXCEPTION_IN_SERVICE;
+    base::GuardCallback([&] { answer = g_host.Control(control); });
+    return answer;
 }
 
 void WINAPI ServiceMainEntry(DWORD argc, LPSTR* argv)
 {
-    g_host.Main(argc, argv);
+    if (!base::GuardCallback([&] { g_host.Main(argc, argv); }))
+        g_host.Abandon();
+}
+
+void Host::Abandon() noexcept
+{
+    base::GuardCallback([&] {
+        m_program.EndTree();
+        m_events.Error("stopped: an unexpected error ended the service");
+    });
+    base::GuardCallback([&] {
+        if (m_statusHandle)
+            Report(SERVICE_STOPPED, ERROR_EXCEPTION_IN_SERVICE, 0);
+    });
 }
 
 void Host::Report(DWORD state, DWORD win32Exit, DWORD specificExit)

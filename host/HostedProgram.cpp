@@ -2,6 +2,7 @@
 
 #include <tlhelp32.h>
 
+#include "base/GuardCallback.h"
 #include "host/HostRules.h"
 
 namespace host
@@ -15,23 +16,15 @@ struct WindowSearch {
 
 BOOL CALLBACK CloseIfOwned(HWND window, LPARAM param)
 {
-    auto* search = reinterpret_cast<WindowSearch*>(param);
-    DWORD owner = 0;
-    ::GetWindowThreadProcessId(window, &owner);
-    if (owner == search->processId && ::PostMessageA(window, WM_CLOSE, 0, 0))
-        ++search->count;
+    base::GuardCallback([&] {
+        auto* search = reinterpret_cast<WindowSearch*>(param);
+        DWORD owner = 0;
+        ::GetWindowThreadProcessId(window, &owner);
+        if (owner == search->processId && ::PostMessageA(window, WM_CLOSE, 0, 0))
+            ++search->count;
+    });
     return TRUE;
 }
-
-struct EnvironmentStrings {
-    EnvironmentStrings() : block(::GetEnvironmentStringsA()) {}
-    ~EnvironmentStrings()
-    {
-        if (block)
-            ::FreeEnvironmentStringsA(block);
-    }
-    char* block;
-};
 
 // The window station and desktop the service manager gave the host ("" when
 // it named none). Wine joins a process to its desktop only when user32 first
@@ -107,24 +100,22 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<s
         return error;
     }
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    KernelHandle input(
+    const FileHandle input(
         ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
-    if (input.get() == INVALID_HANDLE_VALUE)
-        input.release();
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.lpDesktop = OwnDesktop();
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
+    startup.hStdInput = input ? input.get() : nullptr;
     startup.hStdOutput = m_output.Stdout();
     startup.hStdError = m_output.Stderr();
 
     std::string commandLine = BuildCommandLine(settings.application, settings.parameters, extraArguments);
     std::string environment;
     if (!settings.environment.empty()) {
-        const EnvironmentStrings current;
-        environment = BuildEnvironmentBlock(current.block, settings.environment);
+        const base::EnvironmentBlock current(::GetEnvironmentStringsA());
+        environment = BuildEnvironmentBlock(current.get(), settings.environment);
     }
     PROCESS_INFORMATION process = {};
     // A console of its own without a window: Ctrl+C can reach it there alone.
@@ -208,11 +199,9 @@ int HostedProgram::CloseWindows()
 
 int HostedProgram::QuitThreads()
 {
-    KernelHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
-    if (snapshot.get() == INVALID_HANDLE_VALUE) {
-        snapshot.release();
+    const FileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+    if (!snapshot)
         return 0;
-    }
     int count = 0;
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof entry;

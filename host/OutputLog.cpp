@@ -1,5 +1,6 @@
 #include "host/OutputLog.h"
 
+#include "base/GuardCallback.h"
 #include "host/HostRules.h"
 
 namespace host
@@ -9,22 +10,24 @@ namespace
 // Large enough that the program seldom waits for the host to copy.
 const DWORD kPipeBuffer = 1 << 20;
 
-void CopyPipe(HANDLE readEnd, RotatingFile* file)
+// The copying thread's body: what it cannot copy is lost, the host runs on.
+void CopyPipe(HANDLE readEnd, RotatingFile* file) noexcept
 {
-    std::vector<char> buffer(kPipeBuffer);
-    DWORD got = 0;
-    while (::ReadFile(readEnd, buffer.data(), kPipeBuffer, &got, nullptr) && got > 0)
-        file->Write(buffer.data(), got);
+    base::GuardCallback([&] {
+        std::vector<char> buffer(kPipeBuffer);
+        DWORD got = 0;
+        while (::ReadFile(readEnd, buffer.data(), kPipeBuffer, &got, nullptr) && got > 0)
+            file->Write(buffer.data(), got);
+    });
 }
 } // namespace
 
-HANDLE OpenAppend(const std::string& path, bool inheritable)
+FileHandle OpenAppend(const std::string& path, bool inheritable)
 {
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, inheritable ? TRUE : FALSE};
-    HANDLE file = ::CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
-                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &security, OPEN_ALWAYS,
-                                FILE_ATTRIBUTE_NORMAL, nullptr);
-    return file == INVALID_HANDLE_VALUE ? nullptr : file;
+    return FileHandle(::CreateFileA(path.c_str(), FILE_APPEND_DATA | SYNCHRONIZE,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, &security, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
 }
 
 RotatingFile::RotatingFile(std::string path, DWORD rotateBytes, DWORD keepFiles)
@@ -35,7 +38,7 @@ RotatingFile::RotatingFile(std::string path, DWORD rotateBytes, DWORD keepFiles)
 bool RotatingFile::Open()
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_file.reset(OpenAppend(m_path, false));
+    m_file = OpenAppend(m_path, false);
     if (!m_file)
         return false;
     LARGE_INTEGER size = {};
@@ -93,7 +96,7 @@ void RotatingFile::Rotate()
                           MOVEFILE_REPLACE_EXISTING);
         ::MoveFileExA(m_path.c_str(), RotatedName(m_path, 1).c_str(), MOVEFILE_REPLACE_EXISTING);
     }
-    m_file.reset(OpenAppend(m_path, false));
+    m_file = OpenAppend(m_path, false);
     m_size = 0;
     if (m_file) {
         LARGE_INTEGER size = {};
@@ -115,27 +118,25 @@ DWORD OutputRedirection::Prepare(const std::string& stdoutPath, const std::strin
     // The same file for both: one handle (or one pipe), so lines keep their order.
     if (!stderrPath.empty() && lstrcmpiA(stderrPath.c_str(), stdoutPath.c_str()) == 0) {
         HANDLE duplicate = nullptr;
-        ::DuplicateHandle(::GetCurrentProcess(), m_stdout.get(), ::GetCurrentProcess(), &duplicate, 0, TRUE,
-                          DUPLICATE_SAME_ACCESS);
-        m_stderr.reset(duplicate);
+        if (m_stdout && ::DuplicateHandle(::GetCurrentProcess(), m_stdout.get(), ::GetCurrentProcess(), &duplicate, 0,
+                                          TRUE, DUPLICATE_SAME_ACCESS))
+            m_stderr.reset(duplicate);
         return 0;
     }
     return PrepareOne(stderrPath, rotateBytes, keepFiles, &m_stderr, failedPath);
 }
 
-DWORD OutputRedirection::PrepareOne(const std::string& path, DWORD rotateBytes, DWORD keepFiles, KernelHandle* childEnd,
+DWORD OutputRedirection::PrepareOne(const std::string& path, DWORD rotateBytes, DWORD keepFiles, FileHandle* childEnd,
                                     std::string* failedPath)
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     if (path.empty()) {
         childEnd->reset(::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
                                       0, nullptr));
-        if (childEnd->get() == INVALID_HANDLE_VALUE)
-            childEnd->release();
         return 0;
     }
     if (rotateBytes == 0) {
-        childEnd->reset(OpenAppend(path, true));
+        *childEnd = OpenAppend(path, true);
         if (!*childEnd) {
             *failedPath = path;
             return ::GetLastError();

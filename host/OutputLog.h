@@ -11,20 +11,16 @@
 #include <thread>
 #include <vector>
 
-#include "platform/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace host
 {
 
-struct KernelHandleTraits {
-    using type = HANDLE;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type handle) noexcept { ::CloseHandle(handle); }
-};
-using KernelHandle = UniqueHandle<KernelHandleTraits>;
+using base::FileHandle;
+using base::KernelHandle;
 
 // Opens a file for appending, shared so that others can read, move and delete it.
-HANDLE OpenAppend(const std::string& path, bool inheritable);
+FileHandle OpenAppend(const std::string& path, bool inheritable);
 
 // One log file with its rotation; shared by stdout and stderr when both name it.
 class RotatingFile
@@ -44,7 +40,7 @@ class RotatingFile
     std::string m_path;
     DWORD m_rotateBytes;
     DWORD m_keepFiles;
-    KernelHandle m_file;
+    FileHandle m_file;
     ULONGLONG m_size = 0;
 };
 
@@ -62,8 +58,9 @@ class OutputRedirection
     // error of the file that could not be opened (its name in *failedPath).
     DWORD Prepare(const std::string& stdoutPath, const std::string& stderrPath, DWORD rotateBytes, DWORD keepFiles,
                   std::string* failedPath);
-    HANDLE Stdout() const { return m_stdout.get(); }
-    HANDLE Stderr() const { return m_stderr.get(); }
+    // Null for a stream that has no handle.
+    HANDLE Stdout() const { return m_stdout ? m_stdout.get() : nullptr; }
+    HANDLE Stderr() const { return m_stderr ? m_stderr.get() : nullptr; }
     // After the program was created: our copies of its ends are closed and the
     // copying begins.
     void Started();
@@ -71,11 +68,12 @@ class OutputRedirection
     void Finish();
 
   private:
-    DWORD PrepareOne(const std::string& path, DWORD rotateBytes, DWORD keepFiles, KernelHandle* childEnd,
+    DWORD PrepareOne(const std::string& path, DWORD rotateBytes, DWORD keepFiles, FileHandle* childEnd,
                      std::string* failedPath);
 
-    KernelHandle m_stdout;
-    KernelHandle m_stderr;
+    // A file, or the write end of a pipe.
+    FileHandle m_stdout;
+    FileHandle m_stderr;
     struct Pump {
         KernelHandle readEnd;
         std::shared_ptr<RotatingFile> file;

@@ -1,7 +1,5 @@
 #include "installer/InstallerDlg.h"
 
-#include <cstdlib>
-
 #include "about/AboutBox.h"
 #include "audit/AuditDlg.h"
 #include "framework/Controls.h"
@@ -82,7 +80,8 @@ BOOL CInstallerDlg::OnInitDialog()
         AfxMessageBox("An instance of this application is already running.\t\t\t\r"
                       "Can't run two instances of this application.",
                       MB_ICONSTOP);
-        std::exit(1);
+        EndDialog(kStartRefused);
+        return TRUE;
     }
 
     OSVERSIONINFOA version = {};
@@ -90,7 +89,8 @@ BOOL CInstallerDlg::OnInitDialog()
     ::GetVersionExA(&version);
     if (version.dwPlatformId != VER_PLATFORM_WIN32_NT) {
         AfxMessageBox("This application can only run under Windows NT 3.5 or later.", MB_ICONSTOP);
-        std::exit(1);
+        EndDialog(kStartRefused);
+        return TRUE;
     }
 
     AfxMessageBox("You must either be logged on as an Administrator,\rOR\r"
@@ -112,9 +112,11 @@ BOOL CInstallerDlg::OnInitDialog()
 
 void CInstallerDlg::OnSysCommand(UINT id, LPARAM)
 {
-    if ((id & 0xFFF0) == IDM_ABOUTBOX)
+    // The system uses the low four bits of a command id itself.
+    const UINT command = id & 0xFFF0;
+    if (command == IDM_ABOUTBOX)
         ShowAboutBox();
-    else if ((id & 0xFFF0) == IDM_AUDIT)
+    else if (command == IDM_AUDIT)
         ShowAuditWindow();
     else if (id == SC_MAXIMIZE)
         return; // the window keeps its size

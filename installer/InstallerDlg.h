@@ -14,6 +14,11 @@ class CInstallerDlg : public CDialog
     explicit CInstallerDlg(CWnd* parent = nullptr);
     ~CInstallerDlg() override;
 
+    // What DoModal returns when the start was refused (another instance runs,
+    // or the system is not NT) and the window was never shown; the program
+    // then ends with exit code 1.
+    static const int kStartRefused = IDABORT;
+
     // The form, bound to its controls by DoDataExchange.
     CString m_strPath;
     BOOL m_bInteractive = FALSE;

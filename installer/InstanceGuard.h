@@ -10,8 +10,6 @@ class CInstanceGuard
   public:
     virtual ~CInstanceGuard() = default;
 
-    int GetInstanceCount() const;
-    void IncrementInstanceCount();
     // The check and the count in one atomic step: raises the counter from 0 to 1
     // and returns true, or returns false when another instance counted first.
     bool TryCountFirstInstance();

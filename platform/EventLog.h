@@ -3,7 +3,7 @@
 // same name (null or FALSE on failure, the reason in GetLastError).
 #include <windows.h>
 
-#include "platform/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace platform
 {
@@ -13,11 +13,6 @@ BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID
                   DWORD dataSize, LPCSTR* strings, LPVOID data);
 BOOL DeregisterEventSource(HANDLE eventLog);
 
-struct EventSourceTraits {
-    using type = HANDLE;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type handle) noexcept { platform::DeregisterEventSource(handle); }
-};
-using EventSource = UniqueHandle<EventSourceTraits>;
+using EventSource = base::UniqueHandle<base::HandleTraits<HANDLE, platform::DeregisterEventSource>>;
 
 } // namespace platform

@@ -7,7 +7,7 @@
 
 #include <ntsecapi.h>
 
-#include "platform/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace platform
 {
@@ -25,18 +25,7 @@ BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newS
 // Closes an access token this layer opened.
 BOOL CloseHandle(HANDLE handle);
 
-struct LsaHandleTraits {
-    using type = LSA_HANDLE;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type policy) noexcept { platform::LsaClose(policy); }
-};
-using LsaHandle = UniqueHandle<LsaHandleTraits>;
-
-struct TokenTraits {
-    using type = HANDLE;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type token) noexcept { platform::CloseHandle(token); }
-};
-using TokenHandle = UniqueHandle<TokenTraits>;
+using LsaHandle = base::UniqueHandle<base::HandleTraits<LSA_HANDLE, platform::LsaClose>>;
+using TokenHandle = base::UniqueHandle<base::HandleTraits<HANDLE, platform::CloseHandle>>;
 
 } // namespace platform

@@ -3,7 +3,7 @@
 // (ERROR_SUCCESS on success) as the advapi32 function of the same name does.
 #include <windows.h>
 
-#include "platform/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace platform
 {
@@ -26,11 +26,6 @@ LONG RegDeleteTreeA(HKEY key, LPCSTR subKey);
 LONG RegCloseKey(HKEY key);
 
 // Owns a key this program opened; the predefined roots are never wrapped.
-struct RegKeyTraits {
-    using type = HKEY;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type key) noexcept { platform::RegCloseKey(key); }
-};
-using RegKey = UniqueHandle<RegKeyTraits>;
+using RegKey = base::UniqueHandle<base::RegKeyTraits<platform::RegCloseKey>>;
 
 } // namespace platform

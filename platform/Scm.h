@@ -5,7 +5,7 @@
 // on request (platform/Faults.h).
 #include <windows.h>
 
-#include "platform/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace platform
 {
@@ -41,11 +41,7 @@ BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* serviceTable);
 SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExA(LPCSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context);
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS status);
 
-struct ScHandleTraits {
-    using type = SC_HANDLE;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type handle) noexcept { platform::CloseServiceHandle(handle); }
-};
-using ScHandle = UniqueHandle<ScHandleTraits>;
+// Closed through this layer, so that the test build counts every close.
+using ScHandle = base::UniqueHandle<base::HandleTraits<SC_HANDLE, platform::CloseServiceHandle>>;
 
 } // namespace platform

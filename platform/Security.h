@@ -5,7 +5,7 @@
 
 #include <aclapi.h>
 
-#include "platform/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 
 namespace platform
 {
@@ -17,12 +17,8 @@ DWORD SetNamedSecurityInfoA(LPSTR objectName, SE_OBJECT_TYPE objectType, SECURIT
 // Frees a descriptor the system allocated for us.
 void FreeSecurityDescriptor(PSECURITY_DESCRIPTOR descriptor);
 
-struct SecurityDescriptorTraits {
-    using type = PSECURITY_DESCRIPTOR;
-    static type invalid() noexcept { return nullptr; }
-    static void close(type descriptor) noexcept { platform::FreeSecurityDescriptor(descriptor); }
-};
 // Owns the descriptor GetNamedSecurityInfoA hands out.
-using SecurityDescriptor = UniqueHandle<SecurityDescriptorTraits>;
+using SecurityDescriptor =
+    base::UniqueHandle<base::HandleTraits<PSECURITY_DESCRIPTOR, platform::FreeSecurityDescriptor>>;
 
 } // namespace platform

@@ -1,16 +1,10 @@
 #include <windows.h>
 
-#include "platform/UniqueHandle.h"
+#include "base/UniqueHandle.h"
 #include "services/ServiceProgram.h"
 
 namespace
 {
-struct FileTraits {
-    using type = HANDLE;
-    static type invalid() noexcept { return INVALID_HANDLE_VALUE; }
-    static void close(type handle) noexcept { ::CloseHandle(handle); }
-};
-using File = UniqueHandle<FileTraits>;
 
 class FileSource : public ByteSource
 {
@@ -47,8 +41,8 @@ ProgramKind ClassifyProgramFile(const char* path)
     const DWORD attributes = ::GetFileAttributesA(path);
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY))
         return ProgramKind::Missing;
-    File file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                            OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    base::FileHandle file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
     if (!file)
         return ProgramKind::Unreadable;
     if (HasExtension(path, ".bat") || HasExtension(path, ".cmd"))

@@ -13,10 +13,11 @@ status=0
 make_tree() {
   tree=$1
   rm -rf "$tree"
-  mkdir -p "$tree"/framework "$tree"/platform "$tree"/res "$tree"/services "$tree"/control \
+  mkdir -p "$tree"/base "$tree"/framework "$tree"/platform "$tree"/res "$tree"/services "$tree"/control \
     "$tree"/about "$tree"/properties "$tree"/installer "$tree"/app "$tree"/cli "$tree"/tests/unit
-  printf '#pragma once\n#include <windows.h>\n' >"$tree/framework/Wnd.h"
-  printf '#pragma once\n#include <winsvc.h>\n' >"$tree/platform/Scm.h"
+  printf '#pragma once\n#include <windows.h>\n' >"$tree/base/Handle.h"
+  printf '#pragma once\n#include "base/Handle.h"\n' >"$tree/framework/Wnd.h"
+  printf '#pragma once\n#include <winsvc.h>\n#include "base/Handle.h"\n' >"$tree/platform/Scm.h"
   printf '#define IDD_MAIN 100\n' >"$tree/res/resource.h"
   printf '#include "resource.h"\n' >"$tree/res/Main.rc"
   printf '#pragma once\n#include "platform/Scm.h"\n#include <string>\n' >"$tree/services/List.h"
@@ -57,6 +58,9 @@ expect PASS "a sound tree"
 expect FAIL "a window includes the main window" control/Control.cpp '#include "installer/Main.h"'
 expect FAIL "the shared routines include a window" services/List.h '#include "control/Control.h"'
 expect FAIL "the framework includes the platform layer" framework/Wnd.h '#include "platform/Scm.h"'
+expect FAIL "the platform layer includes the framework" platform/Scm.h '#include "framework/Wnd.h"'
+expect FAIL "the handle owners include the platform layer" base/Handle.h '#include "platform/Scm.h"'
+expect FAIL "the handle owners include the framework" base/Handle.h '#include "framework/Wnd.h"'
 expect FAIL "a window includes another window of its level" control/Control.cpp '#include "about/About.h"'
 expect FAIL "the main window includes the application" installer/Main.cpp '#include "app/App.h"'
 expect FAIL "the application includes the command-line program" app/App.cpp '#include "cli/Main.h"'
@@ -67,6 +71,7 @@ expect FAIL "the program includes a test file" control/Control.cpp '#include "te
 expect FAIL "a folder with no level" widgets/Button.cpp '#include "framework/Wnd.h"'
 expect FAIL "a source file outside every folder" Stray.cpp '#include "framework/Wnd.h"'
 expect PASS "a lower folder from the top level" cli/Main.cpp '#include "res/resource.h"'
+expect PASS "the lowest folder from the top level" app/App.cpp '#include "base/Handle.h"'
 expect PASS "a test includes from every level" tests/unit/More.cpp '#include "installer/Main.h"'
 expect PASS "a folder without sources needs no level" notes/readme.txt 'not a source'
 

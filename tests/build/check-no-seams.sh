@@ -1,8 +1,10 @@
 #!/bin/sh
-# Checks that the shipped program carries none of the platform layer's test
-# bookkeeping (call log, fault table, handle counters, recorded start
-# arguments): the link map names no object or symbol of it.
-# Usage: check-no-seams.sh Korvald.map
+# Checks that a shipped program carries none of the test seams: the platform
+# layer's bookkeeping (call log, fault table, handle counters, recorded start
+# arguments) and the framework's hooks (modal hook, message box handler, wait
+# cursor count, tool count, the audit window's report accessor). The link map
+# names no object or symbol of them.
+# Usage: check-no-seams.sh Korvald.map|korvaldc.map
 set -eu
 map=$1
 status=0
@@ -12,8 +14,11 @@ fail() { echo "FAIL: $*"; status=1; }
 # The map must know the platform layer at all, or the checks below prove nothing.
 grep -q 'Scm\.cpp\.obj' "$map" || fail "the map names no platform object: wrong map?"
 
-found=$(grep -E 'Faults\.cpp\.obj|ShouldFail|CallLog|InjectFault|CountScHandle|CountRegKey|RecordStartArguments|LastStartArguments' "$map" || true)
-[ -z "$found" ] || fail "test bookkeeping linked into the program:
+platform='Faults\.cpp\.obj|ShouldFail|CallLog|InjectFault|CountScHandle|CountRegKey|RecordStartArguments|LastStartArguments'
+# ld writes names demangled (CDialog::SetModalHook(...)); mangled ones match too.
+framework='SetModalHook|ModalHookSlot|SetMessageBoxHandler|MessageBoxHandler|CWaitCursor(::|11)ActiveCount|CToolTipCtrl(::|12)GetToolCount|CToolTipCtrl(::|7)GetText|CAuditDlg(::|9)GetReport'
+found=$(grep -E "$platform|$framework" "$map" || true)
+[ -z "$found" ] || fail "test seams linked into the program:
 $found"
 
 [ $status -eq 0 ] && echo "no test seams in the program"
