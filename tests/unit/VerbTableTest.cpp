@@ -39,8 +39,9 @@ TEST(VerbTable, TheGeneralUsageShowsEachSynopsisOnce)
         ASSERT_NE(std::string::npos, first);
         EXPECT_EQ(std::string::npos, usage.find(line, first + 1));
         // Rows that share a synopsis sit together, so that it is shown once.
-        if (!seen.insert(row.synopsis).second)
+        if (!seen.insert(row.synopsis).second) {
             EXPECT_EQ(row.synopsis, (&row - 1)->synopsis);
+        }
     }
     EXPECT_EQ(VerbUsage("stop"), VerbUsage("continue"));
 }
