@@ -2,23 +2,6 @@
 
 #include <cstdio>
 
-std::string FlattenMessage(const std::string& text)
-{
-    std::string line;
-    bool pendingBlank = false;
-    for (char c : text) {
-        if (c == '\r' || c == '\n' || c == '\t') {
-            pendingBlank = true;
-            continue;
-        }
-        if (pendingBlank && !line.empty())
-            line += ' ';
-        pendingBlank = false;
-        line += c;
-    }
-    return line;
-}
-
 std::string AnsiToUtf8(const std::string& text)
 {
     if (text.empty())

@@ -5,9 +5,7 @@
 
 #include <string>
 
-// A window's message as one line: each run of line breaks and tabs becomes a
-// single blank, and none is left at either end.
-std::string FlattenMessage(const std::string& text);
+#include "services/ErrorText.h"
 
 // Text from the ANSI code page (the SCM's and the registry's) as UTF-8, which
 // a JSON document is made of.

@@ -3,16 +3,17 @@
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "services/InstallMessages.h"
-#include "services/ScmQueries.h"
+#include "services/ServiceCommands.h"
 
 DWORD OpenScm(DWORD access, platform::ScHandle& scManager)
 {
-    scManager = OpenServiceManager(access);
-    if (!scManager) {
-        const DWORD error = ::GetLastError();
+    CommandHandles handles;
+    const CommandResult opened = OpenScmFor(handles, access);
+    if (!opened.Succeeded()) {
         PrintError(kScmOpenErrorText);
-        return error;
+        return opened.error;
     }
+    scManager.reset(handles.TakeScManager());
     return ERROR_SUCCESS;
 }
 
@@ -23,14 +24,13 @@ DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD service
         PrintError(openErrorText(ERROR_INVALID_NAME));
         return ERROR_INVALID_NAME;
     }
-    const DWORD opened = OpenScm(scmAccess, session.scManager);
-    if (opened != ERROR_SUCCESS)
-        return opened;
-    session.service = OpenNamedService(session.scManager.get(), name, serviceAccess);
-    if (!session.service) {
-        const DWORD error = ::GetLastError();
-        PrintError(openErrorText(error));
-        return error;
-    }
-    return ERROR_SUCCESS;
+    CommandHandles handles;
+    const CommandResult opened = OpenServiceFor(handles, name, scmAccess, serviceAccess);
+    if (opened.step == CommandStep::OpenScm)
+        PrintError(kScmOpenErrorText);
+    else if (opened.step == CommandStep::OpenService)
+        PrintError(openErrorText(opened.error));
+    session.scManager.reset(handles.TakeScManager());
+    session.service.reset(handles.TakeService());
+    return opened.error;
 }

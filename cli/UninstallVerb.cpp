@@ -1,21 +1,18 @@
 // korvaldc uninstall: the main window's uninstall, without its question.
 #include "cli/Output.h"
-#include "cli/ServiceSession.h"
+#include "cli/ServiceName.h"
 #include "cli/Verbs.h"
 #include "services/InstallMessages.h"
-#include "services/ServiceParameters.h"
+#include "services/ServiceCommands.h"
 
 int RunUninstall(const std::string& name)
 {
-    ServiceSession session;
-    const DWORD opened = OpenServiceSession(
-        name, GENERIC_WRITE, kServiceAccess, [](DWORD error) { return std::string(OpeningErrorText(error)); }, session);
-    if (opened != ERROR_SUCCESS)
-        return static_cast<int>(opened);
-    if (!platform::DeleteService(session.service.get())) {
-        const DWORD error = ::GetLastError();
-        return Fail(error, DeletionErrorText(error));
-    }
+    if (!IsValidServiceName(name))
+        return Fail(ERROR_INVALID_NAME, OpeningErrorText(ERROR_INVALID_NAME));
+    CommandHandles handles;
+    const CommandResult result = UninstallService(name, handles);
+    if (!result.Succeeded())
+        return Fail(result.error, UninstallErrorText(result).str());
     PrintLine(kMarkedForDeletionText);
     return 0;
 }

@@ -1,5 +1,5 @@
 #pragma once
-// What korvaldc's help and usage errors show.
+// What korvaldc's help and usage errors show, from its table of verbs.
 #include <string>
 
 // True for a verb korvaldc knows (stop, pause and continue each count).
@@ -8,3 +8,6 @@ bool IsVerb(const std::string& verb);
 std::string VerbUsage(const std::string& verb);
 // Every verb's synopsis, for `help` and a missing or unknown verb.
 std::string GeneralUsage();
+// Prints "korvaldc: MESSAGE" and the verb's usage (every verb's when `verb` is
+// empty) on standard error; returns 87, wrong usage.
+int UsageError(const std::string& verb, const std::string& message);

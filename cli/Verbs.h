@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "services/ServiceCommands.h"
+
 int RunList(bool json);
 int RunStatus(const std::string& name, bool json);
 int RunUninstall(const std::string& name);
@@ -42,10 +44,8 @@ struct InstallRequest {
 };
 int RunInstall(const InstallRequest& request);
 
-enum class ControlVerb { Start, Stop, Pause, Continue };
-
 struct ControlRequest {
-    ControlVerb verb = ControlVerb::Start;
+    ControlAction action = ControlAction::Start;
     std::string name;
     std::string parameter; // start only
     bool wait = false;

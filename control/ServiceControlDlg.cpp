@@ -5,6 +5,7 @@
 #include "framework/DataExchange.h"
 #include "framework/MessageBox.h"
 #include "platform/Scm.h"
+#include "services/ServiceCommands.h"
 
 SERVICE_STATUS g_ServiceStatus = {};
 
@@ -110,41 +111,38 @@ void CServiceControlDlg::OnStart()
 {
     UpdateData(TRUE);
     // The whole box is the one argument: not split, not trimmed, even empty.
-    LPCSTR arguments[1] = {m_strStartParams.GetString()};
-    if (!platform::StartServiceA(m_hService, 1, arguments)) {
-        const DWORD error = ::GetLastError();
-        AfxMessageBox(StartServiceErrorText(error), MB_ICONSTOP);
-    }
+    const CommandResult result = SendServiceAction(m_hService, ControlAction::Start, m_strStartParams, nullptr);
+    if (!result.Succeeded())
+        AfxMessageBox(ControlErrorText(ControlAction::Start, result), MB_ICONSTOP);
 }
 
 void CServiceControlDlg::OnStop()
 {
     if (AfxMessageBox("Do you really want to stop the service?", MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    SendControl(SERVICE_CONTROL_STOP);
+    SendControl(ControlAction::Stop);
 }
 
 void CServiceControlDlg::OnPause()
 {
     if (AfxMessageBox("Do you really want to pause the service?", MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    SendControl(SERVICE_CONTROL_PAUSE);
+    SendControl(ControlAction::Pause);
 }
 
 void CServiceControlDlg::OnContinue()
 {
-    SendControl(SERVICE_CONTROL_CONTINUE);
+    SendControl(ControlAction::Continue);
 }
 
-void CServiceControlDlg::SendControl(DWORD control)
+void CServiceControlDlg::SendControl(ControlAction action)
 {
     // The SCM writes its answer into a copy; only the status queries change the
     // shared record.
     SERVICE_STATUS scratch = g_ServiceStatus;
-    if (!platform::ControlService(m_hService, control, &scratch)) {
-        const DWORD error = ::GetLastError();
-        AfxMessageBox(ControlServiceErrorText(error), MB_ICONSTOP);
-    }
+    const CommandResult result = SendServiceAction(m_hService, action, nullptr, &scratch);
+    if (!result.Succeeded())
+        AfxMessageBox(ControlErrorText(action, result), MB_ICONSTOP);
 }
 
 void CServiceControlDlg::OnOK()

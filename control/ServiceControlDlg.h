@@ -3,6 +3,7 @@
 // starts, stops, pauses or continues it. The caller owns both handles.
 #include "framework/Dialog.h"
 #include "res/resource.h"
+#include "services/ServiceCommands.h"
 
 // The status the last query of the control window read; all zero at start.
 extern SERVICE_STATUS g_ServiceStatus;
@@ -44,6 +45,6 @@ class CServiceControlDlg : public CDialog
     bool OnCommand(UINT id, UINT code) override;
 
   private:
-    void SendControl(DWORD control);
+    void SendControl(ControlAction action);
     void EnableButton(int id, bool enable);
 };

@@ -1,28 +1,21 @@
 #include "installer/InstallerDlg.h"
 
-#include "services/ControlMessages.h"
 #include "control/ServiceControlWindow.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
-#include "services/CommandHandles.h"
-#include "services/InstallMessages.h"
-#include "platform/Scm.h"
+#include "services/ServiceCommands.h"
 
 void CInstallerDlg::OnControl()
 {
     CWaitCursor wait;
     UpdateData(TRUE);
 
+    // The window's buttons share one opening, so it asks for every control.
     CommandHandles handles(m_hSCManager, m_hService);
-    if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE))) {
-        AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
-        return;
-    }
-
-    SC_HANDLE opened = platform::OpenServiceA(m_hSCManager, m_strServiceName, GENERIC_WRITE | SERVICE_ALL_ACCESS);
-    const DWORD openError = opened ? ERROR_SUCCESS : ::GetLastError();
-    if (!handles.SetService(opened)) {
-        AfxMessageBox(OpenServiceErrorText(openError), MB_ICONSTOP);
+    const CommandResult opened =
+        OpenServiceFor(handles, m_strServiceName.str(), GENERIC_WRITE, GENERIC_WRITE | SERVICE_ALL_ACCESS);
+    if (!opened.Succeeded()) {
+        AfxMessageBox(ServiceOpenErrorText(opened), MB_ICONSTOP);
         return;
     }
 

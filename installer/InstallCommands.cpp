@@ -3,16 +3,13 @@
 #include "dependencies/DependenciesDlg.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
-#include "services/CommandHandles.h"
-#include "services/HostedInstall.h"
-#include "services/InstallMessages.h"
 #include "installer/InstallerDlg.h"
+#include "services/InstallMessages.h"
+#include "services/ServiceCommands.h"
 #include "services/ServiceList.h"
 #include "services/ServiceParameters.h"
 #include "services/ServicePath.h"
 #include "services/ServiceProgram.h"
-#include "services/ServiceType.h"
-#include "platform/Scm.h"
 
 namespace
 {
@@ -24,8 +21,7 @@ enum class InstallWay { AsItIs, Hosted, Nothing };
 
 InstallWay AskInstallWay(const ProgramCommand& command)
 {
-    const ProgramKind kind = ClassifyProgramFile(command.program.c_str());
-    if (kind != ProgramKind::NotServiceProgram && kind != ProgramKind::BatchFile)
+    if (!NeedsHostedQuestion(command))
         return InstallWay::AsItIs;
     const CString question = CString(command.program) + kNotServiceProgramText;
     switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION)) {
@@ -51,70 +47,39 @@ void CInstallerDlg::OnInstall()
 {
     CWaitCursor wait;
     UpdateData(TRUE);
+    InstallServiceRequest request;
     // The form's defaults, for an index the form cannot produce.
     DWORD desiredAccess = kServiceAccess;
-    DWORD serviceType = SERVICE_WIN32_OWN_PROCESS;
-    DWORD startType = SERVICE_DEMAND_START;
-    DWORD errorControl = SERVICE_ERROR_IGNORE;
-    GetServiceParameters(desiredAccess, serviceType, startType, errorControl);
+    request.serviceType = SERVICE_WIN32_OWN_PROCESS;
+    request.startType = SERVICE_DEMAND_START;
+    request.errorControl = SERVICE_ERROR_IGNORE;
+    GetServiceParameters(desiredAccess, request.serviceType, request.startType, request.errorControl);
+    request.name = m_strServiceName.str();
+    request.displayName = m_strDisplayName.str();
+    request.path = m_strPath.str();
 
     const ProgramCommand command = SplitProgramCommand(m_strPath.str(), IsExistingFile);
-    const InstallWay way = IsOwnOrSharedProcess(serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
+    const InstallWay way = IsOwnOrSharedProcess(request.serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
     if (way == InstallWay::Nothing)
         return;
+    if (way == InstallWay::Hosted)
+        request.hosted = command;
 
     // Declared before the handles, so its list is freed after they are closed.
     std::optional<CDependenciesDlg> dependencies;
+    request.dependencies = [this, &dependencies] {
+        dependencies.emplace();
+        if (m_bDependent)
+            dependencies->DoModal(); // OK or Cancel: the service is created either way
+        return dependencies->GetDependencies();
+    };
     CommandHandles handles(m_hSCManager, m_hService);
-    if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE))) {
-        AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
-        return;
-    }
-
-    dependencies.emplace();
-    if (m_bDependent)
-        dependencies->DoModal(); // OK or Cancel: the service is created either way
-    const char* dependencyList = dependencies->GetDependencies();
-
-    if (way == InstallWay::Hosted) {
-        if (!InstallHosted(command, serviceType, startType, errorControl, dependencyList))
-            return;
-        OnInstalled();
-        return;
-    }
-
-    const CString path = ServicePathForScm(m_strPath, serviceType, IsExistingFile);
-    SC_HANDLE created =
-        platform::CreateServiceA(m_hSCManager, m_strServiceName, m_strDisplayName, desiredAccess, serviceType,
-                                 startType, errorControl, path, "", nullptr, dependencyList, nullptr, nullptr);
-    const DWORD createError = created ? ERROR_SUCCESS : ::GetLastError();
-    handles.SetService(created);
-
-    if (!created) {
-        AfxMessageBox(CreationErrorText(createError), MB_ICONSTOP);
+    const InstallServiceResult result = InstallService(request, handles);
+    if (!result.Succeeded()) {
+        AfxMessageBox(InstallErrorText(result), MB_ICONSTOP);
         return;
     }
     OnInstalled();
-}
-
-bool CInstallerDlg::InstallHosted(const ProgramCommand& command, DWORD serviceType, DWORD startType, DWORD errorControl,
-                                  const char* dependencyList)
-{
-    HostedServiceForm form;
-    form.name = m_strServiceName.str();
-    form.displayName = m_strDisplayName.str();
-    form.serviceType = serviceType;
-    form.startType = startType;
-    form.errorControl = errorControl;
-    form.dependencies = dependencyList;
-    form.program = command.program;
-    form.arguments = command.arguments;
-    const HostedInstallResult result = InstallHostedService(m_hSCManager, form, HostProgramPath());
-    if (result.step == HostedInstallStep::CreateService)
-        AfxMessageBox(CreationErrorText(result.error), MB_ICONSTOP);
-    else if (result.step != HostedInstallStep::Done)
-        AfxMessageBox(HostedInstallErrorText(result), MB_ICONSTOP);
-    return result.step == HostedInstallStep::Done;
 }
 
 void CInstallerDlg::OnInstalled()
@@ -134,22 +99,9 @@ void CInstallerDlg::OnUninstall()
     CWaitCursor wait;
     UpdateData(TRUE);
     CommandHandles handles(m_hSCManager, m_hService);
-    if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE))) {
-        AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP);
-        return;
-    }
-
-    SC_HANDLE opened = platform::OpenServiceA(m_hSCManager, m_strServiceName, kServiceAccess);
-    const DWORD openError = opened ? ERROR_SUCCESS : ::GetLastError();
-    if (!handles.SetService(opened)) {
-        AfxMessageBox(OpeningErrorText(openError), MB_ICONSTOP);
-        return;
-    }
-
-    const BOOL deleted = platform::DeleteService(m_hService);
-    const DWORD deleteError = deleted ? ERROR_SUCCESS : ::GetLastError();
-    if (deleted)
+    const CommandResult result = UninstallService(m_strServiceName.str(), handles);
+    if (result.Succeeded())
         AfxMessageBox(CString(kMarkedForDeletionText) + kMarkedForDeletionRestartText, 0);
     else
-        AfxMessageBox(DeletionErrorText(deleteError), MB_ICONSTOP);
+        AfxMessageBox(UninstallErrorText(result), MB_ICONSTOP);
 }

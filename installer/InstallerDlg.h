@@ -6,8 +6,6 @@
 #include "framework/Dialog.h"
 #include "res/resource.h"
 
-struct ProgramCommand;
-
 class CInstallerDlg : public CDialog
 {
   public:
@@ -58,9 +56,6 @@ class CInstallerDlg : public CDialog
     bool OnCommand(UINT id, UINT code) override;
 
   private:
-    // Parts of OnInstall: the hosted install (false when it failed and said
-    // so), and what follows any successful creation.
-    bool InstallHosted(const ProgramCommand& command, DWORD serviceType, DWORD startType, DWORD errorControl,
-                       const char* dependencyList);
+    // What follows any successful install.
     void OnInstalled();
 };

@@ -1,14 +1,16 @@
 #pragma once
-// The SCM handles of one command. The window keeps them in its fields while the
-// command runs; this object owns them, so they are closed and the fields null
-// again on every way out of the command.
+// The SCM handles of one command. A window keeps them in its fields while the
+// command runs (the control and properties windows are handed them); this
+// object owns them, so they are closed and the fields null again on every way
+// out of the command. korvaldc's commands keep no fields.
 #include "platform/Scm.h"
 
 class CommandHandles
 {
   public:
+    CommandHandles() = default;
     CommandHandles(SC_HANDLE& scManagerField, SC_HANDLE& serviceField)
-        : m_scManagerField(scManagerField), m_serviceField(serviceField)
+        : m_scManagerField(&scManagerField), m_serviceField(&serviceField)
     {
     }
     ~CommandHandles() { Close(); }
@@ -19,28 +21,49 @@ class CommandHandles
     SC_HANDLE SetScManager(SC_HANDLE handle)
     {
         m_scManager.reset(handle);
-        m_scManagerField = handle;
+        Mirror(m_scManagerField, handle);
         return handle;
     }
     SC_HANDLE SetService(SC_HANDLE handle)
     {
         m_service.reset(handle);
-        m_serviceField = handle;
+        Mirror(m_serviceField, handle);
         return handle;
+    }
+
+    SC_HANDLE ScManager() const { return m_scManager.get(); }
+    SC_HANDLE Service() const { return m_service.get(); }
+
+    // Hand a handle on to an owner that outlives the command.
+    SC_HANDLE TakeScManager()
+    {
+        Mirror(m_scManagerField, nullptr);
+        return m_scManager.release();
+    }
+    SC_HANDLE TakeService()
+    {
+        Mirror(m_serviceField, nullptr);
+        return m_service.release();
     }
 
     // The SCM first, then the service.
     void Close()
     {
         m_scManager.reset();
-        m_scManagerField = nullptr;
+        Mirror(m_scManagerField, nullptr);
         m_service.reset();
-        m_serviceField = nullptr;
+        Mirror(m_serviceField, nullptr);
     }
 
   private:
-    SC_HANDLE& m_scManagerField;
-    SC_HANDLE& m_serviceField;
+    static void Mirror(SC_HANDLE* field, SC_HANDLE handle)
+    {
+        if (field)
+            *field = handle;
+    }
+
+    SC_HANDLE* m_scManagerField = nullptr;
+    SC_HANDLE* m_serviceField = nullptr;
     platform::ScHandle m_scManager;
     platform::ScHandle m_service;
 };

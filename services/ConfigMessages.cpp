@@ -1,6 +1,7 @@
 #include "services/ConfigMessages.h"
 
 #include "framework/SystemMessage.h"
+#include "services/ErrorText.h"
 
 const char kPasswordsDiffer[] = "The passwords do not match.";
 const char kResetDaysInvalid[] = "Enter a whole number of days from 0 to 49710.";
@@ -10,6 +11,11 @@ const char kDelayedStartNotSupported[] = "Automatic (delayed start): Not support
 const char kHostedApplicationEmpty[] = "Enter the program that Korvald's host runs: the Application cannot be empty.";
 const char kHostedRestartDelayInvalid[] =
     "Enter the restart delay as a whole number of milliseconds from 0 to 4294967295.";
+
+namespace
+{
+const char kChanging[] = "Error while changing the service.";
+} // namespace
 
 CString SystemText(DWORD error)
 {
@@ -21,13 +27,12 @@ CString SystemText(DWORD error)
 
 CString ReadErrorText(DWORD error)
 {
-    return "Error while reading the service.\rError type:\r\t" + SystemText(error);
+    return StepErrorText("Error while reading the service.", SystemText(error));
 }
 
 CString ChangeErrorText(DWORD error, ConfigPart part)
 {
-    return "Error while changing the service.\rError type:\r\t" + SystemText(error) +
-           "\rFailed item: " + ConfigPartName(part) + ".";
+    return StepErrorText(kChanging, SystemText(error), CString("Failed item: ") + ConfigPartName(part) + ".");
 }
 
 CString HostedChangeErrorText(DWORD error, const char* valueName)
@@ -35,8 +40,7 @@ CString HostedChangeErrorText(DWORD error, const char* valueName)
     const std::string name = valueName ? valueName : "";
     const std::string item = name == "Parameters" ? "the hosted program's settings (key Parameters)"
                                                   : "the hosted program's setting " + name;
-    return "Error while changing the service.\rError type:\r\t" + SystemText(error) +
-           "\rFailed item: " + CString(item) + ".";
+    return StepErrorText(kChanging, SystemText(error), "Failed item: " + CString(item) + ".");
 }
 
 CString LogonRightGrantedText(const CString& account)
@@ -46,6 +50,6 @@ CString LogonRightGrantedText(const CString& account)
 
 CString LogonRightFailedText(const CString& account, DWORD error)
 {
-    return "The account " + account + " could not be granted the Log On As A Service right.\rError type:\r\t" +
-           SystemText(error);
+    return StepErrorText("The account " + account + " could not be granted the Log On As A Service right.",
+                         SystemText(error));
 }

@@ -1,35 +1,21 @@
 #include "services/ControlMessages.h"
 
+#include "services/ErrorText.h"
+
 const char kStatusQueryErrorText[] = "Error : Acces to service is denied.";
 
 namespace
 {
-struct ErrorText {
-    DWORD error;
-    const char* reason;
-};
-
-CString Compose(const char* step, const ErrorText* table, size_t count, DWORD error)
-{
-    const char* reason = "Not known.";
-    for (size_t i = 0; i < count; ++i) {
-        if (table[i].error == error) {
-            reason = table[i].reason;
-            break;
-        }
-    }
-    return CString(step) + "\rError type:\r\t" + reason;
-}
-
 const char kControlStep[] = "Error while controlling the service.";
+const char kNotKnown[] = "Not known.";
 
-const ErrorText kOpenTexts[] = {
+const ErrorReason kOpenTexts[] = {
     {ERROR_ACCESS_DENIED, "Access is denied."},
     {ERROR_INVALID_NAME, "Invalid service name."},
     {ERROR_SERVICE_DOES_NOT_EXIST, "Service does not exist."},
 };
 
-const ErrorText kStartTexts[] = {
+const ErrorReason kStartTexts[] = {
     {ERROR_PATH_NOT_FOUND, "The service binary file could not be found."},
     {ERROR_ACCESS_DENIED, "Access is denied."},
     {ERROR_SERVICE_REQUEST_TIMEOUT, "The service did not respond to the start request in a timely fashion."},
@@ -44,7 +30,7 @@ const ErrorText kStartTexts[] = {
 
 // Shared by stop, pause and continue as they are, so the 1051 text speaks of
 // stopping and the 1053 text of starting whichever control was sent.
-const ErrorText kControlTexts[] = {
+const ErrorReason kControlTexts[] = {
     {ERROR_ACCESS_DENIED, "Access is denied."},
     {ERROR_DEPENDENT_SERVICES_RUNNING,
      "The service cannot be stopped because other running services are dependent on it."},
@@ -52,23 +38,23 @@ const ErrorText kControlTexts[] = {
     {ERROR_SERVICE_REQUEST_TIMEOUT, "The service did not respond to the start request in a timely fashion."},
 };
 
-template <size_t N> CString Compose(const char* step, const ErrorText (&table)[N], DWORD error)
-{
-    return Compose(step, table, N, error);
-}
 } // namespace
 
 CString OpenServiceErrorText(DWORD error)
 {
-    return Compose("Error while opening the service.", kOpenTexts, error);
+    static const StepMessages messages("Error while opening the service.", kOpenTexts,
+                                       "Error while opening the service.", kNotKnown);
+    return messages.For(error);
 }
 
 CString StartServiceErrorText(DWORD error)
 {
-    return Compose(kControlStep, kStartTexts, error);
+    static const StepMessages messages(kControlStep, kStartTexts, kControlStep, kNotKnown);
+    return messages.For(error);
 }
 
 CString ControlServiceErrorText(DWORD error)
 {
-    return Compose(kControlStep, kControlTexts, error);
+    static const StepMessages messages(kControlStep, kControlTexts, kControlStep, kNotKnown);
+    return messages.For(error);
 }

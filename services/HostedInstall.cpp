@@ -3,6 +3,7 @@
 #include "framework/SystemMessage.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
+#include "services/ErrorText.h"
 #include "services/HostedSettings.h"
 #include "services/ScmQueries.h"
 #include "services/ServiceParameters.h"
@@ -105,6 +106,7 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
 
 CString HostedInstallErrorText(const HostedInstallResult& result)
 {
-    return CString("Error while installing the hosted service: ") + HostedInstallStepName(result.step) +
-           " failed, so nothing was installed.\rError type:\r\t" + GetSystemErrorText(result.error);
+    return StepErrorText(CString("Error while installing the hosted service: ") + HostedInstallStepName(result.step) +
+                             " failed, so nothing was installed.",
+                         GetSystemErrorText(result.error));
 }

@@ -3,6 +3,8 @@
 // message for the code GetLastError gave, lines parted by a bare carriage return.
 #include <windows.h>
 
+#include "framework/String.h"
+
 // OpenSCManagerA failed, in any command.
 extern const char kScmOpenErrorText[];
 // CreateServiceA made the service.
@@ -13,6 +15,9 @@ extern const char kMarkedForDeletionRestartText[];
 // The question asked before a program that is not a service is installed,
 // after the program's path.
 extern const char kNotServiceProgramText[];
+// An install asked for the delayed start on a system that has none: the
+// service was made with an automatic start.
+extern const char kDelayedStartRefusedText[];
 
 // CreateServiceA failed.
 const char* CreationErrorText(DWORD code);
@@ -20,3 +25,6 @@ const char* CreationErrorText(DWORD code);
 const char* OpeningErrorText(DWORD code);
 // DeleteService failed.
 const char* DeletionErrorText(DWORD code);
+// Setting an item of the service just created failed (`item`: "Description",
+// "Start type"); the service was removed again.
+CString InstallChangeErrorText(const char* item, DWORD code);
