@@ -13,8 +13,10 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
-#include "e2e/driver/Services.h"
-#include "fixtures/TestService.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
+#include "support/TestService.h"
 #include "res/resource.h"
 
 namespace
@@ -77,7 +79,8 @@ bool MakeHostedService()
     std::string host = KORVALD_BIN_DIR "\\korvaldc.exe";
     for (char& c : host)
         c = c == '/' ? '\\' : c;
-    if (!driver::CreateDemandService(kHostedService, "\"" + host + "\" host"))
+    if (!support::CreateService(kHostedService, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                "\"" + host + "\" host"))
         return Fail("the hosted demo service could not be made");
     const std::string path = std::string("System\\CurrentControlSet\\Services\\") + kHostedService + "\\Parameters";
     HKEY key = nullptr;
@@ -196,7 +199,7 @@ bool ShowEveryWindow(driver::Process& korvald)
 
 int main()
 {
-    testservice::TestService demo(KORVALD_BIN_DIR, kDemoService, "", SERVICE_DEMAND_START, "Korvald demo service");
+    support::TestService demo(KORVALD_BIN_DIR, kDemoService, "", SERVICE_DEMAND_START, "Korvald demo service");
     if (!demo.installed() || !demo.StartRunning()) {
         Fail("the demo service did not start");
         return 1;
@@ -207,7 +210,7 @@ int main()
         shown = korvald.Valid() && ShowEveryWindow(korvald);
     }
     driver::KillLeftovers();
-    driver::DeleteServiceIfThere(kNewService);
-    driver::DeleteServiceIfThere(kHostedService);
+    support::DeleteService(kNewService);
+    support::DeleteService(kHostedService);
     return shown ? 0 : 1;
 }

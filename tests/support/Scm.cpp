@@ -1,0 +1,114 @@
+#include "support/Scm.h"
+
+namespace support
+{
+namespace
+{
+// A stop the service manager accepted ends well within this; a fixture that
+// hangs is not the test's business beyond it.
+const DWORD kStopWaitMs = 10000;
+
+// Runs action on the opened service; false when the service cannot be opened.
+template <class F> bool WithService(const std::string& name, DWORD access, F action)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm)
+        return false;
+    bool result = false;
+    if (SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), access)) {
+        result = action(service);
+        ::CloseServiceHandle(service);
+    }
+    ::CloseServiceHandle(scm);
+    return result;
+}
+} // namespace
+
+bool CreateService(const std::string& name, DWORD type, DWORD start, const std::string& path, const char* dependencies,
+                   const char* displayName)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm)
+        return false;
+    SC_HANDLE service =
+        ::CreateServiceA(scm, name.c_str(), displayName ? displayName : name.c_str(), SERVICE_ALL_ACCESS, type, start,
+                         SERVICE_ERROR_IGNORE, path.c_str(), nullptr, nullptr, dependencies, nullptr, nullptr);
+    if (service)
+        ::CloseServiceHandle(service);
+    ::CloseServiceHandle(scm);
+    return service != nullptr;
+}
+
+void DeleteService(const std::string& name)
+{
+    // A service already stopping is waited for too, so that its process is
+    // gone before the next test starts.
+    if (ControlService(name, SERVICE_CONTROL_STOP) || ServiceState(name) == SERVICE_STOP_PENDING)
+        WaitForState(name, SERVICE_STOPPED, kStopWaitMs);
+    WithService(name, DELETE, [](SC_HANDLE service) { return ::DeleteService(service) != FALSE; });
+}
+
+bool QueryStatus(const std::string& name, SERVICE_STATUS_PROCESS& status)
+{
+    return WithService(name, SERVICE_QUERY_STATUS, [&status](SC_HANDLE service) {
+        DWORD needed = 0;
+        return ::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
+                                      sizeof(status), &needed) != FALSE;
+    });
+}
+
+bool ServiceExists(const std::string& name)
+{
+    return WithService(name, SERVICE_QUERY_STATUS, [](SC_HANDLE) { return true; });
+}
+
+DWORD ServiceState(const std::string& name)
+{
+    SERVICE_STATUS_PROCESS status = {};
+    return QueryStatus(name, status) ? status.dwCurrentState : 0;
+}
+
+bool WaitForState(const std::string& name, DWORD state, DWORD timeoutMs)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    for (;;) {
+        if (ServiceState(name) == state)
+            return true;
+        if (::GetTickCount64() > deadline)
+            return false;
+        ::Sleep(50);
+    }
+}
+
+bool StartService(const std::string& name, const std::vector<std::string>& arguments)
+{
+    std::vector<const char*> pointers;
+    for (const std::string& argument : arguments)
+        pointers.push_back(argument.c_str());
+    return WithService(name, SERVICE_START, [&pointers](SC_HANDLE service) {
+        return ::StartServiceA(service, static_cast<DWORD>(pointers.size()),
+                               pointers.empty() ? nullptr : pointers.data()) != FALSE;
+    });
+}
+
+bool ControlService(const std::string& name, DWORD control)
+{
+    return WithService(name, SERVICE_ALL_ACCESS, [control](SC_HANDLE service) {
+        SERVICE_STATUS status = {};
+        return ::ControlService(service, control, &status) != FALSE;
+    });
+}
+
+ServiceCleanup::~ServiceCleanup()
+{
+    for (const std::string& name : m_names)
+        DeleteService(name);
+}
+
+std::string ServiceCleanup::Add(const std::string& name)
+{
+    m_names.push_back(name);
+    return name;
+}
+
+} // namespace support
