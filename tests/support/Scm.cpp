@@ -1,5 +1,7 @@
 #include "support/Scm.h"
 
+#include <cstring>
+
 namespace support
 {
 namespace
@@ -7,6 +9,18 @@ namespace
 // A stop the service manager accepted ends well within this; a fixture that
 // hangs is not the test's business beyond it.
 const DWORD kStopWaitMs = 10000;
+
+// The text in UTF-16, converted from the ANSI code page as the A calls do;
+// embedded nulls are kept.
+std::wstring Wide(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], length);
+    return wide;
+}
 
 // Runs action on the opened service; false when the service cannot be opened.
 template <class F> bool WithService(const std::string& name, DWORD access, F action)
@@ -27,12 +41,23 @@ template <class F> bool WithService(const std::string& name, DWORD access, F act
 bool CreateService(const std::string& name, DWORD type, DWORD start, const std::string& path, const char* dependencies,
                    const char* displayName)
 {
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    // Through the UTF-16 call: Wine's CreateServiceA keeps only the first entry
+    // of a dependency list.
+    std::wstring wideDependencies;
+    if (dependencies) {
+        const char* end = dependencies;
+        while (*end)
+            end += strlen(end) + 1;
+        wideDependencies = Wide(std::string(dependencies, end + 1));
+    }
+    SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     if (!scm)
         return false;
-    SC_HANDLE service =
-        ::CreateServiceA(scm, name.c_str(), displayName ? displayName : name.c_str(), SERVICE_ALL_ACCESS, type, start,
-                         SERVICE_ERROR_IGNORE, path.c_str(), nullptr, nullptr, dependencies, nullptr, nullptr);
+    const std::wstring wideName = Wide(name);
+    const std::wstring wideDisplay = displayName ? Wide(displayName) : wideName;
+    SC_HANDLE service = ::CreateServiceW(scm, wideName.c_str(), wideDisplay.c_str(), SERVICE_ALL_ACCESS, type, start,
+                                         SERVICE_ERROR_IGNORE, Wide(path).c_str(), nullptr, nullptr,
+                                         dependencies ? wideDependencies.c_str() : nullptr, nullptr, nullptr);
     if (service)
         ::CloseServiceHandle(service);
     ::CloseServiceHandle(scm);
