@@ -11,8 +11,10 @@
 //                      same SCM calls and one descriptor read for each
 //                      service's program and one for its folder, interleaved
 //   properties RUNS    opening the properties window of one service (to the end
-//                      of its initialisation) against the bare loop of the same
-//                      SCM and registry calls, RUNS times each, interleaved
+//                      of its initialisation) against its fair floor, a bare
+//                      dialog made from the same template whose initialisation
+//                      makes the same SCM and registry calls; with the window's
+//                      phases and the floor's parts, RUNS times each, interleaved
 //   windows RUNS       opening the dependencies window (to the end of its
 //                      initialisation), and the CPU time of one refresh tick of
 //                      the control window watching a running service
@@ -594,6 +596,107 @@ void PropertiesFloor(const char* name)
     ::CloseServiceHandle(scm);
 }
 
+// The properties window with its phases timed: the template made into windows
+// (up to WM_INITDIALOG), its initialisation, and the configuration read within it.
+class TimedPropertiesDlg : public CPropertiesDlg
+{
+  public:
+    using CPropertiesDlg::CPropertiesDlg;
+    BOOL OnInitDialog() override
+    {
+        initStart = NowMs();
+        const BOOL result = CPropertiesDlg::OnInitDialog();
+        initEnd = NowMs();
+        return result;
+    }
+    double initStart = 0;
+    double initEnd = 0;
+    double readMs = 0;
+
+  protected:
+    DWORD ReadConfig(ServiceConfig* config) override
+    {
+        const double start = NowMs();
+        const DWORD error = CPropertiesDlg::ReadConfig(config);
+        readMs += NowMs() - start;
+        return error;
+    }
+};
+
+INT_PTR CALLBACK FloorDialogProc(HWND, UINT msg, WPARAM, LPARAM lParam)
+{
+    if (msg == WM_INITDIALOG)
+        PropertiesFloor(reinterpret_cast<const char*>(lParam));
+    return FALSE;
+}
+
+INT_PTR CALLBACK BareDialogProc(HWND, UINT, WPARAM, LPARAM)
+{
+    return FALSE;
+}
+
+// The window's fair floor: a bare dialog made from the same template whose
+// initialisation makes the same calls.
+double PropertiesFairFloor(const char* name)
+{
+    const double start = NowMs();
+    HWND bare = ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDD_PROPERTIES), nullptr, FloorDialogProc,
+                                     reinterpret_cast<LPARAM>(name));
+    const double elapsed = NowMs() - start;
+    ::DestroyWindow(bare);
+    return elapsed;
+}
+
+// Opens a modal dialog and ends it as soon as it starts; the time to that point.
+double OpenModal(CDialog& dialog)
+{
+    double opened = -1;
+    const double start = NowMs();
+    CDialog::SetModalHook([&](CDialog& modal, bool starting) {
+        if (starting) {
+            opened = NowMs() - start;
+            modal.EndDialog(IDCANCEL);
+        }
+    });
+    dialog.DoModal();
+    CDialog::SetModalHook(nullptr);
+    return opened;
+}
+
+// Hiding the hosted group as the window does for any other service: its
+// children hidden, the buttons below moved up, the window shortened.
+double HideHostedGroup()
+{
+    HWND bare =
+        ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDD_PROPERTIES), nullptr, BareDialogProc, 0);
+    const double start = NowMs();
+    RECT group{};
+    ::GetWindowRect(::GetDlgItem(bare, IDC_HOSTED_GROUP), &group);
+    RECT ok{};
+    ::GetWindowRect(::GetDlgItem(bare, IDOK), &ok);
+    const int dy = group.top - ok.top;
+    for (HWND child = ::GetWindow(bare, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+        RECT rect{};
+        ::GetWindowRect(child, &rect);
+        if (rect.top >= group.top && rect.bottom <= group.bottom)
+            ::ShowWindow(child, SW_HIDE);
+    }
+    for (int id : {IDOK, IDCANCEL, IDC_APPLY}) {
+        HWND button = ::GetDlgItem(bare, id);
+        RECT rect{};
+        ::GetWindowRect(button, &rect);
+        ::MapWindowPoints(nullptr, bare, reinterpret_cast<POINT*>(&rect), 2);
+        ::SetWindowPos(button, nullptr, rect.left, rect.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+    RECT window{};
+    ::GetWindowRect(bare, &window);
+    ::SetWindowPos(bare, nullptr, 0, 0, window.right - window.left, window.bottom - window.top + dy,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    const double elapsed = NowMs() - start;
+    ::DestroyWindow(bare);
+    return elapsed;
+}
+
 int Properties(int runs)
 {
     SetMessageBoxHandler([](const CString& text, UINT) {
@@ -602,35 +705,41 @@ int Properties(int runs)
     });
     const char name[] = "PlugPlay";
     for (int run = 0; run < runs; ++run) {
-        double opened = -1;
-        const double start = NowMs();
-        CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
-            if (starting) {
-                opened = NowMs() - start;
-                dialog.EndDialog(IDCANCEL);
-            }
-        });
+        // The machine is shared: each run pairs the window with its floor, taken
+        // first in every other run, and gives their ratio.
+        double floor = run % 2 ? PropertiesFairFloor(name) : 0;
+        double open = 0;
         {
             // As the command opens it: the SCM and the service, then the window.
+            const double start = NowMs();
             SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
             SC_HANDLE service = ::OpenServiceA(scm, name, kConfigAccess);
-            CPropertiesDlg dialog(service, name);
-            dialog.DoModal();
+            TimedPropertiesDlg dialog(service, name);
+            open = OpenModal(dialog);
+            std::printf("propsopen %.3f\n", open);
+            std::printf("propsbuild %.3f\n", dialog.initStart - start);
+            std::printf("propsinit %.3f\n", dialog.initEnd - dialog.initStart);
+            std::printf("propsread %.3f\n", dialog.readMs);
             ::CloseServiceHandle(service);
             ::CloseServiceHandle(scm);
         }
-        CDialog::SetModalHook(nullptr);
-        std::printf("propsopen %.3f\n", opened);
-        const double floorStart = NowMs();
+        if (!(run % 2))
+            floor = PropertiesFairFloor(name);
+        std::printf("propsfloor %.3f\n", floor);
+        std::printf("propsratio %.3f\n", open / floor);
+        // The parts of the floor on their own: the calls, and the template made into windows.
+        const double callsStart = NowMs();
         PropertiesFloor(name);
-        std::printf("propsfloor %.3f\n", NowMs() - floorStart);
-        // The window's own cost apart from the calls: its template made into windows.
-        const double dialogStart = NowMs();
-        HWND bare = ::CreateDialogParamA(
-            AfxGetResourceHandle(), MAKEINTRESOURCEA(IDD_PROPERTIES), nullptr,
-            [](HWND, UINT, WPARAM, LPARAM) -> INT_PTR { return FALSE; }, 0);
+        std::printf("propscalls %.3f\n", NowMs() - callsStart);
+        const double templateStart = NowMs();
+        HWND bare =
+            ::CreateDialogParamA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDD_PROPERTIES), nullptr, BareDialogProc, 0);
         ::DestroyWindow(bare);
-        std::printf("propstemplate %.3f\n", NowMs() - dialogStart);
+        std::printf("propstemplate %.3f\n", NowMs() - templateStart);
+        // What our dialog layer adds to the template: the lists' initial strings.
+        CDialog plain(IDD_PROPERTIES);
+        std::printf("propsplain %.3f\n", OpenModal(plain));
+        std::printf("propshide %.3f\n", HideHostedGroup());
     }
     return 0;
 }

@@ -21,13 +21,13 @@ std::vector<nlohmann::json> RowsOf(const nlohmann::json& rows, const std::string
 
 TEST(Audit, RowsAreTheAuditWindowsAndFailOnCountsTheirSeverity)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string missing = cleanup.Add(cli::UniqueName("KvAuMissing"));
-    const std::string interactive = cleanup.Add(cli::UniqueName("KvAuInteractive"));
-    const std::string missingPath = "C:\\" + cli::UniqueName("kvnowhere") + "\\agent.exe";
-    ASSERT_TRUE(cli::CreateService(missing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, missingPath));
-    ASSERT_TRUE(cli::CreateService(interactive, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
-                                   SERVICE_DEMAND_START, "C:\\windows\\system32\\svchost.exe"));
+    support::ServiceCleanup cleanup;
+    const std::string missing = cleanup.Add(support::UniqueName("KvAuMissing"));
+    const std::string interactive = cleanup.Add(support::UniqueName("KvAuInteractive"));
+    const std::string missingPath = "C:\\" + support::UniqueName("kvnowhere") + "\\agent.exe";
+    ASSERT_TRUE(support::CreateService(missing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, missingPath));
+    ASSERT_TRUE(support::CreateService(interactive, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
+                                       SERVICE_DEMAND_START, "C:\\windows\\system32\\svchost.exe"));
 
     const cli::Run json = cli::Korvaldc({"audit", "--json"});
     ASSERT_EQ(0u, json.exitCode) << json.err;

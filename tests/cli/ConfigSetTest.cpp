@@ -18,9 +18,10 @@ nlohmann::json Config(const std::string& name)
 
 TEST(Config, JsonHoldsWhatTheScmHoldsAndNullForWhatItCannotReport)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvCa"));
-    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, "Config Test"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvCa"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr,
+                                       "Config Test"));
 
     nlohmann::json config = Config(name);
     EXPECT_EQ(name, config["name"]);
@@ -42,7 +43,7 @@ TEST(Config, JsonHoldsWhatTheScmHoldsAndNullForWhatItCannotReport)
     EXPECT_TRUE(config["start"].is_null()) << config["start"];
     EXPECT_TRUE(config["description"].is_string());
 
-    const cli::Run missing = cli::Korvaldc({"config", cli::UniqueName("KvCx"), "--json"});
+    const cli::Run missing = cli::Korvaldc({"config", support::UniqueName("KvCx"), "--json"});
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), missing.exitCode);
     EXPECT_EQ("", missing.out);
     EXPECT_EQ(1u, missing.ErrLines().size()) << missing.err;
@@ -57,11 +58,11 @@ struct SetRow {
 
 TEST(Set, WritesEachFieldWhereTheScmKeepsIt)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvSa"));
-    const std::string other = cleanup.Add(cli::UniqueName("KvSb"));
-    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
-    ASSERT_TRUE(cli::CreateService(other, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvSa"));
+    const std::string other = cleanup.Add(support::UniqueName("KvSb"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(support::CreateService(other, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
 
     const SetRow rows[] = {
         {{"display", "Shown Name"}, "DisplayName", 0, "Shown Name"},
@@ -85,32 +86,32 @@ TEST(Set, WritesEachFieldWhereTheScmKeepsIt)
         EXPECT_EQ("", run.err);
         if (row.text) {
             std::string text;
-            ASSERT_TRUE(cli::ReadString(name, row.value, text));
+            ASSERT_TRUE(support::ReadString(name, row.value, text));
             EXPECT_EQ(row.text, text);
         } else {
             DWORD number = 0;
-            ASSERT_TRUE(cli::ReadDword(name, row.value, number));
+            ASSERT_TRUE(support::ReadDword(name, row.value, number));
             EXPECT_EQ(row.dword, number);
         }
     }
 
     // Dependencies: services and groups, then none at all.
     ASSERT_EQ(0u, cli::Korvaldc({"set", name, "depend", other, "+KvGroup"}).exitCode);
-    EXPECT_EQ(std::vector<std::string>{other}, cli::ReadMultiString(name, "DependOnService"));
-    EXPECT_EQ(std::vector<std::string>{"KvGroup"}, cli::ReadMultiString(name, "DependOnGroup"));
+    EXPECT_EQ(std::vector<std::string>{other}, support::ReadMultiString(name, "DependOnService"));
+    EXPECT_EQ(std::vector<std::string>{"KvGroup"}, support::ReadMultiString(name, "DependOnGroup"));
     const nlohmann::json config = Config(name);
     EXPECT_EQ((nlohmann::json{other, "+KvGroup"}), config["depends_on"]);
     EXPECT_EQ(nlohmann::json::array({name}), Config(other)["dependents"]);
     ASSERT_EQ(0u, cli::Korvaldc({"set", name, "depend"}).exitCode);
-    EXPECT_TRUE(cli::ReadMultiString(name, "DependOnService").empty());
-    EXPECT_TRUE(cli::ReadMultiString(name, "DependOnGroup").empty());
+    EXPECT_TRUE(support::ReadMultiString(name, "DependOnService").empty());
+    EXPECT_TRUE(support::ReadMultiString(name, "DependOnGroup").empty());
 }
 
 TEST(Set, RefusesBadWordsAndUnknownServicesWithTheirCodes)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvSc"));
-    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvSc"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     const struct {
         std::vector<std::string> words;
         DWORD code;
@@ -131,10 +132,10 @@ TEST(Set, RefusesBadWordsAndUnknownServicesWithTheirCodes)
         EXPECT_FALSE(run.err.empty());
     }
     DWORD start = 0;
-    ASSERT_TRUE(cli::ReadDword(name, "Start", start));
+    ASSERT_TRUE(support::ReadDword(name, "Start", start));
     EXPECT_EQ(static_cast<DWORD>(SERVICE_DEMAND_START), start) << "nothing written";
 
-    const cli::Run missing = cli::Korvaldc({"set", cli::UniqueName("KvSx"), "display", "x"});
+    const cli::Run missing = cli::Korvaldc({"set", support::UniqueName("KvSx"), "display", "x"});
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), missing.exitCode);
 }
 } // namespace

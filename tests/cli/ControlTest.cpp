@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/Korvaldc.h"
-#include "fixtures/TestService.h"
+#include "support/TestService.h"
 
 namespace
 {
@@ -11,12 +11,12 @@ namespace
 class Control : public ::testing::Test
 {
   protected:
-    static std::string Name() { return cli::UniqueName("KvCt"); }
+    static std::string Name() { return support::UniqueName("KvCt"); }
 };
 
 TEST_F(Control, EachVerbWithWaitReachesItsState)
 {
-    testservice::TestService service(KORVALD_BIN_DIR, Name(), "--accept both");
+    support::TestService service(KORVALD_BIN_DIR, Name(), "--accept both");
     ASSERT_TRUE(service.installed());
 
     const cli::Run start = cli::Korvaldc({"start", service.name(), "two words", "--wait"});
@@ -45,7 +45,7 @@ TEST_F(Control, EachVerbWithWaitReachesItsState)
 
 TEST_F(Control, WaitTimesOutWith1053)
 {
-    testservice::TestService service(KORVALD_BIN_DIR, Name(), "--start-delay 8000");
+    support::TestService service(KORVALD_BIN_DIR, Name(), "--start-delay 8000");
     ASSERT_TRUE(service.installed());
     const cli::Run run = cli::Korvaldc({"start", service.name(), "--wait", "1"});
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_REQUEST_TIMEOUT), run.exitCode);
@@ -57,7 +57,7 @@ TEST_F(Control, WaitTimesOutWith1053)
 
 TEST_F(Control, WithoutWaitTheVerbReturnsOnceTheRequestIsSent)
 {
-    testservice::TestService service(KORVALD_BIN_DIR, Name(), "--stop-delay 3000");
+    support::TestService service(KORVALD_BIN_DIR, Name(), "--stop-delay 3000");
     ASSERT_TRUE(service.installed());
     ASSERT_TRUE(service.StartRunning());
     const cli::Run stop = cli::Korvaldc({"stop", service.name()});
@@ -68,8 +68,8 @@ TEST_F(Control, WithoutWaitTheVerbReturnsOnceTheRequestIsSent)
 
 TEST_F(Control, RefusalsCarryTheServiceManagersCodeAndTheWindowsText)
 {
-    testservice::TestService stopOnly(KORVALD_BIN_DIR, Name(), "--accept stop");
-    testservice::TestService disabled(KORVALD_BIN_DIR, Name(), "", SERVICE_DISABLED);
+    support::TestService stopOnly(KORVALD_BIN_DIR, Name(), "--accept stop");
+    support::TestService disabled(KORVALD_BIN_DIR, Name(), "", SERVICE_DISABLED);
     ASSERT_TRUE(stopOnly.installed() && disabled.installed());
 
     const std::string notKnown = "Error while controlling the service. Error type: Not known.";
@@ -102,7 +102,7 @@ TEST_F(Control, RefusalsCarryTheServiceManagersCodeAndTheWindowsText)
 
 TEST_F(Control, AStartThatFailsEndsTheWaitWithTheServicesCode)
 {
-    testservice::TestService failing(KORVALD_BIN_DIR, Name(), "--fail-start");
+    support::TestService failing(KORVALD_BIN_DIR, Name(), "--fail-start");
     ASSERT_TRUE(failing.installed());
     const ULONGLONG began = ::GetTickCount64();
     const cli::Run run = cli::Korvaldc({"start", failing.name(), "--wait", "60"});

@@ -11,7 +11,7 @@ namespace
 {
 std::string Program()
 {
-    return cli::BinDir() + "\\kv_console.exe";
+    return support::BinDir() + "\\kv_console.exe";
 }
 
 std::string Parameters(const std::string& name)
@@ -20,9 +20,9 @@ std::string Parameters(const std::string& name)
 }
 
 // A service run by korvaldc host, with kv_console.exe and "--interval 50".
-std::string InstallHosted(cli::ServiceCleanup& cleanup, const char* prefix)
+std::string InstallHosted(support::ServiceCleanup& cleanup, const char* prefix)
 {
-    const std::string name = cleanup.Add(cli::UniqueName(prefix));
+    const std::string name = cleanup.Add(support::UniqueName(prefix));
     const cli::Run host = cli::Korvaldc({"host", name, Program(), "--", "--interval", "50"});
     EXPECT_EQ(0u, host.exitCode) << host.err;
     return name;
@@ -49,11 +49,11 @@ bool HasLine(const cli::Run& run, const std::string& line)
 
 TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
 {
-    cli::ServiceCleanup cleanup;
+    support::ServiceCleanup cleanup;
     const std::string name = InstallHosted(cleanup, "KvHs");
-    const std::string folder = cli::BinDir() + "\\work dir";
-    const std::string app = cli::BinDir() + "\\kv_exit3.exe";
-    const std::string out = cli::BinDir() + "\\hosted out.log";
+    const std::string folder = support::BinDir() + "\\work dir";
+    const std::string app = support::BinDir() + "\\kv_exit3.exe";
+    const std::string out = support::BinDir() + "\\hosted out.log";
     const std::string err = "%TEMP%\\hosted-err.log";
 
     const struct {
@@ -78,11 +78,11 @@ TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
         EXPECT_EQ("", run.out);
         if (row.text) {
             std::string text;
-            ASSERT_TRUE(cli::ReadString(Parameters(name), row.value, text));
+            ASSERT_TRUE(support::ReadString(Parameters(name), row.value, text));
             EXPECT_EQ(row.text, text);
         } else {
             DWORD number = 0;
-            ASSERT_TRUE(cli::ReadDword(Parameters(name), row.value, number));
+            ASSERT_TRUE(support::ReadDword(Parameters(name), row.value, number));
             EXPECT_EQ(row.number, number);
         }
     }
@@ -95,7 +95,7 @@ TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
         const cli::Run run = Set(name, {"exit", word});
         EXPECT_EQ(0u, run.exitCode) << run.err;
         std::string text;
-        ASSERT_TRUE(cli::ReadString(Parameters(name) + "\\AppExit", nullptr, text));
+        ASSERT_TRUE(support::ReadString(Parameters(name) + "\\AppExit", nullptr, text));
         EXPECT_EQ(stored, text);
     }
     // The program's arguments: each word one argument, options of its own
@@ -113,7 +113,7 @@ TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
         const cli::Run run = Set(name, row.words);
         EXPECT_EQ(0u, run.exitCode) << run.err;
         std::string text;
-        ASSERT_TRUE(cli::ReadString(Parameters(name), "AppParameters", text));
+        ASSERT_TRUE(support::ReadString(Parameters(name), "AppParameters", text));
         EXPECT_EQ(row.stored, text);
     }
 
@@ -142,7 +142,7 @@ TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
 
 TEST(HostedSet, AnEmptyTextRemovesTheValueAndItsDefaultApplies)
 {
-    cli::ServiceCleanup cleanup;
+    support::ServiceCleanup cleanup;
     const std::string name = InstallHosted(cleanup, "KvHr");
     for (const auto& [field, value] : {std::pair<const char*, const char*>{"dir", "AppDirectory"},
                                        {"stdout", "AppStdout"},
@@ -150,19 +150,19 @@ TEST(HostedSet, AnEmptyTextRemovesTheValueAndItsDefaultApplies)
                                        {"args", "AppParameters"}}) {
         SCOPED_TRACE(field);
         ASSERT_EQ(0u, Set(name, {field, "C:\\x"}).exitCode);
-        ASSERT_TRUE(cli::HasValue(Parameters(name), value));
+        ASSERT_TRUE(support::HasValue(Parameters(name), value));
         const cli::Run removed = Set(name, {field, ""});
         EXPECT_EQ(0u, removed.exitCode) << removed.err;
-        EXPECT_FALSE(cli::HasValue(Parameters(name), value));
+        EXPECT_FALSE(support::HasValue(Parameters(name), value));
         // Removing what is not there is no failure.
         EXPECT_EQ(0u, Set(name, {field, ""}).exitCode);
     }
     ASSERT_EQ(0u, Set(name, {"args", "-v"}).exitCode);
     EXPECT_EQ(0u, Set(name, {"args"}).exitCode) << "no words: no arguments";
-    EXPECT_FALSE(cli::HasValue(Parameters(name), "AppParameters"));
+    EXPECT_FALSE(support::HasValue(Parameters(name), "AppParameters"));
 
     const nlohmann::json hosted = HostedJson(name);
-    EXPECT_EQ(cli::BinDir(), hosted["dir"]) << "the program's folder";
+    EXPECT_EQ(support::BinDir(), hosted["dir"]) << "the program's folder";
     EXPECT_EQ("", hosted["args"]);
     EXPECT_EQ("", hosted["stdout"]);
     const cli::Run text = cli::Korvaldc({"config", name});
@@ -175,7 +175,7 @@ TEST(HostedSet, AnEmptyTextRemovesTheValueAndItsDefaultApplies)
 
 TEST(HostedSet, RefusesWhatItCannotWriteAndLeavesTheSettingsAsTheyWere)
 {
-    cli::ServiceCleanup cleanup;
+    support::ServiceCleanup cleanup;
     const std::string name = InstallHosted(cleanup, "KvHe");
     ASSERT_EQ(0u, Set(name, {"rotate-bytes", "77"}).exitCode);
     ASSERT_EQ(0u, Set(name, {"exit", "ignore"}).exitCode);
@@ -204,33 +204,33 @@ TEST(HostedSet, RefusesWhatItCannotWriteAndLeavesTheSettingsAsTheyWere)
         EXPECT_EQ("", run.out);
     }
     std::string text;
-    ASSERT_TRUE(cli::ReadString(Parameters(name), "Application", text));
+    ASSERT_TRUE(support::ReadString(Parameters(name), "Application", text));
     EXPECT_EQ(Program(), text);
     DWORD rotate = 0;
-    ASSERT_TRUE(cli::ReadDword(Parameters(name), "AppRotateBytes", rotate));
+    ASSERT_TRUE(support::ReadDword(Parameters(name), "AppRotateBytes", rotate));
     EXPECT_EQ(77u, rotate);
-    ASSERT_TRUE(cli::ReadString(Parameters(name) + "\\AppExit", nullptr, text));
+    ASSERT_TRUE(support::ReadString(Parameters(name) + "\\AppExit", nullptr, text));
     EXPECT_EQ("Ignore", text);
-    EXPECT_FALSE(cli::HasValue(Parameters(name), "AppRestartDelay"));
+    EXPECT_FALSE(support::HasValue(Parameters(name), "AppRestartDelay"));
 
     // --password-stdin goes with account alone.
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
               cli::Korvaldc({"set", "--password-stdin", name, "dir", "C:\\"}).exitCode);
-    ASSERT_TRUE(cli::ReadString(Parameters(name), "AppDirectory", text));
-    EXPECT_EQ(cli::BinDir(), text) << "as korvaldc host wrote it";
+    ASSERT_TRUE(support::ReadString(Parameters(name), "AppDirectory", text));
+    EXPECT_EQ(support::BinDir(), text) << "as korvaldc host wrote it";
 
-    const cli::Run missing = Set(cli::UniqueName("KvHx"), {"app", Program()});
+    const cli::Run missing = Set(support::UniqueName("KvHx"), {"app", Program()});
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), missing.exitCode);
     EXPECT_EQ(1u, missing.ErrLines().size()) << missing.err;
-    const cli::Run missingArgs = Set(cli::UniqueName("KvHx"), {"args", "-v"});
+    const cli::Run missingArgs = Set(support::UniqueName("KvHx"), {"args", "-v"});
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), missingArgs.exitCode);
 }
 
 TEST(HostedSet, AServiceTheHostDoesNotRunHasNoHostedFields)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvHn"));
-    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, Program()));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvHn"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, Program()));
     for (const std::vector<std::string>& words :
          std::vector<std::vector<std::string>>{{"app", Program()}, {"args", "-v"}, {"exit", "ignore"}, {"dir", ""}}) {
         SCOPED_TRACE(words[0]);
@@ -240,8 +240,8 @@ TEST(HostedSet, AServiceTheHostDoesNotRunHasNoHostedFields)
                                            " applies to a hosted service only."},
                   run.ErrLines());
     }
-    EXPECT_FALSE(cli::HasValue(Parameters(name), "Application")) << "nothing written";
-    EXPECT_FALSE(cli::HasValue(Parameters(name), "AppParameters"));
+    EXPECT_FALSE(support::HasValue(Parameters(name), "Application")) << "nothing written";
+    EXPECT_FALSE(support::HasValue(Parameters(name), "AppParameters"));
 
     // Its configuration has no hosted lines, and JSON's hosted is null.
     const cli::Run text = cli::Korvaldc({"config", name});
@@ -256,13 +256,13 @@ TEST(HostedSet, AServiceTheHostDoesNotRunHasNoHostedFields)
     const cli::Run app = Set(name, {"app", Program()});
     EXPECT_EQ(0u, app.exitCode) << app.err;
     std::string stored;
-    ASSERT_TRUE(cli::ReadString(Parameters(name), "Application", stored));
+    ASSERT_TRUE(support::ReadString(Parameters(name), "Application", stored));
     EXPECT_EQ(Program(), stored);
 }
 
 TEST(HostedSet, ConfigNamesAStoredValueTheHostCannotUse)
 {
-    cli::ServiceCleanup cleanup;
+    support::ServiceCleanup cleanup;
     const std::string name = InstallHosted(cleanup, "KvHp");
     HKEY exitKey = nullptr;
     const std::string path = "System\\CurrentControlSet\\Services\\" + Parameters(name) + "\\AppExit";

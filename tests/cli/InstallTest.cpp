@@ -17,16 +17,16 @@ struct Values {
 Values Read(const std::string& name)
 {
     Values values;
-    EXPECT_TRUE(cli::ReadDword(name, "Type", values.type));
-    EXPECT_TRUE(cli::ReadDword(name, "Start", values.start));
-    EXPECT_TRUE(cli::ReadDword(name, "ErrorControl", values.error));
+    EXPECT_TRUE(support::ReadDword(name, "Type", values.type));
+    EXPECT_TRUE(support::ReadDword(name, "Start", values.start));
+    EXPECT_TRUE(support::ReadDword(name, "ErrorControl", values.error));
     return values;
 }
 
 TEST(Install, DefaultsAreTheMainWindowsForm)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvIn"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvIn"));
     const cli::Run run = cli::Korvaldc({"install", name, kSvchost});
     ASSERT_EQ(0u, run.exitCode) << run.err;
     EXPECT_EQ(std::vector<std::string>{kInstalled}, run.OutLines());
@@ -36,14 +36,14 @@ TEST(Install, DefaultsAreTheMainWindowsForm)
     EXPECT_EQ(static_cast<DWORD>(SERVICE_DEMAND_START), values.start);
     EXPECT_EQ(static_cast<DWORD>(SERVICE_ERROR_IGNORE), values.error);
     std::string display, path, account;
-    EXPECT_TRUE(cli::ReadString(name, "DisplayName", display));
+    EXPECT_TRUE(support::ReadString(name, "DisplayName", display));
     EXPECT_EQ(name, display);
-    EXPECT_TRUE(cli::ReadString(name, "ImagePath", path));
+    EXPECT_TRUE(support::ReadString(name, "ImagePath", path));
     EXPECT_EQ(kSvchost, path);
-    EXPECT_TRUE(cli::ReadString(name, "ObjectName", account));
+    EXPECT_TRUE(support::ReadString(name, "ObjectName", account));
     EXPECT_EQ("LocalSystem", account);
-    EXPECT_FALSE(cli::HasValue(name, "DependOnService"));
-    EXPECT_FALSE(cli::HasValue(name, "Description"));
+    EXPECT_FALSE(support::HasValue(name, "DependOnService"));
+    EXPECT_FALSE(support::HasValue(name, "Description"));
 }
 
 struct OptionCase {
@@ -57,8 +57,8 @@ class InstallOptions : public ::testing::TestWithParam<OptionCase>
 
 TEST_P(InstallOptions, WriteTheScmValuesOfTheirWords)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvOp"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvOp"));
     std::vector<std::string> arguments = {"install", name, kSvchost};
     arguments.insert(arguments.end(), GetParam().options.begin(), GetParam().options.end());
     const cli::Run run = cli::Korvaldc(arguments);
@@ -88,52 +88,52 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(Install, TheInteractiveBitGoesWithADriverAsInTheWindow)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvDi"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvDi"));
     const cli::Run run = cli::Korvaldc({"install", name, kSvchost, "--type", "driver", "--interactive"});
     // 0x101 goes to the SCM unchanged; Wine's, like Windows', refuses it with 87.
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), run.exitCode);
     EXPECT_EQ(std::vector<std::string>{"Error while creating the service. Error type: Not known."}, run.ErrLines());
-    EXPECT_FALSE(cli::ServiceExists(name));
+    EXPECT_FALSE(support::ServiceExists(name));
 }
 
 TEST(Install, DisplayNameDescriptionAndDependenciesReachTheRegistry)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvDd"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvDd"));
     const cli::Run run =
         cli::Korvaldc({"install", name, kSvchost, "--display", "Shown name " + name, "--description", "What it does",
                        "--depend", "RpcSs", "--depend", "+NetworkProvider", "--depend", "EventLog"});
     ASSERT_EQ(0u, run.exitCode) << run.err;
     std::string display, description;
-    EXPECT_TRUE(cli::ReadString(name, "DisplayName", display));
+    EXPECT_TRUE(support::ReadString(name, "DisplayName", display));
     EXPECT_EQ("Shown name " + name, display);
-    EXPECT_TRUE(cli::ReadString(name, "Description", description));
+    EXPECT_TRUE(support::ReadString(name, "Description", description));
     EXPECT_EQ("What it does", description);
-    EXPECT_EQ((std::vector<std::string>{"RpcSs", "EventLog"}), cli::ReadMultiString(name, "DependOnService"));
-    EXPECT_EQ(std::vector<std::string>{"NetworkProvider"}, cli::ReadMultiString(name, "DependOnGroup"));
+    EXPECT_EQ((std::vector<std::string>{"RpcSs", "EventLog"}), support::ReadMultiString(name, "DependOnService"));
+    EXPECT_EQ(std::vector<std::string>{"NetworkProvider"}, support::ReadMultiString(name, "DependOnGroup"));
 }
 
 TEST(Install, DelayedStartIsSetOrSaidToBeUnsupported)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvDl"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvDl"));
     const cli::Run run = cli::Korvaldc({"install", name, kSvchost, "--start", "delayed"});
     ASSERT_EQ(0u, run.exitCode) << run.err;
     EXPECT_EQ(std::vector<std::string>{kInstalled}, run.OutLines());
     DWORD start = 0, delayed = 0;
-    EXPECT_TRUE(cli::ReadDword(name, "Start", start));
+    EXPECT_TRUE(support::ReadDword(name, "Start", start));
     EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), start);
     // Wine 8 answers 87 to setting delayed start: the service stays automatic and
     // korvaldc says so. A system that has it keeps the flag and says nothing.
     if (run.err.empty()) {
-        EXPECT_TRUE(cli::ReadDword(name, "DelayedAutostart", delayed));
+        EXPECT_TRUE(support::ReadDword(name, "DelayedAutostart", delayed));
         EXPECT_EQ(1u, delayed);
     } else {
         EXPECT_EQ(std::vector<std::string>{"Delayed start is not supported by this system: the service starts "
                                            "automatically."},
                   run.ErrLines());
-        EXPECT_FALSE(cli::ReadDword(name, "DelayedAutostart", delayed) && delayed != 0);
+        EXPECT_FALSE(support::ReadDword(name, "DelayedAutostart", delayed) && delayed != 0);
     }
 }
 
@@ -141,25 +141,25 @@ TEST(Install, AnUnquotedPathWithABlankToAnExistingFileIsQuoted)
 {
     char temp[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, temp);
-    const std::string dir = std::string(temp) + cli::UniqueName("kv dir");
+    const std::string dir = std::string(temp) + support::UniqueName("kv dir");
     ASSERT_TRUE(::CreateDirectoryA(dir.c_str(), nullptr));
     const std::string program = dir + "\\my service.exe";
     ASSERT_TRUE(::CopyFileA(kSvchost.c_str(), program.c_str(), FALSE));
 
-    cli::ServiceCleanup cleanup;
-    const std::string quoted = cleanup.Add(cli::UniqueName("KvQu"));
-    const std::string missing = cleanup.Add(cli::UniqueName("KvQm"));
-    const std::string driver = cleanup.Add(cli::UniqueName("KvQd"));
+    support::ServiceCleanup cleanup;
+    const std::string quoted = cleanup.Add(support::UniqueName("KvQu"));
+    const std::string missing = cleanup.Add(support::UniqueName("KvQm"));
+    const std::string driver = cleanup.Add(support::UniqueName("KvQd"));
     ASSERT_EQ(0u, cli::Korvaldc({"install", quoted, program}).exitCode);
     ASSERT_EQ(0u, cli::Korvaldc({"install", missing, dir + "\\not there.exe"}).exitCode);
     ASSERT_EQ(0u, cli::Korvaldc({"install", driver, program, "--type", "driver"}).exitCode);
 
     std::string path;
-    EXPECT_TRUE(cli::ReadString(quoted, "ImagePath", path));
+    EXPECT_TRUE(support::ReadString(quoted, "ImagePath", path));
     EXPECT_EQ("\"" + program + "\"", path);
-    EXPECT_TRUE(cli::ReadString(missing, "ImagePath", path));
+    EXPECT_TRUE(support::ReadString(missing, "ImagePath", path));
     EXPECT_EQ(dir + "\\not there.exe", path) << "only a path that names an existing file is quoted";
-    EXPECT_TRUE(cli::ReadString(driver, "ImagePath", path));
+    EXPECT_TRUE(support::ReadString(driver, "ImagePath", path));
     EXPECT_EQ(program, path) << "a driver path is a plain file name";
 
     ::DeleteFileA(program.c_str());
@@ -168,10 +168,10 @@ TEST(Install, AnUnquotedPathWithABlankToAnExistingFileIsQuoted)
 
 TEST(Install, TheServiceManagersRefusalsAreTheWindowsTexts)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvEx"));
-    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost,
-                                   ("Display " + name).c_str()));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvEx"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr,
+                                       ("Display " + name).c_str()));
 
     const cli::Run exists = cli::Korvaldc({"install", name, kSvchost});
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_EXISTS), exists.exitCode);
@@ -179,19 +179,19 @@ TEST(Install, TheServiceManagersRefusalsAreTheWindowsTexts)
               exists.ErrLines());
     EXPECT_EQ("", exists.out);
 
-    const std::string other = cleanup.Add(cli::UniqueName("KvDu"));
+    const std::string other = cleanup.Add(support::UniqueName("KvDu"));
     const cli::Run displayInUse = cli::Korvaldc({"install", other, kSvchost, "--display", "Display " + name});
     EXPECT_EQ(static_cast<DWORD>(ERROR_DUPLICATE_SERVICE_NAME), displayInUse.exitCode);
     EXPECT_EQ(
         std::vector<std::string>{"Error while creating the service. Error type: The display name is already in use."},
         displayInUse.ErrLines());
-    EXPECT_FALSE(cli::ServiceExists(other));
+    EXPECT_FALSE(support::ServiceExists(other));
 }
 
 TEST(Install, DependencyListRulesOfTheDependenciesWindow)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvDp"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvDp"));
     const cli::Run duplicate =
         cli::Korvaldc({"install", name, kSvchost, "--depend", "TcpIp", "--depend", "Tcp", "--depend", "tcpip"});
     EXPECT_EQ(87u, duplicate.exitCode);
@@ -212,19 +212,19 @@ TEST(Install, DependencyListRulesOfTheDependenciesWindow)
     const cli::Run empty = cli::Korvaldc({"install", name, kSvchost, "--depend", ""});
     EXPECT_EQ(87u, empty.exitCode);
     EXPECT_EQ(std::vector<std::string>{"A dependency needs a name."}, empty.ErrLines());
-    EXPECT_FALSE(cli::ServiceExists(name)) << "nothing is created after a refused list";
+    EXPECT_FALSE(support::ServiceExists(name)) << "nothing is created after a refused list";
 }
 
 TEST(Install, AccountAndPasswordFromStandardInput)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvAc"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvAc"));
     const cli::Run run =
         cli::Korvaldc({"install", name, kSvchost, "--account", "NT AUTHORITY\\LocalService", "--password-stdin"},
                       cli::Input::Text, "\r\n");
     ASSERT_EQ(0u, run.exitCode) << run.err;
     std::string account;
-    EXPECT_TRUE(cli::ReadString(name, "ObjectName", account));
+    EXPECT_TRUE(support::ReadString(name, "ObjectName", account));
     EXPECT_EQ("NT AUTHORITY\\LocalService", account);
 
     struct {
@@ -239,25 +239,25 @@ TEST(Install, AccountAndPasswordFromStandardInput)
          "The password on standard input is too long."},
     };
     for (const auto& refusal : refusals) {
-        const std::string other = cleanup.Add(cli::UniqueName("KvPw"));
+        const std::string other = cleanup.Add(support::UniqueName("KvPw"));
         const cli::Run refused = cli::Korvaldc(
             {"install", other, kSvchost, "--account", ".\\nobody", "--password-stdin"}, refusal.kind, refusal.input);
         EXPECT_EQ(refusal.code, refused.exitCode) << refused.err;
         EXPECT_EQ(std::vector<std::string>{refusal.line}, refused.ErrLines());
-        EXPECT_FALSE(cli::ServiceExists(other));
+        EXPECT_FALSE(support::ServiceExists(other));
     }
 }
 
 TEST(Uninstall, MarksForDeletionAndReportsTheWindowsTexts)
 {
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvUn"));
-    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvUn"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     const cli::Run run = cli::Korvaldc({"uninstall", name});
     EXPECT_EQ(0u, run.exitCode) << run.err;
     EXPECT_EQ(std::vector<std::string>{"The service has been marked for deletion."}, run.OutLines());
     EXPECT_EQ("", run.err);
-    EXPECT_FALSE(cli::ServiceExists(name));
+    EXPECT_FALSE(support::ServiceExists(name));
 
     const cli::Run again = cli::Korvaldc({"uninstall", name});
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), again.exitCode);

@@ -1,6 +1,5 @@
 #include "cli/Korvaldc.h"
 
-#include <atomic>
 #include <fstream>
 #include <sstream>
 
@@ -9,7 +8,6 @@ namespace cli
 namespace
 {
 const DWORD kRunTimeoutMs = 120000;
-const char kServicesKey[] = "System\\CurrentControlSet\\Services\\";
 
 std::vector<std::string> Lines(const std::string& text)
 {
@@ -95,35 +93,6 @@ template <class StartupInfo> void Redirect(StartupInfo& startup, HANDLE in, HAND
     startup.hStdError = err;
 }
 
-template <class F> bool WithService(const std::string& name, DWORD access, F action)
-{
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!scm)
-        return false;
-    bool result = false;
-    if (SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), access)) {
-        result = action(service);
-        ::CloseServiceHandle(service);
-    }
-    ::CloseServiceHandle(scm);
-    return result;
-}
-
-bool ReadValue(const std::string& name, const char* value, DWORD& type, std::vector<BYTE>& data)
-{
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (kServicesKey + name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD size = 0;
-    LONG result = ::RegQueryValueExA(key, value, nullptr, &type, nullptr, &size);
-    if (result == ERROR_SUCCESS) {
-        data.assign(size, 0);
-        result = ::RegQueryValueExA(key, value, nullptr, &type, data.data(), &size);
-        data.resize(size);
-    }
-    ::RegCloseKey(key);
-    return result == ERROR_SUCCESS;
-}
 } // namespace
 
 std::vector<std::string> Run::OutLines() const
@@ -156,24 +125,9 @@ std::string QuoteArgument(const std::string& argument)
     return quoted + "\"";
 }
 
-std::string BinDir()
-{
-    std::string dir = KORVALD_BIN_DIR;
-    for (char& c : dir)
-        if (c == '/')
-            c = '\\';
-    return dir;
-}
-
 std::string KorvaldcPath()
 {
-    return BinDir() + "\\korvaldc.exe";
-}
-
-std::string UniqueName(const char* prefix)
-{
-    static std::atomic<int> counter{0};
-    return std::string(prefix) + "_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++counter);
+    return support::BinPath("korvaldc.exe");
 }
 
 Run Korvaldc(const std::vector<std::string>& arguments, Input inputKind, const std::string& input)
@@ -199,107 +153,6 @@ Run KorvaldcWide(const std::wstring& argumentsTail)
         return ::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                                 &startup, &process) != FALSE;
     });
-}
-
-bool CreateService(const std::string& name, DWORD type, DWORD start, const std::string& path, const char* displayName)
-{
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!scm)
-        return false;
-    SC_HANDLE service =
-        ::CreateServiceA(scm, name.c_str(), displayName ? displayName : name.c_str(), SERVICE_ALL_ACCESS, type, start,
-                         SERVICE_ERROR_IGNORE, path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
-    if (service)
-        ::CloseServiceHandle(service);
-    ::CloseServiceHandle(scm);
-    return service != nullptr;
-}
-
-void RemoveService(const std::string& name)
-{
-    WithService(name, SERVICE_ALL_ACCESS, [](SC_HANDLE service) {
-        SERVICE_STATUS status = {};
-        if (::ControlService(service, SERVICE_CONTROL_STOP, &status)) {
-            for (int i = 0;
-                 i < 200 && ::QueryServiceStatus(service, &status) && status.dwCurrentState != SERVICE_STOPPED; ++i)
-                ::Sleep(50);
-        }
-        return ::DeleteService(service) != FALSE;
-    });
-}
-
-bool QueryStatus(const std::string& name, SERVICE_STATUS_PROCESS& status)
-{
-    return WithService(name, SERVICE_QUERY_STATUS, [&status](SC_HANDLE service) {
-        DWORD needed = 0;
-        return ::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
-                                      sizeof(status), &needed) != FALSE;
-    });
-}
-
-bool ServiceExists(const std::string& name)
-{
-    return WithService(name, SERVICE_QUERY_STATUS, [](SC_HANDLE) { return true; });
-}
-
-bool ReadDword(const std::string& name, const char* value, DWORD& out)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (!ReadValue(name, value, type, data) || type != REG_DWORD || data.size() != sizeof(DWORD))
-        return false;
-    memcpy(&out, data.data(), sizeof(DWORD));
-    return true;
-}
-
-bool ReadString(const std::string& name, const char* value, std::string& out)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (!ReadValue(name, value, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return false;
-    out.assign(reinterpret_cast<const char*>(data.data()), data.size());
-    while (!out.empty() && out.back() == '\0')
-        out.pop_back();
-    return true;
-}
-
-std::vector<std::string> ReadMultiString(const std::string& name, const char* value)
-{
-    std::vector<std::string> entries;
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (!ReadValue(name, value, type, data) || type != REG_MULTI_SZ)
-        return entries;
-    std::string current;
-    for (BYTE b : data) {
-        if (b != 0) {
-            current += static_cast<char>(b);
-        } else if (!current.empty()) {
-            entries.push_back(current);
-            current.clear();
-        }
-    }
-    return entries;
-}
-
-bool HasValue(const std::string& name, const char* value)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    return ReadValue(name, value, type, data);
-}
-
-ServiceCleanup::~ServiceCleanup()
-{
-    for (const std::string& name : m_names)
-        RemoveService(name);
-}
-
-std::string ServiceCleanup::Add(const std::string& name)
-{
-    m_names.push_back(name);
-    return name;
 }
 
 } // namespace cli

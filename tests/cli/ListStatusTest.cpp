@@ -5,7 +5,7 @@
 #include <algorithm>
 
 #include "cli/Korvaldc.h"
-#include "fixtures/TestService.h"
+#include "support/TestService.h"
 #include "services/ServiceList.h"
 
 namespace
@@ -19,19 +19,19 @@ long IndexOf(const std::vector<std::string>& items, const std::string& name)
 
 TEST(List, IsTheMainWindowsNameBoxAsLinesAndAsJson)
 {
-    cli::ServiceCleanup cleanup;
+    support::ServiceCleanup cleanup;
     const std::string svchost = "C:\\windows\\system32\\svchost.exe";
-    const std::string own = cleanup.Add(cli::UniqueName("KvLa"));
-    const std::string interactive = cleanup.Add(cli::UniqueName("KvLb"));
-    const std::string disabled = cleanup.Add(cli::UniqueName("KvLc"));
-    const std::string driver = cleanup.Add(cli::UniqueName("KvLd"));
-    const std::string fsDriver = cleanup.Add(cli::UniqueName("KvLe"));
-    ASSERT_TRUE(cli::CreateService(own, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, svchost));
-    ASSERT_TRUE(cli::CreateService(interactive, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
-                                   SERVICE_AUTO_START, svchost));
-    ASSERT_TRUE(cli::CreateService(disabled, SERVICE_WIN32_SHARE_PROCESS, SERVICE_DISABLED, svchost));
-    ASSERT_TRUE(cli::CreateService(driver, SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, svchost));
-    ASSERT_TRUE(cli::CreateService(fsDriver, SERVICE_FILE_SYSTEM_DRIVER, SERVICE_DEMAND_START, svchost));
+    const std::string own = cleanup.Add(support::UniqueName("KvLa"));
+    const std::string interactive = cleanup.Add(support::UniqueName("KvLb"));
+    const std::string disabled = cleanup.Add(support::UniqueName("KvLc"));
+    const std::string driver = cleanup.Add(support::UniqueName("KvLd"));
+    const std::string fsDriver = cleanup.Add(support::UniqueName("KvLe"));
+    ASSERT_TRUE(support::CreateService(own, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, svchost));
+    ASSERT_TRUE(support::CreateService(interactive, SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
+                                       SERVICE_AUTO_START, svchost));
+    ASSERT_TRUE(support::CreateService(disabled, SERVICE_WIN32_SHARE_PROCESS, SERVICE_DISABLED, svchost));
+    ASSERT_TRUE(support::CreateService(driver, SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START, svchost));
+    ASSERT_TRUE(support::CreateService(fsDriver, SERVICE_FILE_SYSTEM_DRIVER, SERVICE_DEMAND_START, svchost));
 
     const cli::Run text = cli::Korvaldc({"list"});
     const cli::Run json = cli::Korvaldc({"list", "--json"});
@@ -58,10 +58,10 @@ TEST(List, JsonCarriesAnsiNamesAsUtf8)
     // A Western-European name: e acute is 0xE9 in code page 1252, two bytes in UTF-8.
     if (::GetACP() != 1252)
         GTEST_SKIP() << "the prefix's code page is " << ::GetACP();
-    cli::ServiceCleanup cleanup;
-    const std::string name = cleanup.Add(cli::UniqueName("KvCaf\xE9"));
-    ASSERT_TRUE(cli::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                   "C:\\windows\\system32\\svchost.exe"));
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvCaf\xE9"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                       "C:\\windows\\system32\\svchost.exe"));
     const cli::Run json = cli::Korvaldc({"list", "--json"});
     ASSERT_EQ(0u, json.exitCode) << json.err;
     const std::vector<std::string> names = nlohmann::json::parse(json.out).get<std::vector<std::string>>();
@@ -76,13 +76,13 @@ TEST(List, JsonCarriesAnsiNamesAsUtf8)
 
 TEST(Status, JsonIsWhatTheServiceManagerReports)
 {
-    testservice::TestService service(KORVALD_BIN_DIR, cli::UniqueName("KvSt"), "--accept both");
+    support::TestService service(KORVALD_BIN_DIR, support::UniqueName("KvSt"), "--accept both");
     ASSERT_TRUE(service.installed());
 
     const cli::Run stopped = cli::Korvaldc({"status", service.name(), "--json"});
     ASSERT_EQ(0u, stopped.exitCode) << stopped.err;
     SERVICE_STATUS_PROCESS scm = {};
-    ASSERT_TRUE(cli::QueryStatus(service.name(), scm));
+    ASSERT_TRUE(support::QueryStatus(service.name(), scm));
     // A service that never ran reports 1077 (never started) as its exit code.
     EXPECT_EQ(nlohmann::json::parse(R"({"name":")" + service.name() +
                                     R"(","state":"stopped","pid":0,"accepts":[],"win32_exit_code":)" +
@@ -95,7 +95,7 @@ TEST(Status, JsonIsWhatTheServiceManagerReports)
     ASSERT_TRUE(service.StartRunning());
     const cli::Run running = cli::Korvaldc({"status", service.name(), "--json"});
     ASSERT_EQ(0u, running.exitCode) << running.err;
-    ASSERT_TRUE(cli::QueryStatus(service.name(), scm));
+    ASSERT_TRUE(support::QueryStatus(service.name(), scm));
     const nlohmann::json now = nlohmann::json::parse(running.out);
     EXPECT_EQ("running", now["state"]);
     EXPECT_EQ(scm.dwProcessId, now["pid"].get<DWORD>());
@@ -114,7 +114,7 @@ TEST(Status, JsonIsWhatTheServiceManagerReports)
 
 TEST(Status, OfAServiceThatDoesNotExistIs1060)
 {
-    const cli::Run run = cli::Korvaldc({"status", cli::UniqueName("KvNone"), "--json"});
+    const cli::Run run = cli::Korvaldc({"status", support::UniqueName("KvNone"), "--json"});
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), run.exitCode);
     EXPECT_EQ("", run.out);
     EXPECT_EQ(std::vector<std::string>{"Error while opening the service. Error type: Service does not exist."},

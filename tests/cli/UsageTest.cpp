@@ -136,15 +136,15 @@ TEST(BadInput, NamesNoServiceCanHaveAreInvalidNamesForEveryVerb)
         EXPECT_EQ(std::vector<std::string>{row.line}, run.ErrLines()) << row.arguments[0];
         EXPECT_EQ("", run.out);
     }
-    EXPECT_FALSE(cli::ServiceExists(std::string(300, 'N')));
+    EXPECT_FALSE(support::ServiceExists(std::string(300, 'N')));
 }
 
 TEST(BadInput, SixtyFourKiBArguments)
 {
     const std::string huge(64 * 1024, 'A');
     const std::string longest(32000, 'A');
-    const std::string name = cli::UniqueName("KvHuge");
-    cli::ServiceCleanup cleanup;
+    const std::string name = support::UniqueName("KvHuge");
+    support::ServiceCleanup cleanup;
     cleanup.Add(name);
     const struct {
         std::vector<std::string> arguments; // the long text goes last
@@ -169,14 +169,14 @@ TEST(BadInput, SixtyFourKiBArguments)
         const cli::Run run = cli::Korvaldc(arguments);
         EXPECT_NE(0u, run.exitCode) << arguments[0];
         EXPECT_FALSE(run.err.empty()) << arguments[0];
-        cli::RemoveService(name);
+        support::DeleteService(name);
 
         arguments.back() = longest;
         const cli::Run arrived = cli::Korvaldc(arguments);
         EXPECT_EQ(row.longestCode, arrived.exitCode)
             << arguments[0] << " " << arguments.size() << " " << arrived.err.substr(0, 300);
         EXPECT_EQ(row.longestCode == ERROR_SUCCESS ? 0u : 1u, arrived.ErrLines().size()) << arrived.err.substr(0, 300);
-        cli::RemoveService(name);
+        support::DeleteService(name);
     }
 }
 

@@ -13,7 +13,7 @@
 #include <commctrl.h>
 
 #include "e2e/driver/Driver.h"
-#include "fixtures/LinkHandler.h"
+#include "support/LinkHandler.h"
 #include "res/resource.h"
 
 namespace
@@ -66,8 +66,8 @@ class AboutWindowTest : public ::testing::Test
         // The prefix's own handlers would send these targets to a real browser;
         // without them the shell refuses and the .htm open command takes over.
         for (const char* scheme : {"mailto", "http", "https"})
-            m_hidden.push_back(std::make_unique<linktest::HiddenClassesKey>(scheme));
-        m_log = linktest::FreshLogPath("e2e-about");
+            m_hidden.push_back(std::make_unique<support::HiddenClassesKey>(scheme));
+        m_log = support::FreshLogPath("e2e-about");
     }
     void TearDown() override
     {
@@ -80,7 +80,7 @@ class AboutWindowTest : public ::testing::Test
     void RegisterBrowser(const std::string& openCommand)
     {
         m_htm.reset();
-        m_htm = std::make_unique<linktest::HtmOpenCommand>(openCommand.c_str());
+        m_htm = std::make_unique<support::HtmOpenCommand>(openCommand.c_str());
     }
 
     void CloseAbout(DWORD pid, HWND about)
@@ -90,8 +90,8 @@ class AboutWindowTest : public ::testing::Test
     }
 
     std::string m_log;
-    std::vector<std::unique_ptr<linktest::HiddenClassesKey>> m_hidden;
-    std::unique_ptr<linktest::HtmOpenCommand> m_htm;
+    std::vector<std::unique_ptr<support::HiddenClassesKey>> m_hidden;
+    std::unique_ptr<support::HtmOpenCommand> m_htm;
 };
 
 TEST_F(AboutWindowTest, OpensFromSystemMenuIdsAndFromAboutButtonWithItsLinks)
@@ -135,7 +135,7 @@ TEST_F(AboutWindowTest, OpensFromSystemMenuIdsAndFromAboutButtonWithItsLinks)
 
 TEST_F(AboutWindowTest, ClickedLinksOpenTheirTargetsTurnVisitedAndSpaceOpensAgain)
 {
-    RegisterBrowser(linktest::LoggerCommand(m_log));
+    RegisterBrowser(support::LoggerCommand(m_log));
     driver::Process korvald;
     const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
@@ -158,10 +158,9 @@ TEST_F(AboutWindowTest, ClickedLinksOpenTheirTargetsTurnVisitedAndSpaceOpensAgai
         const HWND control = driver::Control(about, link.id);
         ASSERT_TRUE(WaitForColour(control, kBlue)) << link.target;
         driver::MouseClick(control);
-        const std::vector<std::string> lines = linktest::WaitForLines(m_log, ++opened);
+        const std::vector<std::string> lines = support::WaitForLines(m_log, ++opened);
         ASSERT_EQ(opened, lines.size()) << link.target;
-        EXPECT_EQ(linktest::LoggerCommand(m_log).substr(0, linktest::LoggerCommand(m_log).size() - 4) + " " +
-                      link.target,
+        EXPECT_EQ(support::LoggerCommand(m_log).substr(0, support::LoggerCommand(m_log).size() - 4) + " " + link.target,
                   lines.back());
         // The click gave it the focus: teal while it keeps it.
         EXPECT_EQ(link.id, driver::FocusedControlId(about));
@@ -170,7 +169,7 @@ TEST_F(AboutWindowTest, ClickedLinksOpenTheirTargetsTurnVisitedAndSpaceOpensAgai
 
     // The home link still has the focus: the space bar opens it again.
     driver::PressKey(about, VK_SPACE);
-    const std::vector<std::string> lines = linktest::WaitForLines(m_log, opened + 1);
+    const std::vector<std::string> lines = support::WaitForLines(m_log, opened + 1);
     ASSERT_EQ(opened + 1, lines.size());
     EXPECT_NE(std::string::npos, lines.back().find(std::string(" ") + kHome));
 

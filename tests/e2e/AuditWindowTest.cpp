@@ -12,7 +12,9 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
-#include "e2e/driver/Services.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
 #include "res/resource.h"
 
 namespace
@@ -75,25 +77,26 @@ class AuditWindowE2E : public ::testing::Test
         MakeFile(m_program, "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;WD)");
         // Under Wine a DACL lives as the Unix mode: only Everyone (the "other" bits) can be granted write.
         MakeFile(m_writable, "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;WD)");
-        ASSERT_TRUE(driver::CreateDemandService(m_unquoted, m_program + " -k run"));
-        ASSERT_TRUE(driver::CreateDemandService(m_open, m_writable));
+        ASSERT_TRUE(
+            support::CreateService(m_unquoted, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, m_program + " -k run"));
+        ASSERT_TRUE(support::CreateService(m_open, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, m_writable));
     }
     void TearDown() override
     {
         driver::KillLeftovers();
-        driver::DeleteServiceIfThere(m_unquoted);
-        driver::DeleteServiceIfThere(m_open);
+        support::DeleteService(m_unquoted);
+        support::DeleteService(m_open);
         ::DeleteFileA(m_program.c_str());
         ::DeleteFileA(m_writable.c_str());
         ::RemoveDirectoryA((m_root + "\\Acme App").c_str());
         ::RemoveDirectoryA(m_root.c_str());
     }
 
-    std::string m_root = "C:\\" + driver::UniqueServiceName("KvAuditE2E");
+    std::string m_root = "C:\\" + support::UniqueName("KvAuditE2E");
     std::string m_program = m_root + "\\Acme App\\svc.exe";
     std::string m_writable = m_root + "\\open.exe";
-    std::string m_unquoted = driver::UniqueServiceName("KvAuditQ");
-    std::string m_open = driver::UniqueServiceName("KvAuditW");
+    std::string m_unquoted = support::UniqueName("KvAuditQ");
+    std::string m_open = support::UniqueName("KvAuditW");
 };
 
 TEST_F(AuditWindowE2E, ListsAdvisesAndQuotesAnUnquotedPath)

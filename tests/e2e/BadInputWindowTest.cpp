@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
-#include "e2e/driver/Services.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
 #include "res/resource.h"
 
 namespace
@@ -35,7 +37,7 @@ class BadInputWindowTest : public ::testing::Test
     {
         driver::KillLeftovers();
         for (const std::string& name : made)
-            driver::DeleteServiceIfThere(name);
+            support::DeleteService(name);
     }
 
     void Exit(driver::Process& korvald, HWND main)
@@ -55,7 +57,7 @@ TEST_F(BadInputWindowTest, ALongNameTypedIntoTheNameBoxStopsWhereTheBoxIsFull)
     driver::Process korvald;
     const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
-    const std::string typed = driver::UniqueServiceName("KvLong") + std::string(300, 'W');
+    const std::string typed = support::UniqueName("KvLong") + std::string(300, 'W');
     driver::TypeText(main, IDC_SERVICE_NAME, typed);
     // The keys are posted: wait until the box has taken all it will and the
     // display name has followed.
@@ -74,7 +76,7 @@ TEST_F(BadInputWindowTest, ALongNameTypedIntoTheNameBoxStopsWhereTheBoxIsFull)
     driver::PostCommand(main, IDC_INSTALL);
     const driver::MessageBoxInfo installed = driver::AnswerMessageBox(korvald.Id(), IDOK);
     EXPECT_EQ("New service registered. Installation completed successfuly", installed.text);
-    EXPECT_TRUE(driver::ServiceKeyExists(held));
+    EXPECT_TRUE(support::ServiceKeyExists(held));
     Exit(korvald, main);
 }
 
@@ -99,8 +101,8 @@ TEST_F(BadInputWindowTest, InstallWithAnEmptyFormIsRefusedAndTheWindowGoesOn)
 // the real groups and leaves the run out.
 TEST_F(BadInputWindowTest, AGroupValueWithAHugeNameLeavesTheDependenciesWindowWorking)
 {
-    const std::string group = driver::UniqueServiceName("KvE2EGroup");
-    const std::string value = driver::UniqueServiceName("KvE2EValue");
+    const std::string group = support::UniqueName("KvE2EGroup");
+    const std::string value = support::UniqueName("KvE2EValue");
     std::string data = group + '\0' + std::string(9000, 'z') + '\0' + '\0';
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kGroupOrderKey, 0, nullptr, 0, KEY_ALL_ACCESS,
@@ -112,7 +114,7 @@ TEST_F(BadInputWindowTest, AGroupValueWithAHugeNameLeavesTheDependenciesWindowWo
     driver::Process korvald;
     const HWND main = driver::StartToMainWindow(korvald);
     if (main) {
-        const std::string name = driver::UniqueServiceName("KvE2EHuge");
+        const std::string name = support::UniqueName("KvE2EHuge");
         made.push_back(name);
         driver::TypeText(main, IDC_SERVICE_NAME, name);
         driver::SetControlText(main, IDC_PATH, kSvchost);

@@ -6,7 +6,9 @@
 #include <string>
 
 #include "e2e/driver/Driver.h"
-#include "e2e/driver/Services.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
 #include "res/resource.h"
 
 namespace
@@ -32,10 +34,10 @@ class HostedInstallWindowTest : public ::testing::Test
     {
         driver::KillLeftovers();
         for (const std::string& name : names)
-            driver::DeleteServiceIfThere(name);
+            support::DeleteService(name);
     }
-    std::string names[3] = {driver::UniqueServiceName("KvE2EHostC"), driver::UniqueServiceName("KvE2EHostN"),
-                            driver::UniqueServiceName("KvE2EHostY")};
+    std::string names[3] = {support::UniqueName("KvE2EHostC"), support::UniqueName("KvE2EHostN"),
+                            support::UniqueName("KvE2EHostY")};
 };
 
 TEST_F(HostedInstallWindowTest, CancelNoAndYes)
@@ -66,7 +68,7 @@ TEST_F(HostedInstallWindowTest, CancelNoAndYes)
         if (answers[i] == IDCANCEL) {
             EXPECT_TRUE(driver::Sync(main));
             EXPECT_EQ(nullptr, driver::FindMessageBox(pid));
-            EXPECT_FALSE(driver::ServiceKeyExists(names[i]));
+            EXPECT_FALSE(support::ServiceKeyExists(names[i]));
             EXPECT_EQ(program + " --interval 50", driver::ControlText(main, IDC_PATH)) << "the form stays";
             continue;
         }

@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
-#include "e2e/driver/Services.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
 #include "res/resource.h"
 
 namespace
@@ -43,16 +45,16 @@ class InstallWithDependenciesTest : public ::testing::Test
     void TearDown() override
     {
         driver::KillLeftovers();
-        driver::DeleteServiceIfThere(name);
-        driver::DeleteServiceIfThere(dependency);
+        support::DeleteService(name);
+        support::DeleteService(dependency);
     }
-    std::string name = driver::UniqueServiceName("KvE2E");
-    std::string dependency = driver::UniqueServiceName("KvE2EDep");
+    std::string name = support::UniqueName("KvE2E");
+    std::string dependency = support::UniqueName("KvE2EDep");
 };
 
 TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
 {
-    ASSERT_TRUE(driver::CreateDemandService(dependency, kSvchost));
+    ASSERT_TRUE(support::CreateService(dependency, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     driver::Process korvald;
     ASSERT_TRUE(korvald.Valid());
     const DWORD pid = korvald.Id();
@@ -111,7 +113,7 @@ TEST_F(InstallWithDependenciesTest, InstallsWithAChosenDependencyAndUninstalls)
               marked.text);
     // Style 0: the framework shows its exclamation icon.
     EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION | MB_OK), driver::StyleOf(marked));
-    EXPECT_TRUE(driver::WaitUntil([&] { return !driver::ServiceKeyExists(name); }))
+    EXPECT_TRUE(driver::WaitUntil([&] { return !support::ServiceKeyExists(name); }))
         << "gone once its handles are closed";
     EXPECT_EQ(name, driver::ControlText(main, IDC_SERVICE_NAME)) << "uninstall does not refresh the name box";
 

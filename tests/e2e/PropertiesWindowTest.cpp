@@ -8,14 +8,16 @@
 #include <string>
 
 #include "e2e/driver/Driver.h"
-#include "e2e/driver/Services.h"
-#include "fixtures/TestService.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
+#include "support/TestService.h"
 #include "res/resource.h"
 
 namespace
 {
 
-using testservice::TestService;
+using support::TestService;
 
 // A value of the service's key, straight from the registry: its bytes, or "<none>".
 std::string RegistryValue(const std::string& name, const char* value)
@@ -173,15 +175,16 @@ class HostedPropertiesWindowTest : public ::testing::Test
     void TearDown() override
     {
         driver::KillLeftovers();
-        driver::DeleteServiceIfThere(name);
+        support::DeleteService(name);
     }
-    const std::string name = driver::UniqueServiceName("KvE2EPropHost");
+    const std::string name = support::UniqueName("KvE2EPropHost");
 };
 
 TEST_F(HostedPropertiesWindowTest, TheHostedProgramsSettingsAreShownAndWritten)
 {
     const std::string program = KORVALD_BIN_DIR "\\kv_console.exe";
-    ASSERT_TRUE(driver::CreateDemandService(name, "\"" KORVALD_BIN_DIR "\\korvaldc.exe\" host"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                       "\"" KORVALD_BIN_DIR "\\korvaldc.exe\" host"));
     const std::string parameters = "System\\CurrentControlSet\\Services\\" + name + "\\Parameters";
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, parameters.c_str(), 0, nullptr, 0, KEY_SET_VALUE,

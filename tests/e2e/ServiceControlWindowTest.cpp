@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
-#include "fixtures/TestService.h"
+#include "support/TestService.h"
 #include "res/resource.h"
 
 namespace
 {
 
-using testservice::TestService;
+using support::TestService;
 
 const char kControlTitle[] = "Service control ........";
 const UINT kQuestionStyle = MB_ICONQUESTION | MB_YESNO;

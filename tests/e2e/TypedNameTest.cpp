@@ -9,8 +9,10 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
-#include "e2e/driver/Services.h"
-#include "fixtures/TestService.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
+#include "support/TestService.h"
 #include "res/resource.h"
 
 namespace
@@ -38,7 +40,7 @@ class TypedNameTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        longer = std::make_unique<testservice::TestService>(KORVALD_BIN_DIR, prefix + "Longer");
+        longer = std::make_unique<support::TestService>(KORVALD_BIN_DIR, prefix + "Longer");
         ASSERT_TRUE(longer->installed());
         longerImage = ImagePath(longer->name());
         ASSERT_FALSE(longerImage.empty());
@@ -56,7 +58,7 @@ class TypedNameTest : public ::testing::Test
     {
         korvald.reset();
         driver::KillLeftovers();
-        driver::DeleteServiceIfThere(prefix);
+        support::DeleteService(prefix);
         longer.reset();
     }
 
@@ -78,13 +80,13 @@ class TypedNameTest : public ::testing::Test
     // The longer-named service is there as it was installed.
     void ExpectLongerUntouched()
     {
-        EXPECT_TRUE(driver::ServiceKeyExists(longer->name()));
+        EXPECT_TRUE(support::ServiceKeyExists(longer->name()));
         EXPECT_EQ(longerImage, ImagePath(longer->name()));
     }
 
-    const std::string prefix = driver::UniqueServiceName("KvPre");
+    const std::string prefix = support::UniqueName("KvPre");
     std::string longerImage;
-    std::unique_ptr<testservice::TestService> longer;
+    std::unique_ptr<support::TestService> longer;
     std::unique_ptr<driver::Process> korvald;
     HWND main = nullptr;
 };
@@ -113,7 +115,7 @@ TEST_F(TypedNameTest, InstallOfATypedPrefixCreatesThatServiceAndUninstallRemoves
     const driver::MessageBoxInfo installed = driver::AnswerMessageBox(korvald->Id(), IDOK);
     EXPECT_EQ(kInstalled, installed.text);
     ASSERT_TRUE(driver::Sync(main));
-    EXPECT_TRUE(driver::ServiceKeyExists(prefix));
+    EXPECT_TRUE(support::ServiceKeyExists(prefix));
     EXPECT_EQ(kChosenFile, ImagePath(prefix));
     ExpectLongerUntouched();
     // The refreshed list holds both names; the registry lists the shorter first,
@@ -124,7 +126,7 @@ TEST_F(TypedNameTest, InstallOfATypedPrefixCreatesThatServiceAndUninstallRemoves
     EXPECT_EQ("Do you really want to delete the specified service?",
               driver::AnswerMessageBox(korvald->Id(), IDYES).text);
     EXPECT_EQ(kMarked, driver::AnswerMessageBox(korvald->Id(), IDOK).text);
-    EXPECT_TRUE(driver::WaitUntil([&] { return !driver::ServiceKeyExists(prefix); }));
+    EXPECT_TRUE(driver::WaitUntil([&] { return !support::ServiceKeyExists(prefix); }));
     ExpectLongerUntouched();
 }
 

@@ -1,7 +1,7 @@
 #include <string>
 
 #include "about/AboutDlg.h"
-#include "fixtures/LinkHandler.h"
+#include "support/LinkHandler.h"
 #include "integration/Controls.h"
 #include "integration/Harness.h"
 
@@ -155,9 +155,9 @@ TEST_F(AboutDlgTest, ShowsTemplateAndBindsTheThreeLinksWithTheirTargets)
 
 TEST_F(AboutDlgTest, OpenedLinkTurnsVisitedAndNextAboutStartsUnvisited)
 {
-    linktest::HiddenClassesKey mailto("mailto");
-    const std::string log = linktest::FreshLogPath("about");
-    linktest::HtmOpenCommand htm(linktest::LoggerCommand(log).c_str());
+    support::HiddenClassesKey mailto("mailto");
+    const std::string log = support::FreshLogPath("about");
+    support::HtmOpenCommand htm(support::LoggerCommand(log).c_str());
 
     RunAbout([&](CAboutDlg& about) {
         HWND link = about.m_linkMail2.m_hWnd;
@@ -169,7 +169,7 @@ TEST_F(AboutDlgTest, OpenedLinkTurnsVisitedAndNextAboutStartsUnvisited)
         EXPECT_EQ(RGB(128, 0, 128), AnsweredColour(about.m_hWnd, link));
         EXPECT_EQ(RGB(0, 0, 255), AnsweredColour(about.m_hWnd, about.m_linkMail.m_hWnd));
     });
-    const std::vector<std::string> lines = linktest::WaitForLines(log, 1);
+    const std::vector<std::string> lines = support::WaitForLines(log, 1);
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(std::string("  mailto:") + kAboutMailAddress2, lines[0].substr(lines[0].find(".log") + 4));
 

@@ -46,7 +46,7 @@ const char kWorldWritable[] = "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;WD)";
 class Tree
 {
   public:
-    Tree() : m_root("C:\\" + harness::UniqueName("KvAudit"))
+    Tree() : m_root("C:\\" + support::UniqueName("KvAudit"))
     {
         ::CreateDirectoryA(m_root.c_str(), nullptr);
         SetDacl(m_root, kAdminsOnly);
@@ -91,7 +91,7 @@ class Service
 {
   public:
     Service(const std::string& path, DWORD type = SERVICE_WIN32_OWN_PROCESS, const char* account = nullptr)
-        : m_name(harness::UniqueName("KvAudit"))
+        : m_name(support::UniqueName("KvAudit"))
     {
         SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         SC_HANDLE service = ::CreateServiceA(scm, m_name.c_str(), m_name.c_str(), SERVICE_ALL_ACCESS, type,
@@ -102,7 +102,7 @@ class Service
             ::CloseServiceHandle(service);
         ::CloseServiceHandle(scm);
     }
-    ~Service() { harness::DeleteRawService(m_name); }
+    ~Service() { support::DeleteService(m_name); }
     const std::string& name() const { return m_name; }
 
   private:
@@ -368,7 +368,7 @@ TEST_F(AuditTest, AShortListingIsAskedForAgain)
 std::string ImagePath(const std::string& service)
 {
     std::string path;
-    EXPECT_TRUE(harness::ReadServiceString(service, "ImagePath", &path));
+    EXPECT_TRUE(support::ReadString(service, "ImagePath", path));
     return path;
 }
 

@@ -15,8 +15,8 @@
 #include "about/HyperLink.h"
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
-#include "fixtures/LinkHandler.h"
-#include "fixtures/TestService.h"
+#include "support/LinkHandler.h"
+#include "support/TestService.h"
 #include "services/InstallMessages.h"
 #include "installer/InstallerDlg.h"
 #include "integration/Controls.h"
@@ -29,7 +29,7 @@ namespace
 using harness::Click;
 using harness::FormOnlyInstallerDlg;
 
-using testservice::TestService;
+using support::TestService;
 
 const char kInstalled[] = "New service registered. Installation completed successfuly";
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
@@ -91,7 +91,7 @@ class BadInputTest : public harness::PlatformTest
     {
         CDialog::SetModalHook(nullptr);
         for (const std::string& name : made)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         harness::PlatformTest::TearDown();
     }
 
@@ -154,9 +154,9 @@ class BadInputTest : public harness::PlatformTest
 
 TEST_F(BadInputTest, ServiceNames)
 {
-    const std::string base = harness::UniqueName("KvBad");
-    const std::string existing = harness::UniqueName("KvCase");
-    ASSERT_TRUE(harness::CreateRawService(existing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    const std::string base = support::UniqueName("KvBad");
+    const std::string existing = support::UniqueName("KvCase");
+    ASSERT_TRUE(support::CreateService(existing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     made.push_back(existing);
     std::string upper = existing;
     std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) { return static_cast<char>(toupper(c)); });
@@ -201,14 +201,14 @@ TEST_F(BadInputTest, ServiceNames)
 
 TEST_F(BadInputTest, DisplayNamesAndPaths)
 {
-    const std::string taken = harness::UniqueName("KvTaken");
-    ASSERT_TRUE(harness::CreateRawService(taken, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr,
-                                          "Kv display in use"));
+    const std::string taken = support::UniqueName("KvTaken");
+    ASSERT_TRUE(support::CreateService(taken, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr,
+                                       "Kv display in use"));
     made.push_back(taken);
 
     char temp[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + harness::UniqueName("Kv bad input");
+    const std::string folder = std::string(temp) + support::UniqueName("Kv bad input");
     ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
     const std::string blankFile = folder + "\\a service.exe";
     ASSERT_TRUE(::CopyFileA(kSvchost, blankFile.c_str(), FALSE));
@@ -241,7 +241,7 @@ TEST_F(BadInputTest, DisplayNamesAndPaths)
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
         const std::vector<std::string> keysBefore = ServiceKeys();
-        harness::Form form = FormFor(harness::UniqueName("KvPath"));
+        harness::Form form = FormFor(support::UniqueName("KvPath"));
         form.displayName = row.display == own ? form.name : row.display;
         form.path = row.path;
         Install(form);
@@ -252,9 +252,9 @@ TEST_F(BadInputTest, DisplayNamesAndPaths)
         }
         EXPECT_EQ(Installed(), Shown());
         std::string held;
-        EXPECT_TRUE(harness::ReadServiceString(form.name, "ImagePath", &held));
+        EXPECT_TRUE(support::ReadString(form.name, "ImagePath", held));
         EXPECT_EQ(row.imagePath, held);
-        EXPECT_TRUE(harness::ReadServiceString(form.name, "DisplayName", &held));
+        EXPECT_TRUE(support::ReadString(form.name, "DisplayName", held));
         EXPECT_EQ(row.displayHeld == own ? form.name : row.displayHeld, held);
     }
     ::DeleteFileA(blankFile.c_str());
@@ -298,11 +298,11 @@ TEST_F(BadInputTest, DependencyListsAroundTheirLimit)
         SCOPED_TRACE(std::to_string(row.bytes) + " bytes");
         bool stayedOpen = false;
         size_t listed = 0;
-        harness::Form form = FormFor(harness::UniqueName("KvDeps"));
+        harness::Form form = FormFor(support::UniqueName("KvDeps"));
         form.dependent = true;
         Install(form, ChooseEntries(row.bytes, &stayedOpen, &listed));
         EXPECT_EQ(row.entries, listed);
-        const std::vector<std::string> held = harness::ReadServiceMultiString(form.name, "DependOnService");
+        const std::vector<std::string> held = support::ReadMultiString(form.name, "DependOnService");
         if (row.handedOver) {
             EXPECT_FALSE(stayedOpen);
             EXPECT_EQ(Installed(), Shown());
@@ -318,7 +318,7 @@ TEST_F(BadInputTest, DependencyListsAroundTheirLimit)
 
 TEST_F(BadInputTest, MoreThan199SelectedGroupsAllBecomeDependencies)
 {
-    harness::Form form = FormFor(harness::UniqueName("KvMany"));
+    harness::Form form = FormFor(support::UniqueName("KvMany"));
     form.dependent = true;
     std::vector<std::string> groups;
     for (int i = 0; i < 250; ++i)
@@ -333,7 +333,7 @@ TEST_F(BadInputTest, MoreThan199SelectedGroupsAllBecomeDependencies)
         Click(dialog.m_hWnd, IDOK);
     });
     EXPECT_EQ(Installed(), Shown());
-    EXPECT_EQ(groups, harness::ReadServiceMultiString(form.name, "DependOnGroup"));
+    EXPECT_EQ(groups, support::ReadMultiString(form.name, "DependOnGroup"));
 }
 
 // ---- ServiceGroupOrder values ----
@@ -374,7 +374,7 @@ class GroupKey
 
 TEST_F(BadInputTest, GroupOrderValuesTheBuffersCannotHold)
 {
-    const std::string tag = harness::UniqueName("KvGrp");
+    const std::string tag = support::UniqueName("KvGrp");
     struct Row {
         const char* what;
         std::string valueName;
@@ -455,7 +455,7 @@ TEST_F(BadInputTest, StartParametersGoAsOneArgumentWhateverTheyHold)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        TestService service(harness::BinDir(), harness::UniqueName("KvArgs"));
+        TestService service(support::BinDir(), support::UniqueName("KvArgs"));
         ASSERT_TRUE(service.installed());
         std::string afterTick;
         harness::RunControlCommand(service.name(), "Args", [&](CDialog& dialog) {
@@ -482,9 +482,9 @@ TEST_F(BadInputTest, StartParametersGoAsOneArgumentWhateverTheyHold)
 
 TEST_F(BadInputTest, StartingAServiceWhoseProgramIsMissingIsReported)
 {
-    const std::string name = harness::UniqueName("KvMissing");
+    const std::string name = support::UniqueName("KvMissing");
     ASSERT_TRUE(
-        harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, "C:\\nowhere\\missing.exe"));
+        support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, "C:\\nowhere\\missing.exe"));
     made.push_back(name);
     bool stillOpen = false;
     harness::RunControlCommand(name, "", [&](CDialog& dialog) {
@@ -500,7 +500,7 @@ TEST_F(BadInputTest, StartingAServiceWhoseProgramIsMissingIsReported)
     EXPECT_EQ("Error while controlling the service.\rError type:\r\tNot known.", messages.Shown()[0].text);
     EXPECT_EQ(kStop, messages.Shown()[0].style);
     DWORD start = 0;
-    EXPECT_TRUE(harness::ReadServiceDword(name, "Start", &start)) << "the service stays as it was";
+    EXPECT_TRUE(support::ReadDword(name, "Start", start)) << "the service stays as it was";
 }
 
 // ---- Link targets and .htm open commands ----
@@ -523,9 +523,9 @@ int ShellCode(const std::string& target)
 
 TEST_F(BadInputTest, LinkTargetsAndOpenCommandsLongerThanTheirBuffers)
 {
-    const std::string log = linktest::FreshLogPath("bad-link");
+    const std::string log = support::FreshLogPath("bad-link");
     // The logger's open command up to its placeholder, the blank before it included.
-    const std::string kept = "\"" + linktest::BinPath("link_logger.exe") + "\" --log=" + log + " ";
+    const std::string kept = "\"" + support::BinPath("link_logger.exe") + "\" --log=" + log + " ";
     // A working open command of exactly `length` characters: a padding argument
     // fills the room before the quoted placeholder.
     auto commandOf = [&kept](size_t length) { return kept + std::string(length - kept.size() - 5, 'a') + " \"%1\""; };
@@ -548,16 +548,16 @@ TEST_F(BadInputTest, LinkTargetsAndOpenCommandsLongerThanTheirBuffers)
     };
     const Row rows[] = {
         // A default value is read into 260 bytes: 259 characters and the NUL.
-        {"open command of 259 characters", linktest::kTestClass, commandOf(259), target,
+        {"open command of 259 characters", support::kTestClass, commandOf(259), target,
          commandOf(259).substr(0, 255) + " " + target},
-        {"open command of 260 characters", linktest::kTestClass, commandOf(260), target, ""},
-        {"open command of 4096 characters", linktest::kTestClass, commandOf(4096), target, ""},
-        {"class name of 240 characters", longestClass, linktest::LoggerCommand(log), target, kept + " " + target},
+        {"open command of 260 characters", support::kTestClass, commandOf(260), target, ""},
+        {"open command of 4096 characters", support::kTestClass, commandOf(4096), target, ""},
+        {"class name of 240 characters", longestClass, support::LoggerCommand(log), target, kept + " " + target},
         {"class name of 260 characters", tooLongClass, "", target, ""},
         // What is kept of the command, one blank and the target: at most 519 characters.
-        {"command line of 519 characters", linktest::kTestClass, linktest::LoggerCommand(log), targetFor(519),
+        {"command line of 519 characters", support::kTestClass, support::LoggerCommand(log), targetFor(519),
          kept + " " + targetFor(519)},
-        {"command line of 520 characters", linktest::kTestClass, linktest::LoggerCommand(log), targetFor(520), ""},
+        {"command line of 520 characters", support::kTestClass, support::LoggerCommand(log), targetFor(520), ""},
     };
     const std::string htmBefore = HtmClass();
     for (const Row& row : rows) {
@@ -568,7 +568,7 @@ TEST_F(BadInputTest, LinkTargetsAndOpenCommandsLongerThanTheirBuffers)
         ASSERT_LE(shell, 32) << "the shell opens the test scheme";
         bool visited = false;
         {
-            linktest::HtmOpenCommand htm(row.openCommand.empty() ? nullptr : row.openCommand.c_str(), row.className);
+            support::HtmOpenCommand htm(row.openCommand.empty() ? nullptr : row.openCommand.c_str(), row.className);
             HWND host = ::CreateWindowExA(0, "STATIC", "host", WS_POPUP | WS_VISIBLE, 10, 10, 400, 200, nullptr,
                                           nullptr, nullptr, nullptr);
             HWND control = ::CreateWindowExA(0, "STATIC", "link", WS_CHILD | WS_VISIBLE, 20, 30, 300, 40, host,
@@ -590,15 +590,15 @@ TEST_F(BadInputTest, LinkTargetsAndOpenCommandsLongerThanTheirBuffers)
                       messages.Shown()[0].text);
             EXPECT_EQ(static_cast<UINT>(MB_ICONEXCLAMATION), messages.Shown()[0].style);
             EXPECT_FALSE(visited);
-            EXPECT_TRUE(linktest::ReadLines(log).empty()) << "nothing was run";
+            EXPECT_TRUE(support::ReadLines(log).empty()) << "nothing was run";
         } else {
             EXPECT_EQ("", Shown());
             EXPECT_TRUE(visited);
-            EXPECT_EQ(std::vector<std::string>{row.ran}, linktest::WaitForLines(log, 1));
+            EXPECT_EQ(std::vector<std::string>{row.ran}, support::WaitForLines(log, 1));
         }
         // Nothing of the rows stays in the registry.
         EXPECT_EQ(htmBefore, HtmClass());
-        EXPECT_FALSE(linktest::ClassesKeyExists(row.className));
+        EXPECT_FALSE(support::ClassesKeyExists(row.className));
     }
     ::DeleteFileA(log.c_str());
 }

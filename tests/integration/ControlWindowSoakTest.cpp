@@ -13,7 +13,7 @@
 #include <string>
 
 #include "control/ServiceControlDlg.h"
-#include "fixtures/TestService.h"
+#include "support/TestService.h"
 #include "installer/InstallerDlg.h"
 #include "integration/Controls.h"
 #include "integration/Harness.h"
@@ -25,7 +25,7 @@ namespace
 using harness::Click;
 using harness::Text;
 
-using testservice::TestService;
+using support::TestService;
 
 struct Usage {
     DWORD handles = 0;
@@ -125,7 +125,7 @@ class ControlWindowSoakTest : public harness::PlatformTest
 
 TEST_F(ControlWindowSoakTest, HandlesAndMemoryStayFlatOverManyTicksAndCommands)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvSoak"));
+    TestService service(support::BinDir(), support::UniqueName("KvSoak"));
     ASSERT_TRUE(service.installed());
     const int kCycles = 8;
     const int kTicksPerState = 40;

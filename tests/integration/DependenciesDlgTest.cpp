@@ -79,16 +79,16 @@ class DependenciesDlgTest : public harness::PlatformTest
         return std::string(list, static_cast<size_t>(end - list) + 1);
     }
 
-    std::string group1 = harness::UniqueName("KvGroupA");
-    std::string group2 = harness::UniqueName("KvGroupB");
+    std::string group1 = support::UniqueName("KvGroupA");
+    std::string group2 = support::UniqueName("KvGroupB");
 };
 
 TEST_F(DependenciesDlgTest, OffersEveryGroupOfEveryValueAndTheInstalledServicesSorted)
 {
-    const std::string single = harness::UniqueName("KvGroupS");
-    const GroupValue multi(harness::UniqueName("KvValue"), MultiString({group1, group2, group1}));
+    const std::string single = support::UniqueName("KvGroupS");
+    const GroupValue multi(support::UniqueName("KvValue"), MultiString({group1, group2, group1}));
     // A single string counts its NUL; the value's name and type do not matter.
-    const GroupValue plain(harness::UniqueName("KvValue"), single + '\0', REG_SZ);
+    const GroupValue plain(support::UniqueName("KvValue"), single + '\0', REG_SZ);
 
     Run([&](CDependenciesDlg& dialog) {
         const std::vector<std::string> groups = harness::ListItems(Groups(dialog));
@@ -108,11 +108,11 @@ TEST_F(DependenciesDlgTest, OffersEveryGroupOfEveryValueAndTheInstalledServicesS
 
 TEST_F(DependenciesDlgTest, ValuesTooLongForTheBuffersAreSkippedAndTheRestRead)
 {
-    const std::string bigGroup = harness::UniqueName("KvBig");
-    const std::string longNamed = harness::UniqueName("KvLongName");
-    const GroupValue big(harness::UniqueName("KvValue"), MultiString({bigGroup, std::string(12000, 'x')}));
+    const std::string bigGroup = support::UniqueName("KvBig");
+    const std::string longNamed = support::UniqueName("KvLongName");
+    const GroupValue big(support::UniqueName("KvValue"), MultiString({bigGroup, std::string(12000, 'x')}));
     const GroupValue longName(std::string(320, 'n'), MultiString({longNamed}));
-    const GroupValue normal(harness::UniqueName("KvValue"), MultiString({group1}));
+    const GroupValue normal(support::UniqueName("KvValue"), MultiString({group1}));
 
     Run([&](CDependenciesDlg& dialog) {
         const std::vector<std::string> groups = harness::ListItems(Groups(dialog));
@@ -125,7 +125,7 @@ TEST_F(DependenciesDlgTest, ValuesTooLongForTheBuffersAreSkippedAndTheRestRead)
 
 TEST_F(DependenciesDlgTest, AKeyThatFailsEveryValueStillLetsTheWindowOpen)
 {
-    const GroupValue normal(harness::UniqueName("KvValue"), MultiString({group1}));
+    const GroupValue normal(support::UniqueName("KvValue"), MultiString({group1}));
     platform::InjectFault(platform::Call::RegEnumValue, 0, ERROR_KEY_DELETED);
 
     bool opened = false;
@@ -154,7 +154,7 @@ TEST_F(DependenciesDlgTest, MissingGroupKeyShowsTheSystemTextAndOpensWithService
 
 TEST_F(DependenciesDlgTest, GroupsMoveOverAsGroupEntriesAndBack)
 {
-    const GroupValue value(harness::UniqueName("KvValue"), MultiString({group1, group2}));
+    const GroupValue value(support::UniqueName("KvValue"), MultiString({group1, group2}));
 
     Run([&](CDependenciesDlg& dialog) {
         ASSERT_TRUE(harness::SelectListEntry(Groups(dialog), group1));
@@ -175,7 +175,7 @@ TEST_F(DependenciesDlgTest, GroupsMoveOverAsGroupEntriesAndBack)
 
 TEST_F(DependenciesDlgTest, MoveCommandsWithNothingSelectedSayHowAndChangeNothing)
 {
-    const GroupValue value(harness::UniqueName("KvValue"), MultiString({group1}));
+    const GroupValue value(support::UniqueName("KvValue"), MultiString({group1}));
 
     Run([&](CDependenciesDlg& dialog) {
         const std::vector<std::string> groupsBefore = harness::ListItems(Groups(dialog));
@@ -254,7 +254,7 @@ TEST_F(DependenciesDlgTest, MoreSelectedEntriesThanOneReadReturnsAllMove)
 
 TEST_F(DependenciesDlgTest, OkHandsOverTheChosenEntriesAsADoubleNulList)
 {
-    const GroupValue value(harness::UniqueName("KvValue"), MultiString({"G" + group1}));
+    const GroupValue value(support::UniqueName("KvValue"), MultiString({"G" + group1}));
     bool handedOver = false;
     const std::string list = Run(
         [&](CDependenciesDlg& dialog) {

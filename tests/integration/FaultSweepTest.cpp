@@ -31,8 +31,8 @@
 #include "services/ControlMessages.h"
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
-#include "fixtures/LinkHandler.h"
-#include "fixtures/TestService.h"
+#include "support/LinkHandler.h"
+#include "support/TestService.h"
 #include "framework/SystemMessage.h"
 #include "framework/WaitCursor.h"
 #include "services/InstallMessages.h"
@@ -53,7 +53,7 @@ using harness::FormOnlyInstallerDlg;
 using harness::Text;
 
 using platform::Call;
-using testservice::TestService;
+using support::TestService;
 
 const UINT kStop = MB_ICONSTOP;
 const UINT kQuestion = MB_ICONQUESTION | MB_YESNO;
@@ -214,7 +214,7 @@ struct Command {
 class GroupKeyFixture
 {
   public:
-    GroupKeyFixture() : m_value(harness::UniqueName("KvSweepValue")), m_group(harness::UniqueName("KvSweepGroup"))
+    GroupKeyFixture() : m_value(support::UniqueName("KvSweepValue")), m_group(support::UniqueName("KvSweepGroup"))
     {
         HKEY key = nullptr;
         DWORD disposition = 0;
@@ -250,7 +250,7 @@ class GroupKeyFixture
 bool ServiceExists(const std::string& name)
 {
     DWORD type = 0;
-    return harness::ReadServiceDword(name, "Type", &type);
+    return support::ReadDword(name, "Type", type);
 }
 
 // The name list compared with the one a run without faults gave.
@@ -428,16 +428,16 @@ std::string ListState(HWND box, const std::vector<std::string>& before, const st
 TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
 {
     // The link opener's targets: a scheme no program is registered for.
-    const std::string linkLog = linktest::FreshLogPath("sweep-link");
+    const std::string linkLog = support::FreshLogPath("sweep-link");
     const std::string linkScheme = "korvaldtest:sweep-";
     const int shellCode = static_cast<int>(reinterpret_cast<INT_PTR>(
         ::ShellExecuteA(nullptr, "open", (linkScheme + "0").c_str(), nullptr, nullptr, SW_SHOW)));
     ASSERT_LE(shellCode, 32) << "the shell opens the test scheme";
 
     const GroupKeyFixture groups;
-    const std::string dependency = harness::UniqueName("KvSweepDep");
-    ASSERT_TRUE(harness::CreateRawService(dependency, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
-    TestService fixture(harness::BinDir(), harness::UniqueName("KvSweepCtl"));
+    const std::string dependency = support::UniqueName("KvSweepDep");
+    ASSERT_TRUE(support::CreateService(dependency, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    TestService fixture(support::BinDir(), support::UniqueName("KvSweepCtl"));
     ASSERT_TRUE(fixture.installed());
 
     // The list a run without faults gives, for comparison.
@@ -506,8 +506,8 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
         Command c;
         c.name = dependent ? "install with dependencies" : "install";
         auto name = std::make_shared<std::string>();
-        c.prepare = [name] { *name = harness::UniqueName("KvSweepInst"); };
-        c.cleanUp = [name](bool) { harness::DeleteRawService(*name); };
+        c.prepare = [name] { *name = support::UniqueName("KvSweepInst"); };
+        c.cleanUp = [name](bool) { support::DeleteService(*name); };
         c.run = [&, name, dependent] {
             Observed o;
             std::vector<std::string> before;
@@ -551,7 +551,7 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
                 const bool created = ServiceExists(*name);
                 o.window += created ? "created" : "not-created";
                 if (created) {
-                    const auto deps = harness::ReadServiceMultiString(*name, "DependOnService");
+                    const auto deps = support::ReadMultiString(*name, "DependOnService");
                     o.window += dependent ? (deps == std::vector<std::string>{dependency} ? " depends:chosen"
                                                                                           : " depends:wrong")
                                           : (deps.empty() ? "" : " depends:wrong");
@@ -618,10 +618,10 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
         c.name = "uninstall";
         auto name = std::make_shared<std::string>();
         c.prepare = [name] {
-            *name = harness::UniqueName("KvSweepDel");
-            harness::CreateRawService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost);
+            *name = support::UniqueName("KvSweepDel");
+            support::CreateService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost);
         };
-        c.cleanUp = [name](bool) { harness::DeleteRawService(*name); };
+        c.cleanUp = [name](bool) { support::DeleteService(*name); };
         c.run = [&, name] {
             Observed o;
             CDialog::SetModalHook([&](CDialog& dialog, bool starting) {
@@ -849,7 +849,7 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
     // What the logger logs for a target: the command cut at its quoted
     // placeholder (the blank before it kept), one more blank, the target.
     auto loggedLine = [&linkLog](const std::string& target) {
-        const std::string command = linktest::LoggerCommand(linkLog);
+        const std::string command = support::LoggerCommand(linkLog);
         return command.substr(0, command.size() - 4) + " " + target;
     };
     std::vector<std::string> linkTargets; // the target of every run, in order
@@ -858,9 +858,9 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
     {
         Command c;
         c.name = "link opener";
-        auto htm = std::make_shared<std::unique_ptr<linktest::HtmOpenCommand>>();
+        auto htm = std::make_shared<std::unique_ptr<support::HtmOpenCommand>>();
         c.prepare = [htm, &linkLog] {
-            htm->reset(new linktest::HtmOpenCommand(linktest::LoggerCommand(linkLog).c_str()));
+            htm->reset(new support::HtmOpenCommand(support::LoggerCommand(linkLog).c_str()));
         };
         c.cleanUp = [htm](bool) { htm->reset(); };
         c.run = [&] {
@@ -868,17 +868,17 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
             // Each run its own target, so that a line in the log names the run that wrote it.
             const std::string target = linkScheme + std::to_string(linkTargets.size() + 1);
             linkTargets.push_back(target);
-            const size_t before = linktest::ReadLines(linkLog).size();
+            const size_t before = support::ReadLines(linkLog).size();
             const int result = OpenLink(target.c_str(), SW_SHOW);
             o.window = result == shellCode ? "result:shell"
                        : result > 32       ? "result:opened"
                                            : "result:" + std::to_string(result);
             if (result > 32) {
-                const std::vector<std::string> lines = linktest::WaitForLines(linkLog, before + 1);
+                const std::vector<std::string> lines = support::WaitForLines(linkLog, before + 1);
                 o.window +=
                     lines.size() == before + 1 && lines.back() == loggedLine(target) ? " log:ran" : " log:wrong";
             } else {
-                o.window += linktest::ReadLines(linkLog).size() == before ? " log:kept" : " log:changed";
+                o.window += support::ReadLines(linkLog).size() == before ? " log:kept" : " log:changed";
             }
             return o;
         };
@@ -903,17 +903,17 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
     // A fallback started by a faulty run could log late: one more run, then
     // the log must hold exactly the lines of the runs that worked.
     {
-        linktest::HtmOpenCommand htm(linktest::LoggerCommand(linkLog).c_str());
+        support::HtmOpenCommand htm(support::LoggerCommand(linkLog).c_str());
         const std::string last = linkScheme + "last";
         EXPECT_GT(OpenLink(last.c_str(), SW_SHOW), 32);
-        const std::vector<std::string> lines = linktest::WaitForLines(linkLog, 2);
+        const std::vector<std::string> lines = support::WaitForLines(linkLog, 2);
         // The run without faults was the command's first; only it and this one may run the logger.
         const std::string first = linkTargets.empty() ? std::string() : loggedLine(linkTargets.front());
         EXPECT_EQ((std::vector<std::string>{first, loggedLine(last)}), lines);
         ::DeleteFileA(linkLog.c_str());
     }
 
-    harness::DeleteRawService(dependency);
+    support::DeleteService(dependency);
     std::printf("fault sweep: %d calls tried, %d failures injected, %d leaks found\n", tried, injected, leaks);
     EXPECT_EQ(0, leaks);
 }
@@ -936,10 +936,10 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
         c.name = account ? "properties: account" : "properties";
         auto name = std::make_shared<std::string>();
         c.prepare = [name] {
-            *name = harness::UniqueName("KvSweepProp");
-            harness::CreateRawService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost);
+            *name = support::UniqueName("KvSweepProp");
+            support::CreateService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost);
         };
-        c.cleanUp = [name](bool) { harness::DeleteRawService(*name); };
+        c.cleanUp = [name](bool) { support::DeleteService(*name); };
         c.run = [&, name, account] {
             Observed o;
             FormOnlyInstallerDlg installer;
@@ -982,13 +982,13 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
             CDialog::SetModalHook(nullptr);
             std::string text;
             if (account) {
-                harness::ReadServiceString(*name, "ObjectName", &text);
+                support::ReadString(*name, "ObjectName", text);
                 o.window += text == ".\\" + sweepUser ? " account:named" : " account:system";
             } else {
-                harness::ReadServiceString(*name, "DisplayName", &text);
+                support::ReadString(*name, "DisplayName", text);
                 o.window += text == "KvSweep new name" ? " display:new" : " display:old";
                 text.clear();
-                harness::ReadServiceString(*name, "Description", &text);
+                support::ReadString(*name, "Description", text);
                 o.window += text == "KvSweep description" ? " desc:new" : " desc:old";
             }
             for (const auto& m : messages.Shown())
@@ -1045,20 +1045,20 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
         c.name = "properties: hosted";
         auto name = std::make_shared<std::string>();
         c.prepare = [name] {
-            *name = harness::UniqueName("KvSweepHosted");
-            harness::CreateRawService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                      "\"" + harness::BinDir() + "\\korvaldc.exe\" host");
+            *name = support::UniqueName("KvSweepHosted");
+            support::CreateService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                   "\"" + support::BinDir() + "\\korvaldc.exe\" host");
             HKEY key = nullptr;
             const std::string path = "System\\CurrentControlSet\\Services\\" + *name + "\\Parameters";
             if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                                   nullptr) == ERROR_SUCCESS) {
-                const std::string program = harness::BinDir() + "\\kv_console.exe";
+                const std::string program = support::BinDir() + "\\kv_console.exe";
                 ::RegSetValueExA(key, "Application", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(program.c_str()),
                                  static_cast<DWORD>(program.size() + 1));
                 ::RegCloseKey(key);
             }
         };
-        c.cleanUp = [name](bool) { harness::DeleteRawService(*name); };
+        c.cleanUp = [name](bool) { support::DeleteService(*name); };
         c.run = [&, name] {
             Observed o;
             FormOnlyInstallerDlg installer;
@@ -1094,10 +1094,10 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
             installer.DoModal();
             CDialog::SetModalHook(nullptr);
             std::string text;
-            harness::ReadServiceString(*name, "DisplayName", &text);
+            support::ReadString(*name, "DisplayName", text);
             o.window += text == "KvSweep new name" ? " display:new" : " display:old";
             text.clear();
-            harness::ReadServiceString(*name + "\\Parameters", "AppStdout", &text);
+            support::ReadString(*name + "\\Parameters", "AppStdout", text);
             o.window += text == "C:\\kv-sweep.log" ? " stdout:new" : " stdout:old";
             for (const auto& m : messages.Shown())
                 o.messages.push_back({m.text, m.style});

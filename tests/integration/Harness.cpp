@@ -1,7 +1,5 @@
 #include "integration/Harness.h"
 
-#include <atomic>
-
 namespace harness
 {
 
@@ -21,115 +19,6 @@ MessageRecorder::MessageRecorder()
 MessageRecorder::~MessageRecorder()
 {
     SetMessageBoxHandler(std::move(m_previous));
-}
-
-std::string UniqueName(const char* prefix)
-{
-    static std::atomic<int> counter{0};
-    return std::string(prefix) + "_" + std::to_string(::GetCurrentProcessId()) + "_" + std::to_string(++counter);
-}
-
-std::string BinDir()
-{
-    return KORVALD_BIN_DIR;
-}
-
-bool CreateRawService(const std::string& name, DWORD type, DWORD start, const std::string& path,
-                      const char* dependencies, const char* displayName)
-{
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!scm)
-        return false;
-    std::wstring wname(name.begin(), name.end()), wpath(path.begin(), path.end());
-    std::wstring wdisplay = displayName ? std::wstring(displayName, displayName + strlen(displayName)) : wname;
-    std::wstring wdeps;
-    if (dependencies) {
-        const char* p = dependencies;
-        while (*p)
-            p += strlen(p) + 1;
-        wdeps.assign(dependencies, p + 1);
-    }
-    SC_HANDLE service =
-        ::CreateServiceW(scm, wname.c_str(), wdisplay.c_str(), SERVICE_ALL_ACCESS, type, start, SERVICE_ERROR_IGNORE,
-                         wpath.c_str(), nullptr, nullptr, dependencies ? wdeps.c_str() : nullptr, nullptr, nullptr);
-    if (service)
-        ::CloseServiceHandle(service);
-    ::CloseServiceHandle(scm);
-    return service != nullptr;
-}
-
-void DeleteRawService(const std::string& name)
-{
-    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-    if (!scm)
-        return;
-    if (SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), SERVICE_ALL_ACCESS)) {
-        SERVICE_STATUS status;
-        ::ControlService(service, SERVICE_CONTROL_STOP, &status);
-        ::DeleteService(service);
-        ::CloseServiceHandle(service);
-    }
-    ::CloseServiceHandle(scm);
-}
-
-namespace
-{
-bool ReadServiceValue(const std::string& name, const char* value, DWORD* type, std::vector<BYTE>* data)
-{
-    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
-    HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
-        return false;
-    DWORD size = 0;
-    LONG result = ::RegQueryValueExA(key, value, nullptr, type, nullptr, &size);
-    if (result == ERROR_SUCCESS) {
-        data->assign(size, 0);
-        result = ::RegQueryValueExA(key, value, nullptr, type, data->data(), &size);
-        data->resize(size);
-    }
-    ::RegCloseKey(key);
-    return result == ERROR_SUCCESS;
-}
-} // namespace
-
-bool ReadServiceDword(const std::string& name, const char* value, DWORD* out)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (!ReadServiceValue(name, value, &type, &data) || type != REG_DWORD || data.size() != 4)
-        return false;
-    memcpy(out, data.data(), 4);
-    return true;
-}
-
-bool ReadServiceString(const std::string& name, const char* value, std::string* out)
-{
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (!ReadServiceValue(name, value, &type, &data) || (type != REG_SZ && type != REG_EXPAND_SZ))
-        return false;
-    out->assign(reinterpret_cast<const char*>(data.data()), data.size());
-    out->erase(out->find_last_not_of('\0') + 1);
-    return true;
-}
-
-std::vector<std::string> ReadServiceMultiString(const std::string& name, const char* value)
-{
-    std::vector<std::string> entries;
-    DWORD type = 0;
-    std::vector<BYTE> data;
-    if (!ReadServiceValue(name, value, &type, &data) || type != REG_MULTI_SZ)
-        return entries;
-    std::string current;
-    for (BYTE b : data) {
-        if (b) {
-            current += static_cast<char>(b);
-        } else if (!current.empty()) {
-            entries.push_back(current);
-            current.clear();
-        }
-    }
-    return entries;
 }
 
 std::vector<std::string> ComboItems(HWND combo)

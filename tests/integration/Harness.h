@@ -1,7 +1,7 @@
 #pragma once
 // Shared pieces of the in-process tests: message boxes answered and recorded,
-// services made and removed straight through advapi32 (not through the layer
-// under test), registry values read back, and handle counts.
+// combo boxes read, and handle counts. Services made and removed and registry
+// values read back come from the tests' support library (support/).
 #include <windows.h>
 
 #include <gtest/gtest.h>
@@ -12,6 +12,9 @@
 
 #include "framework/MessageBox.h"
 #include "platform/Faults.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
 
 namespace harness
 {
@@ -40,24 +43,6 @@ class MessageRecorder
     std::deque<int> m_answers;
     MessageBoxHandler m_previous;
 };
-
-// A name no other test run uses: prefix, process id and a counter.
-std::string UniqueName(const char* prefix);
-
-// Directory (Windows path) where the built programs and fixtures are.
-std::string BinDir();
-
-// Creates a service directly (no fault injection, no counting); returns false on failure.
-bool CreateRawService(const std::string& name, DWORD type, DWORD start, const std::string& path,
-                      const char* dependencies = nullptr, const char* displayName = nullptr);
-// Stops (best effort) and deletes the service if it exists.
-void DeleteRawService(const std::string& name);
-
-// Reads HKLM\System\CurrentControlSet\Services\<name> values.
-bool ReadServiceDword(const std::string& name, const char* value, DWORD* out);
-bool ReadServiceString(const std::string& name, const char* value, std::string* out);
-// A REG_MULTI_SZ as its entries; empty when missing.
-std::vector<std::string> ReadServiceMultiString(const std::string& name, const char* value);
 
 // Every item of a combo box, in order.
 std::vector<std::string> ComboItems(HWND combo);

@@ -71,7 +71,7 @@ class HostServiceTest : public ::testing::Test
   protected:
     void SetUp() override
     {
-        name = harness::UniqueName("KvHosted");
+        name = support::UniqueName("KvHosted");
         char temp[MAX_PATH] = {};
         ::GetTempPathA(MAX_PATH, temp);
         folder = std::string(temp) + name;
@@ -104,7 +104,7 @@ class HostServiceTest : public ::testing::Test
         ::RemoveDirectoryA(folder.c_str());
     }
 
-    static std::string Fixture(const char* program) { return harness::BinDir() + "\\" + program; }
+    static std::string Fixture(const char* program) { return support::BinDir() + "\\" + program; }
 
     // Creates the hosted service and its Parameters key with Application and
     // the events file; `more` writes further values.
@@ -112,7 +112,7 @@ class HostServiceTest : public ::testing::Test
         const std::string& application, const std::string& parameters,
         const std::function<void(HKEY)>& more = [](HKEY) {})
     {
-        const std::string imagePath = HostedImagePath(harness::BinDir() + "\\korvaldc.exe");
+        const std::string imagePath = HostedImagePath(support::BinDir() + "\\korvaldc.exe");
         service = ::CreateServiceA(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                                    SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, imagePath.c_str(), nullptr, nullptr,
                                    nullptr, nullptr, nullptr);
@@ -372,7 +372,7 @@ TEST_F(HostServiceTest, BadSettingsFailTheStartWithTheirCode)
     const std::string missingFolder = "C:\\korvald-no-such-folder";
     const BadRow rows[] = {
         {"no Application", "", "", ERROR_FILE_NOT_FOUND, "cannot start: Application is not set (error 2)"},
-        {"no such program", harness::BinDir() + "\\kv_no_such.exe", "", ERROR_FILE_NOT_FOUND, "cannot be found"},
+        {"no such program", support::BinDir() + "\\kv_no_such.exe", "", ERROR_FILE_NOT_FOUND, "cannot be found"},
         {"program in no such folder", missingFolder + "\\prog.exe", "", ERROR_PATH_NOT_FOUND, "cannot be found"},
         {"no such working folder", Fixture("kv_console.exe"), missingFolder, ERROR_DIRECTORY, "does not exist"},
     };

@@ -26,7 +26,7 @@ class HostedInstallTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : created)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         for (const std::string& file : files)
             ::DeleteFileA(file.c_str());
         harness::PlatformTest::TearDown();
@@ -34,7 +34,7 @@ class HostedInstallTest : public harness::PlatformTest
 
     harness::Form NewForm(const std::string& path, int typeIndex = 0)
     {
-        created.push_back(harness::UniqueName("KvHostInst"));
+        created.push_back(support::UniqueName("KvHostInst"));
         harness::Form form;
         form.name = created.back();
         form.displayName = form.name + " display";
@@ -63,20 +63,20 @@ class HostedInstallTest : public harness::PlatformTest
     bool Exists(const std::string& name)
     {
         DWORD type = 0;
-        return harness::ReadServiceDword(name, "Type", &type);
+        return support::ReadDword(name, "Type", type);
     }
 
     std::string Parameter(const std::string& name, const char* value)
     {
         std::string text;
-        harness::ReadServiceString(name + "\\Parameters", value, &text);
+        support::ReadString(name + "\\Parameters", value, text);
         return text;
     }
 
     std::vector<std::string> created;
     std::vector<std::string> files;
     harness::WindowRunner runner;
-    const std::string console = harness::BinDir() + "\\kv_console.exe";
+    const std::string console = support::BinDir() + "\\kv_console.exe";
     // The host beside the running program, here the test program in the same folder.
     const std::string host = "\"" + HostProgramPath() + "\" host";
 };
@@ -92,7 +92,7 @@ TEST_F(HostedInstallTest, TheQuestionComesOnlyForAWin32ServiceThatIsNoServicePro
     const Row rows[] = {
         {"ordinary program", console + " --interval 50", 0, true},
         {"ordinary program, shared process", console, 1, true},
-        {"service program", harness::BinDir() + "\\KvTestService.exe --log x", 0, false},
+        {"service program", support::BinDir() + "\\KvTestService.exe --log x", 0, false},
         {"missing file", "C:\\nowhere\\missing.exe", 0, false},
         {"not a program", "C:\\windows\\win.ini", 0, false},
         {"driver", console, 2, false},
@@ -112,7 +112,7 @@ TEST_F(HostedInstallTest, TheQuestionComesOnlyForAWin32ServiceThatIsNoServicePro
             expected.erase(expected.begin(), expected.end() - 1);
         EXPECT_EQ(expected, shown);
         std::string imagePath;
-        EXPECT_TRUE(harness::ReadServiceString(form.name, "ImagePath", &imagePath));
+        EXPECT_TRUE(support::ReadString(form.name, "ImagePath", imagePath));
         EXPECT_EQ(row.path, imagePath) << "No installs as it is";
         EXPECT_EQ("", Parameter(form.name, hosted::kApplication));
     }
@@ -141,18 +141,18 @@ TEST_F(HostedInstallTest, YesInstallsTheProgramHostedAndItRuns)
 
     std::string imagePath, display;
     DWORD type = 0, start = 0;
-    ASSERT_TRUE(harness::ReadServiceString(form.name, "ImagePath", &imagePath));
+    ASSERT_TRUE(support::ReadString(form.name, "ImagePath", imagePath));
     EXPECT_EQ(host, imagePath);
     EXPECT_NE(std::string::npos, imagePath.find("\\korvaldc.exe\" host"));
-    EXPECT_TRUE(harness::ReadServiceString(form.name, "DisplayName", &display));
+    EXPECT_TRUE(support::ReadString(form.name, "DisplayName", display));
     EXPECT_EQ(form.displayName, display);
-    EXPECT_TRUE(harness::ReadServiceDword(form.name, "Type", &type));
+    EXPECT_TRUE(support::ReadDword(form.name, "Type", type));
     EXPECT_EQ(static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS), type)
         << "own process whatever the form's type; the interactive bit as the form says";
-    EXPECT_TRUE(harness::ReadServiceDword(form.name, "Start", &start));
+    EXPECT_TRUE(support::ReadDword(form.name, "Start", start));
     EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), start);
     EXPECT_EQ(console, Parameter(form.name, hosted::kApplication));
-    EXPECT_EQ(harness::BinDir(), Parameter(form.name, hosted::kAppDirectory));
+    EXPECT_EQ(support::BinDir(), Parameter(form.name, hosted::kAppDirectory));
     EXPECT_EQ("--interval 50 --lines 100000", Parameter(form.name, hosted::kAppParameters));
 
     // And the service runs it.
@@ -176,7 +176,7 @@ TEST_F(HostedInstallTest, ABatchFileRunsThroughTheCommandInterpreter)
 {
     char temp[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, temp);
-    const std::string batch = std::string(temp) + harness::UniqueName("kv run") + ".cmd";
+    const std::string batch = std::string(temp) + support::UniqueName("kv run") + ".cmd";
     files.push_back(batch);
     HANDLE file = ::CreateFileA(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, file);

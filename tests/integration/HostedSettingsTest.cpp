@@ -18,7 +18,7 @@ class HostedSettingsTest : public harness::PlatformTest
         ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("System\\CurrentControlSet\\Services\\" + name).c_str());
         harness::PlatformTest::TearDown();
     }
-    std::string name = harness::UniqueName("KvSettings");
+    std::string name = support::UniqueName("KvSettings");
 };
 
 TEST_F(HostedSettingsTest, WrittenValuesReadBackAndMissingOnesTakeTheirDefaults)

@@ -2,7 +2,7 @@
 #include <string>
 
 #include "about/HyperLink.h"
-#include "fixtures/LinkHandler.h"
+#include "support/LinkHandler.h"
 #include "integration/Controls.h"
 #include "integration/Harness.h"
 
@@ -56,7 +56,7 @@ class HyperLinkTest : public harness::PlatformTest
     void SetUp() override
     {
         harness::PlatformTest::SetUp();
-        log = linktest::FreshLogPath("hyperlink");
+        log = support::FreshLogPath("hyperlink");
     }
     void TearDown() override
     {
@@ -170,7 +170,7 @@ TEST_F(HyperLinkTest, WithoutFontNoLinkFontAndNeverResized)
 
 TEST_F(HyperLinkTest, ClickGivesFocusColourThenOpensAtButtonUpThenVisitedOnceFocusLeaves)
 {
-    linktest::HtmOpenCommand htm(linktest::LoggerCommand(log).c_str());
+    support::HtmOpenCommand htm(support::LoggerCommand(log).c_str());
     LinkHost host("link");
     CHyperLink link;
     ASSERT_TRUE(link.SubclassWindow(host.control()));
@@ -181,11 +181,11 @@ TEST_F(HyperLinkTest, ClickGivesFocusColourThenOpensAtButtonUpThenVisitedOnceFoc
     EXPECT_TRUE(link.m_bFocus);
     EXPECT_EQ(host.control(), ::GetFocus());
     EXPECT_EQ(RGB(0, 128, 128), TextColour(link));
-    EXPECT_TRUE(linktest::ReadLines(log).empty()) << "opened at button down";
+    EXPECT_TRUE(support::ReadLines(log).empty()) << "opened at button down";
 
     ::SendMessageA(host.control(), WM_LBUTTONUP, 0, At(2, 2));
     EXPECT_TRUE(link.m_bVisited);
-    const std::vector<std::string> lines = linktest::WaitForLines(log, 1);
+    const std::vector<std::string> lines = support::WaitForLines(log, 1);
     ASSERT_EQ(1u, lines.size());
     EXPECT_NE(std::string::npos, lines[0].find(std::string(" ") + kTarget));
     EXPECT_EQ(RGB(0, 128, 128), TextColour(link)) << "focus wins over visited";
@@ -198,7 +198,7 @@ TEST_F(HyperLinkTest, ClickGivesFocusColourThenOpensAtButtonUpThenVisitedOnceFoc
 
 TEST_F(HyperLinkTest, ButtonUpWithoutButtonDownDoesNothing)
 {
-    linktest::HtmOpenCommand htm(linktest::LoggerCommand(log).c_str());
+    support::HtmOpenCommand htm(support::LoggerCommand(log).c_str());
     LinkHost host("link");
     CHyperLink link;
     ASSERT_TRUE(link.SubclassWindow(host.control()));
@@ -212,7 +212,7 @@ TEST_F(HyperLinkTest, ButtonUpWithoutButtonDownDoesNothing)
 
 TEST_F(HyperLinkTest, SpaceBarOpensOtherKeysGoToDefault)
 {
-    linktest::HtmOpenCommand htm(linktest::LoggerCommand(log).c_str());
+    support::HtmOpenCommand htm(support::LoggerCommand(log).c_str());
     LinkHost host("link");
     CHyperLink link;
     ASSERT_TRUE(link.SubclassWindow(host.control()));
@@ -226,12 +226,12 @@ TEST_F(HyperLinkTest, SpaceBarOpensOtherKeysGoToDefault)
     ::SendMessageA(host.control(), WM_KEYDOWN, VK_SPACE, 0);
     EXPECT_TRUE(link.m_bVisited);
     ::SendMessageA(host.control(), WM_KEYDOWN, VK_SPACE, 0);
-    EXPECT_EQ(2u, linktest::WaitForLines(log, 2).size()) << "a visited link opens again";
+    EXPECT_EQ(2u, support::WaitForLines(log, 2).size()) << "a visited link opens again";
 }
 
 TEST_F(HyperLinkTest, FailureIsReportedOnceAndLeavesLinkUnvisited)
 {
-    linktest::HtmOpenCommand htm("C:\\korvald-no-such-folder\\browser.exe \"%1\"");
+    support::HtmOpenCommand htm("C:\\korvald-no-such-folder\\browser.exe \"%1\"");
     LinkHost host("link");
     CHyperLink link;
     ASSERT_TRUE(link.SubclassWindow(host.control()));
@@ -249,7 +249,7 @@ TEST_F(HyperLinkTest, FailureIsReportedOnceAndLeavesLinkUnvisited)
 
 TEST_F(HyperLinkTest, ActivateOnDownOpensAtButtonDownOnly)
 {
-    linktest::HtmOpenCommand htm(linktest::LoggerCommand(log).c_str());
+    support::HtmOpenCommand htm(support::LoggerCommand(log).c_str());
     LinkHost host("link");
     CHyperLink link;
     link.m_dwOptions = HLO_DEFAULT | HLO_ACTIVATEONDOWN;
@@ -259,7 +259,7 @@ TEST_F(HyperLinkTest, ActivateOnDownOpensAtButtonDownOnly)
     ::SendMessageA(host.control(), WM_LBUTTONDOWN, MK_LBUTTON, At(2, 2));
     EXPECT_TRUE(link.m_bVisited);
     ::SendMessageA(host.control(), WM_LBUTTONUP, 0, At(2, 2));
-    EXPECT_EQ(1u, linktest::WaitForLines(log, 1).size());
+    EXPECT_EQ(1u, support::WaitForLines(log, 1).size());
     const auto& calls = platform::CallLog();
     const size_t opens = std::count(calls.begin(), calls.end(), platform::Call::RegOpenKeyEx);
     EXPECT_EQ(2u, opens) << "button up opened it a second time";

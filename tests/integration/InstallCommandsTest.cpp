@@ -36,13 +36,13 @@ class InstallCommandsTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : created)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         harness::PlatformTest::TearDown();
     }
 
     std::string NewName(const char* prefix)
     {
-        created.push_back(harness::UniqueName(prefix));
+        created.push_back(support::UniqueName(prefix));
         return created.back();
     }
 
@@ -87,7 +87,7 @@ class InstallCommandsTest : public harness::PlatformTest
     bool ServiceExists(const std::string& name)
     {
         DWORD type = 0;
-        return harness::ReadServiceDword(name, "Type", &type);
+        return support::ReadDword(name, "Type", type);
     }
 
     std::vector<std::string> created;
@@ -143,19 +143,19 @@ TEST_F(InstallCommandsTest, InstallsWithEveryAttributeOfTheForm)
         ExpectOneMessage(kInstalled, MB_ICONINFORMATION);
         EXPECT_EQ(std::vector<int>{1}, probe.counts) << "wait cursor while the command runs";
         DWORD type = 0, start = 0, error = 0;
-        ASSERT_TRUE(harness::ReadServiceDword(form.name, "Type", &type));
-        ASSERT_TRUE(harness::ReadServiceDword(form.name, "Start", &start));
-        ASSERT_TRUE(harness::ReadServiceDword(form.name, "ErrorControl", &error));
+        ASSERT_TRUE(support::ReadDword(form.name, "Type", type));
+        ASSERT_TRUE(support::ReadDword(form.name, "Start", start));
+        ASSERT_TRUE(support::ReadDword(form.name, "ErrorControl", error));
         EXPECT_EQ(row.type, type);
         EXPECT_EQ(row.start, start);
         EXPECT_EQ(row.error, error);
         std::string imagePath, displayName;
-        ASSERT_TRUE(harness::ReadServiceString(form.name, "ImagePath", &imagePath));
-        ASSERT_TRUE(harness::ReadServiceString(form.name, "DisplayName", &displayName));
+        ASSERT_TRUE(support::ReadString(form.name, "ImagePath", imagePath));
+        ASSERT_TRUE(support::ReadString(form.name, "DisplayName", displayName));
         EXPECT_EQ(form.path, imagePath);
         EXPECT_EQ(form.displayName, displayName);
-        EXPECT_TRUE(harness::ReadServiceMultiString(form.name, "DependOnService").empty());
-        EXPECT_TRUE(harness::ReadServiceMultiString(form.name, "DependOnGroup").empty());
+        EXPECT_TRUE(support::ReadMultiString(form.name, "DependOnService").empty());
+        EXPECT_TRUE(support::ReadMultiString(form.name, "DependOnGroup").empty());
         EXPECT_EQ(0, runner.DependenciesWindowsShown()) << "not dependent: the window is never shown";
     }
 }
@@ -170,7 +170,7 @@ TEST_F(InstallCommandsTest, InteractiveDriverGoesToTheScmUnchangedAndItsAnswerIs
 
     ASSERT_EQ(1u, messages.Shown().size());
     DWORD type = 0;
-    if (harness::ReadServiceDword(form.name, "Type", &type)) {
+    if (support::ReadDword(form.name, "Type", type)) {
         EXPECT_EQ(kInstalled, messages.Shown()[0].text);
         EXPECT_EQ(0x101u, type);
     } else {
@@ -182,7 +182,7 @@ TEST_F(InstallCommandsTest, AnUnquotedPathWithBlanksNamingAFileGoesQuoted)
 {
     char temp[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, temp);
-    const std::string folder = std::string(temp) + harness::UniqueName("Korvald dir");
+    const std::string folder = std::string(temp) + support::UniqueName("Korvald dir");
     ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
     const std::string file = folder + "\\my service.exe";
     ASSERT_TRUE(::CopyFileA(kSvchost, file.c_str(), FALSE));
@@ -199,11 +199,11 @@ TEST_F(InstallCommandsTest, AnUnquotedPathWithBlanksNamingAFileGoesQuoted)
     Install(driver);
 
     std::string imagePath;
-    ASSERT_TRUE(harness::ReadServiceString(quoted.name, "ImagePath", &imagePath));
+    ASSERT_TRUE(support::ReadString(quoted.name, "ImagePath", imagePath));
     EXPECT_EQ("\"" + file + "\"", imagePath);
-    ASSERT_TRUE(harness::ReadServiceString(withArguments.name, "ImagePath", &imagePath));
+    ASSERT_TRUE(support::ReadString(withArguments.name, "ImagePath", imagePath));
     EXPECT_EQ(file + " -k run", imagePath);
-    ASSERT_TRUE(harness::ReadServiceString(driver.name, "ImagePath", &imagePath));
+    ASSERT_TRUE(support::ReadString(driver.name, "ImagePath", imagePath));
     EXPECT_EQ(file, imagePath);
 
     ::DeleteFileA(file.c_str());
@@ -234,8 +234,8 @@ TEST_F(InstallCommandsTest, DependentButCancelledOrEmptyGivesNoDependencies)
     EXPECT_EQ(2, runner.DependenciesWindowsShown());
     for (const std::string& name : {cancelled.name, empty.name}) {
         EXPECT_TRUE(ServiceExists(name)) << name;
-        EXPECT_TRUE(harness::ReadServiceMultiString(name, "DependOnService").empty()) << name;
-        EXPECT_TRUE(harness::ReadServiceMultiString(name, "DependOnGroup").empty()) << name;
+        EXPECT_TRUE(support::ReadMultiString(name, "DependOnService").empty()) << name;
+        EXPECT_TRUE(support::ReadMultiString(name, "DependOnGroup").empty()) << name;
     }
 }
 
@@ -243,8 +243,8 @@ TEST_F(InstallCommandsTest, ChosenGroupsAndServicesBecomeTheServicesDependencies
 {
     const std::string dependency1 = NewName("KvDepOn");
     const std::string dependency2 = NewName("KvDepOn");
-    ASSERT_TRUE(harness::CreateRawService(dependency1, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
-    ASSERT_TRUE(harness::CreateRawService(dependency2, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(support::CreateService(dependency1, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(support::CreateService(dependency2, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
 
     harness::Form form = ServiceForm(NewName("KvDep"));
     form.dependent = true;
@@ -267,15 +267,15 @@ TEST_F(InstallCommandsTest, ChosenGroupsAndServicesBecomeTheServicesDependencies
 
     ExpectOneMessage(kInstalled, MB_ICONINFORMATION);
     EXPECT_EQ((std::vector<std::string>{dependency1, dependency2}),
-              harness::ReadServiceMultiString(form.name, "DependOnService"));
-    EXPECT_EQ(std::vector<std::string>{"TDI"}, harness::ReadServiceMultiString(form.name, "DependOnGroup"));
+              support::ReadMultiString(form.name, "DependOnService"));
+    EXPECT_EQ(std::vector<std::string>{"TDI"}, support::ReadMultiString(form.name, "DependOnGroup"));
 }
 
 TEST_F(InstallCommandsTest, CreationFailuresGiveTheirMessagesAndTouchNoNameBox)
 {
     const std::string existing = NewName("KvExist");
-    ASSERT_TRUE(harness::CreateRawService(existing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr,
-                                          "Korvald display in use"));
+    ASSERT_TRUE(support::CreateService(existing, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr,
+                                       "Korvald display in use"));
     struct Case {
         const char* what;
         std::string name;
@@ -335,7 +335,7 @@ TEST_F(InstallCommandsTest, ScmThatCannotBeOpenedEndsTheCommandBeforeTheDependen
 TEST_F(InstallCommandsTest, UninstallAnsweredNoDoesNothing)
 {
     const std::string name = NewName("KvKeep");
-    ASSERT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     beforeCommand = [&] { messages.Answer(IDNO); };
     afterCommand = [&](CInstallerDlg&) { EXPECT_TRUE(platform::CallLog().empty()); };
     Uninstall(ServiceForm(name));
@@ -361,7 +361,7 @@ TEST_F(InstallCommandsTest, UninstallOfANameNoServiceBears)
 TEST_F(InstallCommandsTest, UninstallMarksForDeletionAndASecondOneIsToldItAlreadyIs)
 {
     const std::string name = NewName("KvDel");
-    ASSERT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     // Another handle on the service keeps it in the database once marked.
     SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
     SC_HANDLE holder = ::OpenServiceA(scm, name.c_str(), SERVICE_QUERY_STATUS);
@@ -394,7 +394,7 @@ TEST_F(InstallCommandsTest, UninstallMarksForDeletionAndASecondOneIsToldItAlread
 TEST_F(InstallCommandsTest, RefusedOpeningAndDeletionAreReportedAndCloseEverything)
 {
     const std::string name = NewName("KvRefuse");
-    ASSERT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     struct Case {
         platform::Call call;
         DWORD error;

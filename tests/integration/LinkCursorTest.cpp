@@ -1,7 +1,7 @@
 #include <string>
 
 #include "about/HyperLink.h"
-#include "fixtures/LinkHandler.h"
+#include "support/LinkHandler.h"
 #include "integration/Harness.h"
 
 namespace
@@ -60,10 +60,7 @@ class LinkCursorTest : public ::testing::Test
             ::RegCloseKey(overrides);
         }
     }
-    void InstallFixture()
-    {
-        ASSERT_TRUE(::CopyFileA(linktest::BinPath("winhlp32.exe").c_str(), m_path.c_str(), FALSE));
-    }
+    void InstallFixture() { ASSERT_TRUE(::CopyFileA(support::BinPath("winhlp32.exe").c_str(), m_path.c_str(), FALSE)); }
 
     std::string m_path;
     std::string m_aside;

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "about/LinkOpener.h"
-#include "fixtures/LinkHandler.h"
+#include "support/LinkHandler.h"
 #include "integration/Harness.h"
 #include "platform/Registry.h"
 
@@ -35,17 +35,17 @@ class LinkOpenerTest : public harness::PlatformTest
 
 TEST_F(LinkOpenerTest, ShellOpensTargetWithoutReadingRegistry)
 {
-    const std::string defaultLog = linktest::BinPath("link_logger.log");
+    const std::string defaultLog = support::BinPath("link_logger.log");
     ::DeleteFileA(defaultLog.c_str());
-    linktest::HtmOpenCommand htm(linktest::LoggerCommand(linktest::FreshLogPath("unused")).c_str());
+    support::HtmOpenCommand htm(support::LoggerCommand(support::FreshLogPath("unused")).c_str());
 
-    const int result = OpenLink(linktest::BinPath("link_logger.exe").c_str(), SW_SHOW);
+    const int result = OpenLink(support::BinPath("link_logger.exe").c_str(), SW_SHOW);
 
     EXPECT_GT(result, 32);
     EXPECT_EQ(0u, CountCalls(platform::Call::RegOpenKeyEx));
     EXPECT_EQ(0u, CountCalls(platform::Call::RegQueryValue));
     // The shell started the program itself, without arguments.
-    const std::vector<std::string> lines = linktest::WaitForLines(defaultLog, 1);
+    const std::vector<std::string> lines = support::WaitForLines(defaultLog, 1);
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(std::string::npos, lines[0].find("--log="));
     ::DeleteFileA(defaultLog.c_str());
@@ -54,30 +54,30 @@ TEST_F(LinkOpenerTest, ShellOpensTargetWithoutReadingRegistry)
 TEST_F(LinkOpenerTest, RefusedTargetRunsHtmOpenCommandWithPlaceholderReplaced)
 {
     ASSERT_LE(ShellCode(kRefusedTarget), 32) << "the prefix opens the test scheme";
-    const std::string log = linktest::FreshLogPath("fallback");
-    linktest::HtmOpenCommand htm((linktest::LoggerCommand(log) + " --after-placeholder").c_str());
+    const std::string log = support::FreshLogPath("fallback");
+    support::HtmOpenCommand htm((support::LoggerCommand(log) + " --after-placeholder").c_str());
 
     const int result = OpenLink(kRefusedTarget, SW_SHOW);
 
     EXPECT_GT(result, 32);
-    const std::vector<std::string> lines = linktest::WaitForLines(log, 1);
+    const std::vector<std::string> lines = support::WaitForLines(log, 1);
     ASSERT_EQ(1u, lines.size());
     // Cut at the quoted placeholder (its blank kept), one more blank, the target.
-    EXPECT_EQ("\"" + linktest::BinPath("link_logger.exe") + "\" --log=" + log + "  " + kRefusedTarget, lines[0]);
+    EXPECT_EQ("\"" + support::BinPath("link_logger.exe") + "\" --log=" + log + "  " + kRefusedTarget, lines[0]);
     EXPECT_EQ(2u, CountCalls(platform::Call::RegOpenKeyEx));
     ::DeleteFileA(log.c_str());
 }
 
 TEST_F(LinkOpenerTest, MailAddressTheShellRefusesGoesToHtmOpenCommandToo)
 {
-    linktest::HiddenClassesKey mailto("mailto");
+    support::HiddenClassesKey mailto("mailto");
     const char target[] = "mailto:author@example.org";
     ASSERT_LE(ShellCode(target), 32);
-    const std::string log = linktest::FreshLogPath("mailto");
-    linktest::HtmOpenCommand htm(linktest::LoggerCommand(log).c_str());
+    const std::string log = support::FreshLogPath("mailto");
+    support::HtmOpenCommand htm(support::LoggerCommand(log).c_str());
 
     EXPECT_GT(OpenLink(target, SW_SHOW), 32);
-    const std::vector<std::string> lines = linktest::WaitForLines(log, 1);
+    const std::vector<std::string> lines = support::WaitForLines(log, 1);
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(" mailto:author@example.org", lines[0].substr(lines[0].size() - strlen(target) - 1));
     ::DeleteFileA(log.c_str());
@@ -85,8 +85,8 @@ TEST_F(LinkOpenerTest, MailAddressTheShellRefusesGoesToHtmOpenCommandToo)
 
 TEST_F(LinkOpenerTest, WithoutHtmKeyTheShellsCodeComesBack)
 {
-    linktest::HiddenClassesKey htm(".htm");
-    ASSERT_FALSE(linktest::ClassesKeyExists(".htm"));
+    support::HiddenClassesKey htm(".htm");
+    ASSERT_FALSE(support::ClassesKeyExists(".htm"));
     const int shell = ShellCode(kRefusedTarget);
 
     EXPECT_EQ(shell, OpenLink(kRefusedTarget, SW_SHOW));
@@ -95,7 +95,7 @@ TEST_F(LinkOpenerTest, WithoutHtmKeyTheShellsCodeComesBack)
 
 TEST_F(LinkOpenerTest, WithoutOpenCommandTheShellsCodeComesBack)
 {
-    linktest::HtmOpenCommand htm(nullptr);
+    support::HtmOpenCommand htm(nullptr);
     const int shell = ShellCode(kRefusedTarget);
 
     EXPECT_EQ(shell, OpenLink(kRefusedTarget, SW_SHOW));
@@ -104,7 +104,7 @@ TEST_F(LinkOpenerTest, WithoutOpenCommandTheShellsCodeComesBack)
 
 TEST_F(LinkOpenerTest, MissingBrowserGivesWinExecsCode)
 {
-    linktest::HtmOpenCommand htm("C:\\korvald-no-such-folder\\browser.exe \"%1\"");
+    support::HtmOpenCommand htm("C:\\korvald-no-such-folder\\browser.exe \"%1\"");
 
     const int result = OpenLink(kRefusedTarget, SW_SHOW);
 
@@ -114,12 +114,12 @@ TEST_F(LinkOpenerTest, MissingBrowserGivesWinExecsCode)
 
 TEST_F(LinkOpenerTest, CommandLineOver519CharactersIsNotRunAndTheShellsCodeComesBack)
 {
-    const std::string log = linktest::FreshLogPath("toolong");
-    const std::string kept = linktest::LoggerCommand(log).substr(0, linktest::LoggerCommand(log).size() - 4);
+    const std::string log = support::FreshLogPath("toolong");
+    const std::string kept = support::LoggerCommand(log).substr(0, support::LoggerCommand(log).size() - 4);
     // Kept part, blank and target: exactly one character too many.
     const size_t padding = 519 - kept.size() - 1 - strlen(kRefusedTarget);
     const std::string target = std::string(kRefusedTarget) + "/" + std::string(padding, 'x');
-    linktest::HtmOpenCommand htm(linktest::LoggerCommand(log).c_str());
+    support::HtmOpenCommand htm(support::LoggerCommand(log).c_str());
     const int shell = ShellCode(target.c_str());
     ASSERT_LE(shell, 32);
 
@@ -127,7 +127,7 @@ TEST_F(LinkOpenerTest, CommandLineOver519CharactersIsNotRunAndTheShellsCodeComes
     // And one character less runs.
     const std::string fits = target.substr(0, target.size() - 1);
     EXPECT_GT(OpenLink(fits.c_str(), SW_SHOW), 32);
-    const std::vector<std::string> lines = linktest::WaitForLines(log, 1);
+    const std::vector<std::string> lines = support::WaitForLines(log, 1);
     ASSERT_EQ(1u, lines.size());
     EXPECT_EQ(519u, lines[0].size());
     ::DeleteFileA(log.c_str());
@@ -148,7 +148,7 @@ TEST_F(ReadRegistryDefaultTest, ReadsValuesUpTo259Characters)
 {
     for (size_t length : {size_t(0), size_t(1), size_t(259)}) {
         const std::string value(length, 'v');
-        ASSERT_TRUE(linktest::SetDefaultValue(HKEY_CURRENT_USER, kKey, value));
+        ASSERT_TRUE(support::SetDefaultValue(HKEY_CURRENT_USER, kKey, value));
         char out[MAX_PATH];
         memset(out, '#', sizeof out);
         EXPECT_EQ(ERROR_SUCCESS, ReadRegistryDefault(HKEY_CURRENT_USER, kKey, out)) << length;
@@ -158,7 +158,7 @@ TEST_F(ReadRegistryDefaultTest, ReadsValuesUpTo259Characters)
 
 TEST_F(ReadRegistryDefaultTest, LongerValueFailsAndLeavesOutAlone)
 {
-    ASSERT_TRUE(linktest::SetDefaultValue(HKEY_CURRENT_USER, kKey, std::string(260, 'v')));
+    ASSERT_TRUE(support::SetDefaultValue(HKEY_CURRENT_USER, kKey, std::string(260, 'v')));
     char out[MAX_PATH] = "kept";
     EXPECT_EQ(ERROR_MORE_DATA, ReadRegistryDefault(HKEY_CURRENT_USER, kKey, out));
     EXPECT_STREQ("kept", out);
@@ -171,14 +171,14 @@ TEST_F(ReadRegistryDefaultTest, MissingKeyGivesRegistrysCode)
     EXPECT_STREQ("kept", out);
 
     platform::InjectFault(platform::Call::RegQueryValue, 1, ERROR_ACCESS_DENIED);
-    ASSERT_TRUE(linktest::SetDefaultValue(HKEY_CURRENT_USER, kKey, "value"));
+    ASSERT_TRUE(support::SetDefaultValue(HKEY_CURRENT_USER, kKey, "value"));
     EXPECT_EQ(ERROR_ACCESS_DENIED, ReadRegistryDefault(HKEY_CURRENT_USER, kKey, out));
     EXPECT_STREQ("kept", out);
 }
 
 TEST_F(ReadRegistryDefaultTest, KeyNameAndDestinationMayBeOneBuffer)
 {
-    ASSERT_TRUE(linktest::SetDefaultValue(HKEY_CURRENT_USER, kKey, "the value"));
+    ASSERT_TRUE(support::SetDefaultValue(HKEY_CURRENT_USER, kKey, "the value"));
     char buffer[MAX_PATH];
     lstrcpyA(buffer, kKey);
     EXPECT_EQ(ERROR_SUCCESS, ReadRegistryDefault(HKEY_CURRENT_USER, buffer, buffer));
@@ -204,12 +204,12 @@ namespace
 TEST(LinkTestSetup, HiddenClassesKeyComesBackWithItsValuesAndSubkeys)
 {
     const char name[] = "KorvaldTest.Hidden";
-    ASSERT_TRUE(linktest::SetDefaultValue(HKEY_CLASSES_ROOT, name, "top"));
-    ASSERT_TRUE(linktest::SetDefaultValue(HKEY_CLASSES_ROOT, std::string(name) + "\\shell\\open\\command", "cmd"));
+    ASSERT_TRUE(support::SetDefaultValue(HKEY_CLASSES_ROOT, name, "top"));
+    ASSERT_TRUE(support::SetDefaultValue(HKEY_CLASSES_ROOT, std::string(name) + "\\shell\\open\\command", "cmd"));
     {
-        linktest::HiddenClassesKey hidden(name);
-        EXPECT_FALSE(linktest::ClassesKeyExists(name));
-        linktest::SetDefaultValue(HKEY_CLASSES_ROOT, name, "replaced meanwhile");
+        support::HiddenClassesKey hidden(name);
+        EXPECT_FALSE(support::ClassesKeyExists(name));
+        support::SetDefaultValue(HKEY_CLASSES_ROOT, name, "replaced meanwhile");
     }
     char value[MAX_PATH] = {};
     LONG size = sizeof value;
@@ -223,10 +223,10 @@ TEST(LinkTestSetup, HiddenClassesKeyComesBackWithItsValuesAndSubkeys)
 
     // A key that was not there stays away.
     {
-        linktest::HiddenClassesKey hidden(name);
-        linktest::SetDefaultValue(HKEY_CLASSES_ROOT, name, "made meanwhile");
+        support::HiddenClassesKey hidden(name);
+        support::SetDefaultValue(HKEY_CLASSES_ROOT, name, "made meanwhile");
     }
-    EXPECT_TRUE(linktest::ClassesKeyExists(name)) << "only hidden keys are touched";
+    EXPECT_TRUE(support::ClassesKeyExists(name)) << "only hidden keys are touched";
     ::RegDeleteTreeA(HKEY_CLASSES_ROOT, name);
 }
 

@@ -28,7 +28,7 @@ class PropertiesBadInputTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : made)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         EXPECT_EQ(0, platform::OpenLsaHandleCount());
         harness::PlatformTest::TearDown();
     }
@@ -76,7 +76,7 @@ TEST_F(PropertiesBadInputTest, EntriesTheWindowOrTheScmRefuse)
          false,
          [&](const harness::RawConfig& c) {
              std::string held;
-             return harness::ReadServiceString(c.name, "Description", &held) && held == big;
+             return support::ReadString(c.name, "Description", held) && held == big;
          }},
         {"path of 1024 characters",
          [&](HWND d) { harness::SetText(d, IDC_PROP_PATH, path1024); },
@@ -108,8 +108,8 @@ TEST_F(PropertiesBadInputTest, EntriesTheWindowOrTheScmRefuse)
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const std::string name = harness::UniqueName("KvPropBad");
-        ASSERT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+        const std::string name = support::UniqueName("KvPropBad");
+        ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
         made.push_back(name);
         messages.Clear();
         bool stayedOpen = false;
@@ -128,11 +128,11 @@ TEST_F(PropertiesBadInputTest, EntriesTheWindowOrTheScmRefuse)
 
 TEST_F(PropertiesBadInputTest, AServiceDeletedWhileItsWindowIsOpen)
 {
-    const std::string name = harness::UniqueName("KvPropGone");
-    ASSERT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    const std::string name = support::UniqueName("KvPropGone");
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     made.push_back(name);
     harness::RunPropertiesCommand(name, [&](CPropertiesDlg& dlg) {
-        harness::DeleteRawService(name);
+        support::DeleteService(name);
         harness::SetText(dlg, IDC_PROP_DISPLAY_NAME, "Kv too late");
         harness::Click(dlg, IDC_APPLY);
         ASSERT_FALSE(messages.Shown().empty());

@@ -131,8 +131,8 @@ RawConfig ReadRawConfig(const std::string& name)
             for (const char* p = config->lpDependencies; p && *p; p += strlen(p) + 1)
                 raw.dependencies.push_back(p);
             if (raw.dependencies.empty()) {
-                raw.dependencies = ReadServiceMultiString(name, "DependOnService");
-                for (const std::string& group : ReadServiceMultiString(name, "DependOnGroup"))
+                raw.dependencies = support::ReadMultiString(name, "DependOnService");
+                for (const std::string& group : support::ReadMultiString(name, "DependOnGroup"))
                     raw.dependencies.push_back("+" + group);
             }
         }

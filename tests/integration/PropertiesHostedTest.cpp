@@ -106,14 +106,14 @@ class PropertiesHostedTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : made)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         harness::PlatformTest::TearDown();
     }
 
     // A service made by the hosted install, running kv_console with arguments.
     std::string MakeHosted()
     {
-        const std::string name = harness::UniqueName("KvPropHosted");
+        const std::string name = support::UniqueName("KvPropHosted");
         made.push_back(name);
         HostedServiceForm form;
         form.name = name;
@@ -128,9 +128,9 @@ class PropertiesHostedTest : public harness::PlatformTest
 
     std::string MakePlain()
     {
-        const std::string name = harness::UniqueName("KvPropPlain");
+        const std::string name = support::UniqueName("KvPropPlain");
         made.push_back(name);
-        EXPECT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+        EXPECT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
         return name;
     }
 
@@ -143,7 +143,7 @@ class PropertiesHostedTest : public harness::PlatformTest
     }
 
     std::vector<std::string> made;
-    const std::string console = harness::BinDir() + "\\kv_console.exe";
+    const std::string console = support::BinDir() + "\\kv_console.exe";
 };
 
 TEST(PropertiesTemplate, TheHostedGroupHasItsControlsWithTheirClasses)
@@ -220,7 +220,7 @@ TEST_F(PropertiesHostedTest, TheGroupShowsTheSettingsAsStored)
         }
         EXPECT_FALSE(IsShown(dlg, IDC_HOSTED_NOTE));
         EXPECT_EQ(console, GetText(dlg, IDC_HOSTED_APPLICATION));
-        EXPECT_EQ(harness::BinDir(), GetText(dlg, IDC_HOSTED_DIRECTORY));
+        EXPECT_EQ(support::BinDir(), GetText(dlg, IDC_HOSTED_DIRECTORY));
         EXPECT_EQ("--interval 50", GetText(dlg, IDC_HOSTED_PARAMETERS));
         EXPECT_EQ("%TEMP%\\kv out.log", GetText(dlg, IDC_HOSTED_STDOUT));
         EXPECT_EQ("%TEMP%\\kv out.log", GetText(dlg, IDC_HOSTED_STDERR));
@@ -270,7 +270,7 @@ TEST_F(PropertiesHostedTest, TheGroupShowsTheSettingsAsStored)
 TEST_F(PropertiesHostedTest, ChangesLandWithApplyAndOkAndOnlyWhatChangedIsWritten)
 {
     const std::string name = MakeHosted();
-    const std::string other = harness::BinDir() + "\\kv_exit3.exe";
+    const std::string other = support::BinDir() + "\\kv_exit3.exe";
     harness::RunPropertiesCommand(name, [&](CPropertiesDlg& dlg) {
         SetText(dlg, IDC_HOSTED_APPLICATION, other);
         SetText(dlg, IDC_HOSTED_STDOUT, "%TEMP%\\kv.log");
@@ -325,7 +325,7 @@ TEST_F(PropertiesHostedTest, ChangesLandWithApplyAndOkAndOnlyWhatChangedIsWritte
     hosted::Settings settings;
     ASSERT_EQ(ERROR_SUCCESS, hosted::ReadSettings(name, &settings));
     EXPECT_EQ(other, settings.application);
-    EXPECT_EQ(harness::BinDir(), settings.directory);
+    EXPECT_EQ(support::BinDir(), settings.directory);
     EXPECT_EQ(hosted::ExitAction::Ignore, settings.exit);
     EXPECT_TRUE(settings.problems.empty());
 }
@@ -379,7 +379,7 @@ TEST_F(PropertiesHostedTest, AnEmptyApplicationOrABadDelayIsRefusedBeforeAnythin
 TEST_F(PropertiesHostedTest, AFailedWriteNamesTheValueAndKeepsTheUnwrittenEntries)
 {
     const std::string name = MakeHosted();
-    const std::string other = harness::BinDir() + "\\kv_exit3.exe";
+    const std::string other = support::BinDir() + "\\kv_exit3.exe";
     harness::RunPropertiesCommand(name, [&](CPropertiesDlg& dlg) {
         SetText(dlg, IDC_HOSTED_APPLICATION, other);
         SetText(dlg, IDC_HOSTED_STDOUT, "C:\\kv-later.log");
@@ -442,7 +442,7 @@ TEST_F(PropertiesHostedTest, TheImagePathAsReadDecidesAndTheGroupFollowsItAfterT
 {
     const std::string name = MakeHosted();
     std::string hostPath;
-    ASSERT_TRUE(harness::ReadServiceString(name, "ImagePath", &hostPath));
+    ASSERT_TRUE(support::ReadString(name, "ImagePath", hostPath));
     harness::RunPropertiesCommand(name, [&](CPropertiesDlg& dlg) {
         SetText(dlg, IDC_PROP_PATH, console + " --interval 50");
         SetText(dlg, IDC_HOSTED_STDOUT, "C:\\kv-seen.log");

@@ -74,7 +74,7 @@ class PropertiesTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : made)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         EXPECT_EQ(0, platform::OpenLsaHandleCount());
         EXPECT_EQ(0, platform::OpenTokenCount());
         harness::PlatformTest::TearDown();
@@ -82,9 +82,9 @@ class PropertiesTest : public harness::PlatformTest
 
     std::string Make(const char* prefix, const char* dependencies = nullptr)
     {
-        const std::string name = harness::UniqueName(prefix);
+        const std::string name = support::UniqueName(prefix);
         EXPECT_TRUE(
-            harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, dependencies));
+            support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, dependencies));
         made.push_back(name);
         return name;
     }
@@ -234,21 +234,21 @@ TEST_F(PropertiesTest, EveryFieldRoundTripsThroughTheScmAndTheRegistry)
 
     std::string text;
     DWORD number = 0;
-    ASSERT_TRUE(harness::ReadServiceString(name, "DisplayName", &text));
+    ASSERT_TRUE(support::ReadString(name, "DisplayName", text));
     EXPECT_EQ("Korvald round trip", text);
-    ASSERT_TRUE(harness::ReadServiceString(name, "ImagePath", &text));
+    ASSERT_TRUE(support::ReadString(name, "ImagePath", text));
     EXPECT_EQ(std::string(kSvchost) + " -k kvtest", text);
-    ASSERT_TRUE(harness::ReadServiceString(name, "Description", &text));
+    ASSERT_TRUE(support::ReadString(name, "Description", text));
     EXPECT_EQ("First line\r\nSecond line", text);
-    ASSERT_TRUE(harness::ReadServiceDword(name, "Type", &number));
+    ASSERT_TRUE(support::ReadDword(name, "Type", number));
     EXPECT_EQ(0x120u, number);
-    ASSERT_TRUE(harness::ReadServiceDword(name, "Start", &number));
+    ASSERT_TRUE(support::ReadDword(name, "Start", number));
     EXPECT_EQ(2u, number);
-    ASSERT_TRUE(harness::ReadServiceDword(name, "ErrorControl", &number));
+    ASSERT_TRUE(support::ReadDword(name, "ErrorControl", number));
     EXPECT_EQ(2u, number);
     // Wine's ChangeServiceConfig keeps every entry, unlike its CreateService.
-    EXPECT_EQ(std::vector<std::string>{dependency}, harness::ReadServiceMultiString(name, "DependOnService"));
-    EXPECT_EQ(std::vector<std::string>{"KvPropGroupRT"}, harness::ReadServiceMultiString(name, "DependOnGroup"));
+    EXPECT_EQ(std::vector<std::string>{dependency}, support::ReadMultiString(name, "DependOnService"));
+    EXPECT_EQ(std::vector<std::string>{"KvPropGroupRT"}, support::ReadMultiString(name, "DependOnGroup"));
 }
 
 // Wine's sc has create, description and query, but no qc and a config that
@@ -258,7 +258,7 @@ TEST_F(PropertiesTest, EveryFieldRoundTripsThroughTheScmAndTheRegistry)
 // witness a type the window set; the round trip above reads the configuration.)
 TEST_F(PropertiesTest, WhatScSetsShowsInTheWindow)
 {
-    const std::string name = harness::UniqueName("KvPropSc");
+    const std::string name = support::UniqueName("KvPropSc");
     made.push_back(name);
     ASSERT_EQ(0u, RunSc("create " + name + " binpath= " + kSvchost + " displayname= \"Kv made by sc\" start= auto"));
     ASSERT_EQ(0u, RunSc("description " + name + " \"Described by sc\""));
@@ -302,13 +302,13 @@ TEST_F(PropertiesTest, AnEmptiedDependencyListRemovesEveryDependency)
         });
     EXPECT_TRUE(messages.Shown().empty());
     EXPECT_TRUE(harness::ReadRawConfig(name).dependencies.empty());
-    EXPECT_TRUE(harness::ReadServiceMultiString(name, "DependOnService").empty());
-    EXPECT_TRUE(harness::ReadServiceMultiString(name, "DependOnGroup").empty());
+    EXPECT_TRUE(support::ReadMultiString(name, "DependOnService").empty());
+    EXPECT_TRUE(support::ReadMultiString(name, "DependOnGroup").empty());
 }
 
 TEST_F(PropertiesTest, DependentsByNameAndThroughTheGroup)
 {
-    const std::string group = harness::UniqueName("KvPropGrp");
+    const std::string group = support::UniqueName("KvPropGrp");
     const std::string name = Make("KvPropTarget");
     ASSERT_TRUE(harness::SetRawGroup(name, group));
     const std::string byName = Make("KvPropByName", (name + '\0').c_str());
@@ -372,7 +372,7 @@ TEST_F(PropertiesTest, EachAccountKindGoesToTheScmByItsName)
         EXPECT_EQ(row.shown, Shown());
         EXPECT_EQ(row.held, harness::ReadRawConfig(name).account);
         std::string objectName;
-        ASSERT_TRUE(harness::ReadServiceString(name, "ObjectName", &objectName));
+        ASSERT_TRUE(support::ReadString(name, "ObjectName", objectName));
         EXPECT_EQ(row.held, objectName);
     }
 }

@@ -77,7 +77,7 @@ class ScOracleTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : created)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         harness::PlatformTest::TearDown();
     }
     std::vector<std::string> created;
@@ -103,8 +103,8 @@ TEST_F(ScOracleTest, WindowAndScCreateLeaveTheSameRegistryValues)
     harness::WindowRunner runner;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.scOptions);
-        const std::string ours = harness::UniqueName("KvOracleW");
-        const std::string theirs = harness::UniqueName("KvOracleS");
+        const std::string ours = support::UniqueName("KvOracleW");
+        const std::string theirs = support::UniqueName("KvOracleS");
         created.push_back(ours);
         created.push_back(theirs);
         const std::string displayName = "Korvald oracle " + std::to_string(created.size());

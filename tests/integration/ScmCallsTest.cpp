@@ -18,16 +18,16 @@ class ScmCallsTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : created)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         harness::PlatformTest::TearDown();
     }
 
     // A service made behind the layer's back, removed at the end.
     std::string Existing(const char* prefix, const char* displayName = nullptr)
     {
-        const std::string name = harness::UniqueName(prefix);
-        EXPECT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kPath, nullptr,
-                                              displayName));
+        const std::string name = support::UniqueName(prefix);
+        EXPECT_TRUE(
+            support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kPath, nullptr, displayName));
         created.push_back(name);
         return name;
     }
@@ -58,7 +58,7 @@ class ScmCallsTest : public harness::PlatformTest
 TEST_F(ScmCallsTest, CreateReportsTheCodesTheInstallCommandTellsApart)
 {
     const std::string taken = Existing("KvTaken", "Kv taken display name");
-    const std::string fresh = harness::UniqueName("KvFresh");
+    const std::string fresh = support::UniqueName("KvFresh");
     const struct {
         const char* what;
         std::string name;
@@ -92,7 +92,7 @@ TEST_F(ScmCallsTest, OpenReportsTheCodesTheCommandsTellApart)
         std::string name;
         DWORD expected;
     } cases[] = {
-        {"no such service", harness::UniqueName("KvMissing"), ERROR_SERVICE_DOES_NOT_EXIST},
+        {"no such service", support::UniqueName("KvMissing"), ERROR_SERVICE_DOES_NOT_EXIST},
         {"empty name", "", ERROR_INVALID_NAME},
     };
     for (const auto& c : cases) {
@@ -128,19 +128,19 @@ TEST_F(ScmCallsTest, CreateRegistersEveryEntryOfTheDependencyList)
     const std::string a = Existing("KvDepA");
     const std::string b = Existing("KvDepB");
     std::string list = a + '\0' + "+KvGroup" + '\0' + b + '\0' + '\0';
-    const std::string name = harness::UniqueName("KvDependent");
+    const std::string name = support::UniqueName("KvDependent");
     DWORD error = 0;
     platform::ScHandle service =
         Create(name, name.c_str(), SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, 0, list.c_str(), &error);
     ASSERT_TRUE(service) << error;
 
-    EXPECT_EQ((std::vector<std::string>{a, b}), harness::ReadServiceMultiString(name, "DependOnService"));
-    EXPECT_EQ(std::vector<std::string>{"KvGroup"}, harness::ReadServiceMultiString(name, "DependOnGroup"));
+    EXPECT_EQ((std::vector<std::string>{a, b}), support::ReadMultiString(name, "DependOnService"));
+    EXPECT_EQ(std::vector<std::string>{"KvGroup"}, support::ReadMultiString(name, "DependOnGroup"));
 }
 
 TEST_F(ScmCallsTest, CreateKeepsEveryOtherArgument)
 {
-    const std::string name = harness::UniqueName("KvArgs");
+    const std::string name = support::UniqueName("KvArgs");
     DWORD error = 0;
     platform::ScHandle service =
         Create(name, "Kv display \xE9t\xE9", SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS,
@@ -149,17 +149,17 @@ TEST_F(ScmCallsTest, CreateKeepsEveryOtherArgument)
 
     DWORD type = 0, start = 0, errorControl = 0;
     std::string display, path;
-    ASSERT_TRUE(harness::ReadServiceDword(name, "Type", &type));
-    ASSERT_TRUE(harness::ReadServiceDword(name, "Start", &start));
-    ASSERT_TRUE(harness::ReadServiceDword(name, "ErrorControl", &errorControl));
-    ASSERT_TRUE(harness::ReadServiceString(name, "DisplayName", &display));
-    ASSERT_TRUE(harness::ReadServiceString(name, "ImagePath", &path));
+    ASSERT_TRUE(support::ReadDword(name, "Type", type));
+    ASSERT_TRUE(support::ReadDword(name, "Start", start));
+    ASSERT_TRUE(support::ReadDword(name, "ErrorControl", errorControl));
+    ASSERT_TRUE(support::ReadString(name, "DisplayName", display));
+    ASSERT_TRUE(support::ReadString(name, "ImagePath", path));
     EXPECT_EQ(static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS | SERVICE_INTERACTIVE_PROCESS), type);
     EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), start);
     EXPECT_EQ(static_cast<DWORD>(SERVICE_ERROR_NORMAL), errorControl);
     EXPECT_EQ("Kv display \xE9t\xE9", display); // ANSI text back as ANSI
     EXPECT_EQ(kPath, path);
-    EXPECT_TRUE(harness::ReadServiceMultiString(name, "DependOnService").empty());
+    EXPECT_TRUE(support::ReadMultiString(name, "DependOnService").empty());
 }
 
 TEST_F(ScmCallsTest, HandlesAreCountedUntilClosed)

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "control/ServiceControlDlg.h"
-#include "fixtures/TestService.h"
+#include "support/TestService.h"
 #include "framework/WaitCursor.h"
 #include "installer/InstallerDlg.h"
 #include "integration/Controls.h"
@@ -18,7 +18,7 @@ using harness::Click;
 using harness::FormOnlyInstallerDlg;
 using harness::Text;
 
-using testservice::TestService;
+using support::TestService;
 
 const char kStopQuestion[] = "Do you really want to stop the service?";
 const char kPauseQuestion[] = "Do you really want to pause the service?";
@@ -126,7 +126,7 @@ TEST_F(ServiceControlTest, StartPassesTheWholeBoxAsExactlyOneArgument)
         {"alpha beta", {"1", "arg 1 [alpha beta]"}}, {"  padded  ", {"1", "arg 1 [  padded  ]"}}, {"", {"0"}}};
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string("box [") + c.box + "]");
-        TestService service(harness::BinDir(), harness::UniqueName("KvStart"));
+        TestService service(support::BinDir(), support::UniqueName("KvStart"));
         ASSERT_TRUE(service.installed());
 
         RunControlCommand(service.name(), "Start Test", [&](CServiceControlDlg& dlg) {
@@ -156,7 +156,7 @@ TEST_F(ServiceControlTest, StartPassesTheWholeBoxAsExactlyOneArgument)
 
 TEST_F(ServiceControlTest, StopPauseAndContinueReachTheServiceAndNoSendsNothing)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvCtl"));
+    TestService service(support::BinDir(), support::UniqueName("KvCtl"));
     ASSERT_TRUE(service.installed());
     ASSERT_TRUE(service.StartRunning());
 
@@ -217,7 +217,7 @@ TEST_F(ServiceControlTest, StopPauseAndContinueReachTheServiceAndNoSendsNothing)
 
 TEST_F(ServiceControlTest, PendingStatesShowWithEveryButtonDisabled)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvSlow"), "--start-delay 5000 --stop-delay 5000");
+    TestService service(support::BinDir(), support::UniqueName("KvSlow"), "--start-delay 5000 --stop-delay 5000");
     ASSERT_TRUE(service.installed());
     const std::vector<bool> none = {false, false, false, false};
 
@@ -243,7 +243,7 @@ TEST_F(ServiceControlTest, PendingStatesShowWithEveryButtonDisabled)
 
 TEST_F(ServiceControlTest, AServiceThatFailsToStartLeavesTheWindowOpenWithoutAMessage)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvFail"), "--fail-start --start-delay 3000");
+    TestService service(support::BinDir(), support::UniqueName("KvFail"), "--fail-start --start-delay 3000");
     ASSERT_TRUE(service.installed());
 
     RunControlCommand(service.name(), "Fail", [&](CServiceControlDlg& dlg) {
@@ -266,7 +266,7 @@ TEST_F(ServiceControlTest, AServiceThatFailsToStartLeavesTheWindowOpenWithoutAMe
 
 TEST_F(ServiceControlTest, StartingADisabledServiceIsReported)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvOff"), "", SERVICE_DISABLED);
+    TestService service(support::BinDir(), support::UniqueName("KvOff"), "", SERVICE_DISABLED);
     ASSERT_TRUE(service.installed());
 
     RunControlCommand(service.name(), "Off", [&](CServiceControlDlg& dlg) {
@@ -283,7 +283,7 @@ TEST_F(ServiceControlTest, StartingADisabledServiceIsReported)
 
 TEST_F(ServiceControlTest, PauseToAServiceThatOnlyStopsIsRefused)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvNoPause"), "--accept stop");
+    TestService service(support::BinDir(), support::UniqueName("KvNoPause"), "--accept stop");
     ASSERT_TRUE(service.installed());
     ASSERT_TRUE(service.StartRunning());
 
@@ -306,7 +306,7 @@ TEST_F(ServiceControlTest, PauseToAServiceThatOnlyStopsIsRefused)
 
 TEST_F(ServiceControlTest, UnknownNameOpensNoWindow)
 {
-    RunControlCommand(harness::UniqueName("KvNobody"), "Nobody", [](CServiceControlDlg&) {});
+    RunControlCommand(support::UniqueName("KvNobody"), "Nobody", [](CServiceControlDlg&) {});
 
     EXPECT_FALSE(controlWindowOpened);
     ASSERT_EQ(1u, messages.Shown().size());
@@ -331,7 +331,7 @@ TEST_F(ServiceControlTest, ServiceManagerThatWillNotOpenIsReported)
 
 TEST_F(ServiceControlTest, FailedFirstStatusQueryEndsTheWindowBeforeItShows)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvQuery"));
+    TestService service(support::BinDir(), support::UniqueName("KvQuery"));
     ASSERT_TRUE(service.installed());
     platform::InjectFault(platform::Call::QueryServiceStatus, 1, ERROR_INVALID_HANDLE);
     bool scriptRan = false;
@@ -355,7 +355,7 @@ TEST_F(ServiceControlTest, FailedFirstStatusQueryEndsTheWindowBeforeItShows)
 
 TEST_F(ServiceControlTest, FailedStatusQueryOnATickEndsTheWindowWithOneMessage)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvTick"));
+    TestService service(support::BinDir(), support::UniqueName("KvTick"));
     ASSERT_TRUE(service.installed());
 
     RunControlCommand(service.name(), "Tick", [&](CServiceControlDlg& dlg) {
@@ -373,7 +373,7 @@ TEST_F(ServiceControlTest, FailedStatusQueryOnATickEndsTheWindowWithOneMessage)
 
 TEST_F(ServiceControlTest, WindowGetsTheCommandsHandlesAndDisplayNameUnderTheWaitCursor)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvLabel"));
+    TestService service(support::BinDir(), support::UniqueName("KvLabel"));
     ASSERT_TRUE(service.installed());
     std::string line;
 
@@ -395,7 +395,7 @@ TEST_F(ServiceControlTest, WindowGetsTheCommandsHandlesAndDisplayNameUnderTheWai
 
 TEST_F(ServiceControlTest, ExitEscapeAndCloseBoxAllEndWithOkAndKillTheTimer)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvEnd"));
+    TestService service(support::BinDir(), support::UniqueName("KvEnd"));
     ASSERT_TRUE(service.installed());
     platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, GENERIC_WRITE));
     ASSERT_TRUE(scm);
@@ -433,7 +433,7 @@ TEST_F(ServiceControlTest, ExitEscapeAndCloseBoxAllEndWithOkAndKillTheTimer)
 
 TEST_F(ServiceControlTest, TickKeepsTheTypedTextAndTheCaret)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvType"));
+    TestService service(support::BinDir(), support::UniqueName("KvType"));
     ASSERT_TRUE(service.installed());
 
     RunControlCommand(service.name(), "Type", [&](CServiceControlDlg& dlg) {
@@ -453,7 +453,7 @@ TEST_F(ServiceControlTest, TickKeepsTheTypedTextAndTheCaret)
 
 TEST_F(ServiceControlTest, ControlRequestsHandOverACopyOfTheSharedRecord)
 {
-    TestService service(harness::BinDir(), harness::UniqueName("KvCopy"));
+    TestService service(support::BinDir(), support::UniqueName("KvCopy"));
     ASSERT_TRUE(service.installed());
     ASSERT_TRUE(service.StartRunning());
 

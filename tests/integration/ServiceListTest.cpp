@@ -12,14 +12,14 @@ class ServiceListTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : created)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         harness::PlatformTest::TearDown();
     }
 
     std::string Make(const char* prefix, DWORD type, DWORD start)
     {
-        const std::string name = harness::UniqueName(prefix);
-        EXPECT_TRUE(harness::CreateRawService(name, type, start, "C:\\windows\\system32\\svchost.exe"));
+        const std::string name = support::UniqueName(prefix);
+        EXPECT_TRUE(support::CreateService(name, type, start, "C:\\windows\\system32\\svchost.exe"));
         created.push_back(name);
         return name;
     }

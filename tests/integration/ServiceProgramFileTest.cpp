@@ -43,7 +43,7 @@ class ServiceProgramFileTest : public ::testing::Test
     {
         char temp[MAX_PATH] = {};
         ::GetTempPathA(MAX_PATH, temp);
-        folder = std::string(temp) + harness::UniqueName("KvDetect");
+        folder = std::string(temp) + support::UniqueName("KvDetect");
         ASSERT_TRUE(::CreateDirectoryA(folder.c_str(), nullptr));
     }
     void TearDown() override
@@ -65,7 +65,7 @@ class ServiceProgramFileTest : public ::testing::Test
 
 TEST_F(ServiceProgramFileTest, ClassifiesRealPrograms)
 {
-    const std::string bin = harness::BinDir() + "\\";
+    const std::string bin = support::BinDir() + "\\";
     const std::string system = "C:\\windows\\system32\\";
     const std::pair<std::string, ProgramKind> rows[] = {
         {bin + "KvTestService.exe", ProgramKind::ServiceProgram},
@@ -89,7 +89,7 @@ TEST_F(ServiceProgramFileTest, ClassifiesRealPrograms)
 
 TEST_F(ServiceProgramFileTest, ClassifiesMadeAndDamagedFiles)
 {
-    const std::vector<char> console = ReadBytes(harness::BinDir() + "\\kv_console.exe");
+    const std::vector<char> console = ReadBytes(support::BinDir() + "\\kv_console.exe");
     ASSERT_GT(console.size(), 4096u);
 
     // A .NET stub: our console program with a CLI header entry in its directories.

@@ -13,8 +13,9 @@
 #include <vector>
 
 #include "e2e/driver/Driver.h"
-#include "e2e/driver/Services.h"
-#include "fixtures/TestService.h"
+#include "support/Names.h"
+#include "support/Registry.h"
+#include "support/Scm.h"
 #include "res/resource.h"
 
 namespace
@@ -24,11 +25,41 @@ const char kMainTitle[] = "Windows NT Service Installer/Uninstaller/Controller..
 const char kDemoService[] = "KvDemo";
 const char kNewService[] = "KvNewService";
 const char kHostedService[] = "KvDemoHosted";
+// Where the pictures' services live: a folder any Windows machine could have,
+// not the build folder of the machine that took them.
+const char kProgramFolder[] = "C:\\Program Files\\Korvald";
 
 bool Fail(const char* what)
 {
     std::fprintf(stderr, "shots: %s\n", what);
     return false;
+}
+
+// Copies the demo service and the host from the build folder into kProgramFolder.
+bool CopyPrograms()
+{
+    ::CreateDirectoryA(kProgramFolder, nullptr);
+    const char* const copies[][2] = {{"KvTestService.exe", "KvDemo.exe"}, {"korvaldc.exe", "korvaldc.exe"}};
+    for (const auto& copy : copies) {
+        const std::string target = std::string(kProgramFolder) + "\\" + copy[1];
+        if (!::CopyFileA(support::BinPath(copy[0]).c_str(), target.c_str(), FALSE))
+            return Fail("the programs could not be copied to the program folder");
+    }
+    return true;
+}
+
+// The demo service, running, with a display name of its own; the test
+// service needs a log, which it keeps beside itself.
+bool StartDemoService()
+{
+    const std::string folder = kProgramFolder;
+    const std::string image = "\"" + folder + "\\KvDemo.exe\" --log \"" + folder + "\\KvDemo.log\"";
+    if (!support::CreateService(kDemoService, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, image, nullptr,
+                                "Korvald demo service"))
+        return Fail("the demo service could not be made");
+    if (!support::StartService(kDemoService) || !support::WaitForState(kDemoService, SERVICE_RUNNING))
+        return Fail("the demo service did not start");
+    return true;
 }
 
 // Lets the window paint, then hands it to the script and waits for its answer.
@@ -73,11 +104,8 @@ bool ShowPropertiesWindow(DWORD pid, HWND main)
 // A service run by Korvald's host, as the hosted install leaves it, with output files set.
 bool MakeHostedService()
 {
-    // The build folder as Windows writes it, as the hosted install would.
-    std::string host = KORVALD_BIN_DIR "\\korvaldc.exe";
-    for (char& c : host)
-        c = c == '/' ? '\\' : c;
-    if (!driver::CreateDemandService(kHostedService, "\"" + host + "\" host"))
+    if (!support::CreateService(kHostedService, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                "\"" + std::string(kProgramFolder) + "\\korvaldc.exe\" host"))
         return Fail("the hosted demo service could not be made");
     const std::string path = std::string("System\\CurrentControlSet\\Services\\") + kHostedService + "\\Parameters";
     HKEY key = nullptr;
@@ -196,18 +224,14 @@ bool ShowEveryWindow(driver::Process& korvald)
 
 int main()
 {
-    testservice::TestService demo(KORVALD_BIN_DIR, kDemoService, "", SERVICE_DEMAND_START, "Korvald demo service");
-    if (!demo.installed() || !demo.StartRunning()) {
-        Fail("the demo service did not start");
-        return 1;
-    }
     bool shown = false;
-    if (MakeHostedService()) {
+    if (CopyPrograms() && StartDemoService() && MakeHostedService()) {
         driver::Process korvald;
         shown = korvald.Valid() && ShowEveryWindow(korvald);
     }
     driver::KillLeftovers();
-    driver::DeleteServiceIfThere(kNewService);
-    driver::DeleteServiceIfThere(kHostedService);
+    support::DeleteService(kNewService);
+    support::DeleteService(kHostedService);
+    support::DeleteService(kDemoService);
     return shown ? 0 : 1;
 }

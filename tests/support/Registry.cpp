@@ -1,0 +1,88 @@
+#include "support/Registry.h"
+
+#include <cstring>
+
+namespace support
+{
+namespace
+{
+std::string ServiceKeyPath(const std::string& name)
+{
+    return "System\\CurrentControlSet\\Services\\" + name;
+}
+
+bool ReadValue(const std::string& name, const char* value, DWORD& type, std::vector<BYTE>& data)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    DWORD size = 0;
+    LONG result = ::RegQueryValueExA(key, value, nullptr, &type, nullptr, &size);
+    if (result == ERROR_SUCCESS) {
+        data.assign(size, 0);
+        result = ::RegQueryValueExA(key, value, nullptr, &type, data.data(), &size);
+        data.resize(size);
+    }
+    ::RegCloseKey(key);
+    return result == ERROR_SUCCESS;
+}
+} // namespace
+
+bool ServiceKeyExists(const std::string& name)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+bool ReadDword(const std::string& name, const char* value, DWORD& out)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (!ReadValue(name, value, type, data) || type != REG_DWORD || data.size() != sizeof(DWORD))
+        return false;
+    memcpy(&out, data.data(), sizeof(DWORD));
+    return true;
+}
+
+bool ReadString(const std::string& name, const char* value, std::string& out)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (!ReadValue(name, value, type, data) || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    out.assign(reinterpret_cast<const char*>(data.data()), data.size());
+    while (!out.empty() && out.back() == '\0')
+        out.pop_back();
+    return true;
+}
+
+std::vector<std::string> ReadMultiString(const std::string& name, const char* value)
+{
+    std::vector<std::string> entries;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (!ReadValue(name, value, type, data) || type != REG_MULTI_SZ)
+        return entries;
+    std::string current;
+    for (BYTE b : data) {
+        if (b != 0) {
+            current += static_cast<char>(b);
+        } else if (!current.empty()) {
+            entries.push_back(current);
+            current.clear();
+        }
+    }
+    return entries;
+}
+
+bool HasValue(const std::string& name, const char* value)
+{
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    return ReadValue(name, value, type, data);
+}
+
+} // namespace support

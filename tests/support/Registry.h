@@ -1,0 +1,22 @@
+#pragma once
+// A service's registry values (HKLM\System\CurrentControlSet\Services\<name>)
+// read back straight through advapi32.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace support
+{
+
+bool ServiceKeyExists(const std::string& name);
+// false when the value is missing or of another type.
+bool ReadDword(const std::string& name, const char* value, DWORD& out);
+// A REG_SZ or REG_EXPAND_SZ (unexpanded), its terminating nulls removed.
+bool ReadString(const std::string& name, const char* value, std::string& out);
+// A REG_MULTI_SZ as its entries; empty when missing.
+std::vector<std::string> ReadMultiString(const std::string& name, const char* value);
+// Whether the value exists, of any type.
+bool HasValue(const std::string& name, const char* value);
+
+} // namespace support
