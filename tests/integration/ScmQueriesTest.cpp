@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "integration/Harness.h"
+#include "support/Registry.h"
+#include "support/Names.h"
+#include "support/Scm.h"
 #include "platform/Scm.h"
 #include "services/ScmQueries.h"
 
@@ -19,13 +22,13 @@ class ScmQueriesTest : public harness::PlatformTest
     void SetUp() override
     {
         harness::PlatformTest::SetUp();
-        name = harness::UniqueName("KvQuery");
-        ASSERT_TRUE(harness::CreateRawService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                              std::string(kSvchost) + " -k " + std::string(600, 'x')));
+        name = support::UniqueName("KvQuery");
+        ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                           std::string(kSvchost) + " -k " + std::string(600, 'x')));
     }
     void TearDown() override
     {
-        harness::DeleteRawService(name);
+        support::DeleteService(name);
         harness::PlatformTest::TearDown();
     }
 
@@ -47,7 +50,7 @@ bool Lists(const std::vector<ServiceEntry>& services, const std::string& name)
 TEST_F(ScmQueriesTest, TheServicesKeyIsWhereTheServiceManagerKeepsItsServices)
 {
     std::string imagePath;
-    ASSERT_TRUE(harness::ReadServiceString(name, "ImagePath", &imagePath));
+    ASSERT_TRUE(support::ReadString(name, "ImagePath", imagePath));
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_READ, &key));
     char value[1024] = {};

@@ -5,6 +5,9 @@
 #include <vector>
 
 #include "integration/Harness.h"
+#include "support/Registry.h"
+#include "support/Names.h"
+#include "support/Scm.h"
 #include "platform/Faults.h"
 #include "services/ServiceCommands.h"
 
@@ -16,7 +19,7 @@ const char kPath[] = "C:\\windows\\system32\\svchost.exe";
 bool ServiceExists(const std::string& name)
 {
     DWORD type = 0;
-    return harness::ReadServiceDword(name, "Type", &type);
+    return support::ReadDword(name, "Type", type);
 }
 
 // The calls made, the closes aside.
@@ -33,7 +36,7 @@ class ServiceCommandsTest : public harness::PlatformTest
     void TearDown() override
     {
         for (const std::string& name : created)
-            harness::DeleteRawService(name);
+            support::DeleteService(name);
         harness::PlatformTest::TearDown();
     }
 
@@ -92,7 +95,7 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         InstallServiceRequest request;
-        request.name = harness::UniqueName("KvCmdInst");
+        request.name = support::UniqueName("KvCmdInst");
         this->created.push_back(request.name);
         request.displayName = request.name;
         request.path = kPath;
@@ -118,10 +121,10 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
         EXPECT_EQ(c.kept, ServiceExists(request.name));
         if (c.kept) {
             DWORD start = 0;
-            ASSERT_TRUE(harness::ReadServiceDword(request.name, "Start", &start));
+            ASSERT_TRUE(support::ReadDword(request.name, "Start", start));
             EXPECT_EQ(static_cast<DWORD>(SERVICE_AUTO_START), start);
             std::string description;
-            ASSERT_TRUE(harness::ReadServiceString(request.name, "Description", &description));
+            ASSERT_TRUE(support::ReadString(request.name, "Description", description));
             EXPECT_EQ("Made by the shared install", description);
         }
     }
