@@ -19,7 +19,8 @@ TEST(VerbTable, EveryVerbIsFoundByItsWordAndCanRun)
         EXPECT_EQ(&row, FindVerb(row.word));
         EXPECT_TRUE(IsVerb(row.word));
         EXPECT_TRUE(row.takeWords || row.addOptions) << "nothing runs it";
-        EXPECT_EQ(std::string("Usage: ") + row.synopsis + "\n" + row.details + "\n", VerbUsage(row.word));
+        const std::string more = row.moreDetails ? row.moreDetails() : "";
+        EXPECT_EQ(std::string("Usage: ") + row.synopsis + "\n" + row.details + more + "\n", VerbUsage(row.word));
     }
     for (const char* word : {"", "stop|pause|continue", "Install", "frobnicate"}) {
         EXPECT_EQ(nullptr, FindVerb(word)) << word;
