@@ -4,6 +4,8 @@
 #ifdef KORVALD_TEST_SEAMS
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 
 namespace platform
 {
@@ -15,6 +17,12 @@ struct Fault {
     DWORD error;
 };
 
+struct Granted {
+    detail::Object kind;
+    DWORD rights;
+    bool underLocalMachine;
+};
+
 struct State {
     std::vector<Fault> faults;
     std::vector<Call> log;
@@ -24,6 +32,9 @@ struct State {
     int lsaHandles = 0;
     int tokens = 0;
     int securityDescriptors = 0;
+    std::map<const void*, Granted> handles;
+    bool standardUser = false;
+    std::string protectedService;
 };
 
 State& Get()
@@ -31,7 +42,73 @@ State& Get()
     static State state;
     return state;
 }
+
+// The generic rights as Windows maps them for each kind of object.
+DWORD MapGeneric(detail::Object kind, DWORD desired)
+{
+    struct Mapping {
+        DWORD read, write, execute, all;
+    };
+    static const Mapping kScManager = {
+        STANDARD_RIGHTS_READ | SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS,
+        STANDARD_RIGHTS_WRITE | SC_MANAGER_CREATE_SERVICE | SC_MANAGER_MODIFY_BOOT_CONFIG,
+        STANDARD_RIGHTS_EXECUTE | SC_MANAGER_CONNECT | SC_MANAGER_LOCK, SC_MANAGER_ALL_ACCESS};
+    static const Mapping kService = {STANDARD_RIGHTS_READ | SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS |
+                                         SERVICE_INTERROGATE | SERVICE_ENUMERATE_DEPENDENTS,
+                                     STANDARD_RIGHTS_WRITE | SERVICE_CHANGE_CONFIG,
+                                     STANDARD_RIGHTS_EXECUTE | SERVICE_START | SERVICE_STOP | SERVICE_PAUSE_CONTINUE |
+                                         SERVICE_USER_DEFINED_CONTROL,
+                                     SERVICE_ALL_ACCESS};
+    static const Mapping kKey = {KEY_READ, KEY_WRITE, KEY_EXECUTE, KEY_ALL_ACCESS};
+    const Mapping& mapping = kind == detail::Object::ScManager ? kScManager
+                             : kind == detail::Object::Service ? kService
+                                                               : kKey;
+    DWORD mapped = desired & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
+    if (desired & GENERIC_READ)
+        mapped |= mapping.read;
+    if (desired & GENERIC_WRITE)
+        mapped |= mapping.write;
+    if (desired & GENERIC_EXECUTE)
+        mapped |= mapping.execute;
+    if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED))
+        mapped |= mapping.all;
+    // Every SCM handle may connect, whatever was asked.
+    if (kind == detail::Object::ScManager)
+        mapped |= SC_MANAGER_CONNECT;
+    return mapped;
+}
+
+// The most a handle of that kind may hold in the current mode.
+DWORD Allowed(detail::Object kind, const char* service, bool underLocalMachine)
+{
+    const State& state = Get();
+    switch (kind) {
+    case detail::Object::ScManager:
+        return state.standardUser
+                   ? SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE | SC_MANAGER_QUERY_LOCK_STATUS | READ_CONTROL
+                   : SC_MANAGER_ALL_ACCESS;
+    case detail::Object::Service: {
+        if (service && !state.protectedService.empty() && lstrcmpiA(service, state.protectedService.c_str()) == 0)
+            return SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG;
+        const DWORD writes = SERVICE_CHANGE_CONFIG | SERVICE_START | SERVICE_STOP | SERVICE_PAUSE_CONTINUE | DELETE;
+        return state.standardUser ? SERVICE_ALL_ACCESS & ~writes : SERVICE_ALL_ACCESS;
+    }
+    case detail::Object::Key:
+        return state.standardUser && underLocalMachine ? KEY_READ : KEY_ALL_ACCESS | ACCESS_SYSTEM_SECURITY;
+    }
+    return 0;
+}
 } // namespace
+
+void SetStandardUser(bool on)
+{
+    Get().standardUser = on;
+}
+
+void SetProtectedService(const std::string& name)
+{
+    Get().protectedService = name;
+}
 
 const char* CallName(Call call)
 {
@@ -183,6 +260,41 @@ void CountToken(int delta)
 void CountSecurityDescriptor(int delta)
 {
     Get().securityDescriptors += delta;
+}
+
+DWORD RefusedOpen(Object kind, DWORD desired, const char* service, bool underLocalMachine)
+{
+    const DWORD allowed = Allowed(kind, service, underLocalMachine);
+    // MAXIMUM_ALLOWED asks for whatever may be had.
+    const DWORD asked = MapGeneric(kind, desired & ~MAXIMUM_ALLOWED);
+    return (asked & ~allowed) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
+}
+
+void Grant(const void* handle, Object kind, DWORD desired, const char* service, bool underLocalMachine)
+{
+    DWORD rights = MapGeneric(kind, desired);
+    if (desired & MAXIMUM_ALLOWED)
+        rights = Allowed(kind, service, underLocalMachine);
+    Get().handles[handle] = {kind, rights, underLocalMachine};
+}
+
+void Forget(const void* handle)
+{
+    Get().handles.erase(handle);
+}
+
+bool Lacks(const void* handle, DWORD needed)
+{
+    const auto found = Get().handles.find(handle);
+    return found != Get().handles.end() && (found->second.rights & needed) != needed;
+}
+
+bool UnderLocalMachine(HKEY key)
+{
+    if (key == HKEY_LOCAL_MACHINE)
+        return true;
+    const auto found = Get().handles.find(key);
+    return found != Get().handles.end() && found->second.underLocalMachine;
 }
 } // namespace detail
 

@@ -70,6 +70,21 @@ const std::vector<Call>& CallLog();
 // The arguments of the last StartServiceA made through this layer, as passed.
 const std::vector<std::string>& LastStartArguments();
 
+// Rights, checked as Windows checks them (Wine's service manager and registry
+// check none): every SCM, service and key handle opened through this layer
+// keeps the rights it was opened with, and a call needing a right the handle
+// lacks fails with ERROR_ACCESS_DENIED. Handles this layer did not open, and
+// the predefined roots, pass every check.
+//
+// A standard user: the SCM opened for more than connect, enumerate, query
+// lock status and read control, a service opened to change, start, stop,
+// pause, continue or delete it, and a key under HKEY_LOCAL_MACHINE opened for
+// writing are refused.
+void SetStandardUser(bool on);
+// A service that grants nobody, not even an administrator, more than query
+// status and query config (as WinDefend does). Empty protects none.
+void SetProtectedService(const std::string& name);
+
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
@@ -88,6 +103,18 @@ void CountRegKey(int delta);
 void CountLsaHandle(int delta);
 void CountToken(int delta);
 void CountSecurityDescriptor(int delta);
+
+enum class Object { ScManager, Service, Key };
+// What the system refuses to open: ERROR_ACCESS_DENIED or ERROR_SUCCESS.
+// `service` names the service being opened; `underLocalMachine` says a key
+// lies below HKEY_LOCAL_MACHINE.
+DWORD RefusedOpen(Object kind, DWORD desired, const char* service, bool underLocalMachine);
+// Keeps the rights a handle was opened with, generic rights mapped.
+void Grant(const void* handle, Object kind, DWORD desired, const char* service, bool underLocalMachine);
+void Forget(const void* handle);
+// True when the handle was opened through this layer without all of `needed`.
+bool Lacks(const void* handle, DWORD needed);
+bool UnderLocalMachine(HKEY key);
 } // namespace detail
 #else
 namespace detail
@@ -102,6 +129,22 @@ inline void CountRegKey(int) {}
 inline void CountSecurityDescriptor(int) {}
 inline void CountLsaHandle(int) {}
 inline void CountToken(int) {}
+
+enum class Object { ScManager, Service, Key };
+inline DWORD RefusedOpen(Object, DWORD, const char*, bool)
+{
+    return ERROR_SUCCESS;
+}
+inline void Grant(const void*, Object, DWORD, const char*, bool) {}
+inline void Forget(const void*) {}
+inline bool Lacks(const void*, DWORD)
+{
+    return false;
+}
+inline bool UnderLocalMachine(HKEY)
+{
+    return false;
+}
 } // namespace detail
 #endif
 

@@ -26,6 +26,58 @@ SC_HANDLE Counted(SC_HANDLE handle)
     return handle;
 }
 
+// Refuses the call as Windows does when the handle lacks a right it needs.
+bool Refused(SC_HANDLE handle, DWORD needed)
+{
+    if (!detail::Lacks(handle, needed))
+        return false;
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+}
+
+bool RefusedOpen(detail::Object kind, DWORD desired, const char* service)
+{
+    if (detail::RefusedOpen(kind, desired, service, false) == ERROR_SUCCESS)
+        return false;
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return true;
+}
+
+SC_HANDLE Granted(SC_HANDLE handle, detail::Object kind, DWORD desired, const char* service)
+{
+    if (handle)
+        detail::Grant(handle, kind, desired, service, false);
+    return Counted(handle);
+}
+
+DWORD ControlRight(DWORD control)
+{
+    switch (control) {
+    case SERVICE_CONTROL_STOP: return SERVICE_STOP;
+    case SERVICE_CONTROL_INTERROGATE: return SERVICE_INTERROGATE;
+    case SERVICE_CONTROL_PAUSE:
+    case SERVICE_CONTROL_CONTINUE:
+    case SERVICE_CONTROL_PARAMCHANGE:
+    case SERVICE_CONTROL_NETBINDADD:
+    case SERVICE_CONTROL_NETBINDREMOVE:
+    case SERVICE_CONTROL_NETBINDENABLE:
+    case SERVICE_CONTROL_NETBINDDISABLE: return SERVICE_PAUSE_CONTINUE;
+    }
+    return control >= 128 && control <= 255 ? SERVICE_USER_DEFINED_CONTROL : 0;
+}
+
+// A recovery list that restarts the service needs the right to start it too.
+DWORD ChangeConfig2Rights(DWORD infoLevel, const void* info)
+{
+    if (infoLevel != SERVICE_CONFIG_FAILURE_ACTIONS || !info)
+        return SERVICE_CHANGE_CONFIG;
+    const auto* actions = static_cast<const SERVICE_FAILURE_ACTIONSA*>(info);
+    for (DWORD i = 0; actions->lpsaActions && i < actions->cActions; ++i)
+        if (actions->lpsaActions[i].Type == SC_ACTION_RESTART)
+            return SERVICE_CHANGE_CONFIG | SERVICE_START;
+    return SERVICE_CHANGE_CONFIG;
+}
+
 // ANSI text (code page of the system) to UTF-16, NULs included.
 std::wstring Widen(const char* text, size_t length)
 {
@@ -62,16 +114,24 @@ std::wstring WidenMultiString(const char* list)
 
 SC_HANDLE OpenSCManagerA(LPCSTR machineName, LPCSTR databaseName, DWORD desiredAccess)
 {
-    if (Injected(Call::OpenSCManager))
+    if (Injected(Call::OpenSCManager) || RefusedOpen(detail::Object::ScManager, desiredAccess, nullptr))
         return nullptr;
-    return Counted(::OpenSCManagerA(machineName, databaseName, desiredAccess));
+    return Granted(::OpenSCManagerA(machineName, databaseName, desiredAccess), detail::Object::ScManager, desiredAccess,
+                   nullptr);
 }
 
 SC_HANDLE OpenServiceA(SC_HANDLE scManager, LPCSTR serviceName, DWORD desiredAccess)
 {
-    if (Injected(Call::OpenService))
+    if (Injected(Call::OpenService) || Refused(scManager, SC_MANAGER_CONNECT))
         return nullptr;
-    return Counted(::OpenServiceA(scManager, serviceName, desiredAccess));
+    SC_HANDLE service = ::OpenServiceA(scManager, serviceName, desiredAccess);
+    // The service's own security is checked once it is found, as on Windows.
+    if (service && RefusedOpen(detail::Object::Service, desiredAccess, serviceName)) {
+        ::CloseServiceHandle(service);
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return Granted(service, detail::Object::Service, desiredAccess, serviceName);
 }
 
 SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR displayName, DWORD desiredAccess,
@@ -79,7 +139,7 @@ SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR display
                          LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies, LPCSTR serviceStartName,
                          LPCSTR password)
 {
-    if (Injected(Call::CreateService))
+    if (Injected(Call::CreateService) || Refused(scManager, SC_MANAGER_CREATE_SERVICE))
         return nullptr;
     const WideArg name(serviceName), display(displayName), path(binaryPathName), group(loadOrderGroup),
         account(serviceStartName);
@@ -93,12 +153,14 @@ SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR display
     const DWORD error = ::GetLastError();
     secret.Wipe();
     ::SetLastError(error);
+    if (created)
+        detail::Grant(created, detail::Object::Service, desiredAccess, serviceName, false);
     return Counted(created);
 }
 
 BOOL DeleteService(SC_HANDLE service)
 {
-    if (Injected(Call::DeleteService))
+    if (Injected(Call::DeleteService) || Refused(service, DELETE))
         return FALSE;
     return ::DeleteService(service);
 }
@@ -108,21 +170,21 @@ BOOL StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv)
     // Kept for the tests: Wine's service manager drops an empty argument on
     // its way to the service, so the service alone cannot witness it.
     detail::RecordStartArguments(argc, argv);
-    if (Injected(Call::StartService))
+    if (Injected(Call::StartService) || Refused(service, SERVICE_START))
         return FALSE;
     return ::StartServiceA(service, argc, argv);
 }
 
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status)
 {
-    if (Injected(Call::ControlService))
+    if (Injected(Call::ControlService) || Refused(service, ControlRight(control)))
         return FALSE;
     return ::ControlService(service, control, status);
 }
 
 BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status)
 {
-    if (Injected(Call::QueryServiceStatus))
+    if (Injected(Call::QueryServiceStatus) || Refused(service, SERVICE_QUERY_STATUS))
         return FALSE;
     return ::QueryServiceStatus(service, status);
 }
@@ -130,21 +192,21 @@ BOOL QueryServiceStatus(SC_HANDLE service, LPSERVICE_STATUS status)
 BOOL QueryServiceStatusEx(SC_HANDLE service, SC_STATUS_TYPE infoLevel, LPBYTE buffer, DWORD bufSize,
                           LPDWORD bytesNeeded)
 {
-    if (Injected(Call::QueryServiceStatusEx))
+    if (Injected(Call::QueryServiceStatusEx) || Refused(service, SERVICE_QUERY_STATUS))
         return FALSE;
     return ::QueryServiceStatusEx(service, infoLevel, buffer, bufSize, bytesNeeded);
 }
 
 BOOL QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWORD bufSize, LPDWORD bytesNeeded)
 {
-    if (Injected(Call::QueryServiceConfig))
+    if (Injected(Call::QueryServiceConfig) || Refused(service, SERVICE_QUERY_CONFIG))
         return FALSE;
     return ::QueryServiceConfigA(service, config, bufSize, bytesNeeded);
 }
 
 BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded)
 {
-    if (Injected(Call::QueryServiceConfig2))
+    if (Injected(Call::QueryServiceConfig2) || Refused(service, SERVICE_QUERY_CONFIG))
         return FALSE;
     return ::QueryServiceConfig2A(service, infoLevel, buffer, bufSize, bytesNeeded);
 }
@@ -153,7 +215,7 @@ BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWORD startType,
                           LPCSTR binaryPathName, LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies,
                           LPCSTR serviceStartName, LPCSTR password, LPCSTR displayName)
 {
-    if (Injected(Call::ChangeServiceConfig))
+    if (Injected(Call::ChangeServiceConfig) || Refused(service, SERVICE_CHANGE_CONFIG))
         return FALSE;
     const WideArg path(binaryPathName), group(loadOrderGroup), account(serviceStartName), display(displayName);
     WideArg secret(password);
@@ -171,7 +233,7 @@ BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWORD startType,
 
 BOOL ChangeServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPVOID info)
 {
-    if (Injected(Call::ChangeServiceConfig2))
+    if (Injected(Call::ChangeServiceConfig2) || Refused(service, ChangeConfig2Rights(infoLevel, info)))
         return FALSE;
     return ::ChangeServiceConfig2A(service, infoLevel, info);
 }
@@ -180,7 +242,7 @@ BOOL EnumServicesStatusExA(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD se
                            LPBYTE services, DWORD bufSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
                            LPDWORD resumeHandle, LPCSTR groupName)
 {
-    if (Injected(Call::EnumServicesStatus))
+    if (Injected(Call::EnumServicesStatus) || Refused(scManager, SC_MANAGER_ENUMERATE_SERVICE))
         return FALSE;
     return ::EnumServicesStatusExA(scManager, infoLevel, serviceType, serviceState, services, bufSize, bytesNeeded,
                                    servicesReturned, resumeHandle, groupName);
@@ -192,8 +254,10 @@ BOOL CloseServiceHandle(SC_HANDLE handle)
     DWORD ignored = 0;
     detail::ShouldFail(Call::CloseServiceHandle, &ignored);
     const BOOL closed = ::CloseServiceHandle(handle);
-    if (closed)
+    if (closed) {
         detail::CountScHandle(-1);
+        detail::Forget(handle);
+    }
     return closed;
 }
 

@@ -13,10 +13,10 @@
 namespace
 {
 const DWORD kNameBufferSize = 256;
-// The list has always opened the SCM and each service so; narrower masks are
-// for later.
-const DWORD kListScmAccess = GENERIC_WRITE;
-const DWORD kListServiceAccess = SERVICE_ALL_ACCESS;
+// Reading rights only, so that a standard user gets the whole list and a
+// service that grants nobody more than queries is still listed.
+const DWORD kListScmAccess = SC_MANAGER_CONNECT;
+const DWORD kListServiceAccess = SERVICE_QUERY_CONFIG;
 const DWORD kDriverListAccess = SC_MANAGER_ENUMERATE_SERVICE;
 
 std::string Upper(const char* text)
@@ -70,7 +70,7 @@ ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, 
     char emptyClass[] = "";
     const LONG opened =
         platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, emptyClass, REG_OPTION_NON_VOLATILE,
-                                  KEY_ALL_ACCESS, nullptr, services.put(), &disposition);
+                                  KEY_READ, nullptr, services.put(), &disposition);
     if (opened != ERROR_SUCCESS) {
         listing.error = static_cast<DWORD>(opened);
         onEvent(ServiceListEvent::KeyNotOpened, listing.error);

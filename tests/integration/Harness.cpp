@@ -49,6 +49,8 @@ ComboHost::~ComboHost()
 
 void PlatformTest::SetUp()
 {
+    platform::SetStandardUser(false);
+    platform::SetProtectedService("");
     platform::ClearFaults();
     platform::ResetCallLog();
     ASSERT_EQ(0, platform::OpenScHandleCount());
@@ -57,6 +59,8 @@ void PlatformTest::SetUp()
 
 void PlatformTest::TearDown()
 {
+    platform::SetStandardUser(false);
+    platform::SetProtectedService("");
     platform::ClearFaults();
     EXPECT_EQ(0, platform::OpenScHandleCount()) << "service handles left open";
     EXPECT_EQ(0, platform::OpenRegKeyCount()) << "registry keys left open";
