@@ -124,7 +124,7 @@ void CHyperLink::LoadLinkCursor()
     if (s_hLinkCursor)
         return;
     char directory[MAX_PATH] = {};
-    const UINT length = ::GetWindowsDirectoryA(directory, MAX_PATH);
+    const UINT length = ::GetSystemWindowsDirectoryA(directory, MAX_PATH);
     if (length == 0 || length >= MAX_PATH)
         return;
     const std::string path = std::string(directory) + "\\winhlp32.exe";

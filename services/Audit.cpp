@@ -87,7 +87,7 @@ class Auditor
     explicit Auditor(Report& report) : m_report(report)
     {
         char root[MAX_PATH] = {};
-        const UINT length = ::GetWindowsDirectoryA(root, MAX_PATH);
+        const UINT length = ::GetSystemWindowsDirectoryA(root, MAX_PATH);
         m_systemRoot.assign(root, length < MAX_PATH ? length : 0);
     }
 

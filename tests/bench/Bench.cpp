@@ -362,7 +362,7 @@ int AuditFloor(const std::string& systemRoot)
 int Audit(int runs)
 {
     char root[MAX_PATH] = {};
-    ::GetWindowsDirectoryA(root, MAX_PATH);
+    ::GetSystemWindowsDirectoryA(root, MAX_PATH);
     audit::RunAudit(); // warm both up alike
     AuditFloor(root);
     for (int run = 0; run < runs; ++run) {

@@ -25,6 +25,16 @@ for dll in $dlls; do
     esac
 done
 
+# Terminal-server aware (IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE):
+# without the mark a terminal server hands the program a per-user copy of the
+# Windows folder and of parts of the registry.
+characteristics=$(echo "$headers" | sed -n 's/^DllCharacteristics[[:space:]]*\([0-9a-fA-F]*\).*/\1/p')
+[ -n "$characteristics" ] || fail "no DllCharacteristics in the headers"
+[ -n "$characteristics" ] && [ $((0x$characteristics & 0x8000)) -ne 0 ] || fail "not marked terminal-server aware"
+# GetWindowsDirectoryA answers a per-user folder on a terminal server; the
+# Windows folder comes from GetSystemWindowsDirectoryA.
+if echo "$headers" | grep -q '[[:space:]]GetWindowsDirectoryA$'; then fail "asks GetWindowsDirectoryA for the Windows folder"; fi
+
 if [ "$kind" = console ]; then
     echo "$headers" | grep -q '^Subsystem[[:space:]]*00000003' || fail "not a console-subsystem program"
     grep -aq 'level="asInvoker"' "$exe" || fail "the manifest does not run it as the invoker"

@@ -10,7 +10,7 @@ namespace
 std::string HelpViewerPath()
 {
     char folder[MAX_PATH] = {};
-    ::GetWindowsDirectoryA(folder, MAX_PATH);
+    ::GetSystemWindowsDirectoryA(folder, MAX_PATH);
     return std::string(folder) + "\\winhlp32.exe";
 }
 
