@@ -4,17 +4,20 @@
 #include <windows.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
-class Secret
+// The allocator is a parameter so that a test can watch every buffer the
+// password passes through; the program uses the standard one.
+template <typename Allocator = std::allocator<char>> class BasicSecret
 {
   public:
-    Secret() = default;
-    ~Secret() { Wipe(); }
-    Secret(const Secret&) = delete;
-    Secret& operator=(const Secret&) = delete;
-    Secret(Secret&& other) noexcept : m_text(std::move(other.m_text)) { other.m_text.clear(); }
-    Secret& operator=(Secret&& other) noexcept
+    BasicSecret() = default;
+    ~BasicSecret() { Wipe(); }
+    BasicSecret(const BasicSecret&) = delete;
+    BasicSecret& operator=(const BasicSecret&) = delete;
+    BasicSecret(BasicSecret&& other) noexcept : m_text(std::move(other.m_text)) { other.m_text.clear(); }
+    BasicSecret& operator=(BasicSecret&& other) noexcept
     {
         if (this != &other) {
             Wipe();
@@ -25,30 +28,32 @@ class Secret
     }
 
     // The text of a window (an edit box), read straight into the buffer.
-    static Secret FromWindow(HWND window)
+    static BasicSecret FromWindow(HWND window)
     {
-        Secret secret;
+        BasicSecret secret;
         const int length = ::GetWindowTextLengthA(window);
         secret.m_text.assign(static_cast<size_t>(length) + 1, '\0');
         ::GetWindowTextA(window, secret.m_text.data(), length + 1);
         return secret;
     }
     // For a command line: takes the bytes and wipes the caller's copy.
-    static Secret Take(char* text)
+    static BasicSecret Take(char* text)
     {
-        Secret secret;
-        if (text) {
-            const size_t length = strlen(text);
-            secret.m_text.assign(text, text + length);
-            ::SecureZeroMemory(text, length);
-        }
+        BasicSecret secret;
+        const size_t length = text ? strlen(text) : 0;
+        // The whole room, terminator included, taken before the first byte is
+        // copied: a buffer that grew afterwards would be freed unwiped.
+        secret.m_text.reserve(length + 1);
+        secret.m_text.assign(text, text + length);
         secret.m_text.push_back('\0');
+        if (text)
+            ::SecureZeroMemory(text, length);
         return secret;
     }
 
     bool IsEmpty() const { return m_text.empty() || m_text[0] == '\0'; }
     const char* get() const { return m_text.empty() ? "" : m_text.data(); }
-    bool Equals(const Secret& other) const { return strcmp(get(), other.get()) == 0; }
+    bool Equals(const BasicSecret& other) const { return strcmp(get(), other.get()) == 0; }
 
     void Wipe()
     {
@@ -58,5 +63,7 @@ class Secret
     }
 
   private:
-    std::vector<char> m_text;
+    std::vector<char, Allocator> m_text;
 };
+
+using Secret = BasicSecret<>;
