@@ -1,5 +1,6 @@
 // korvaldc install: the main window's install command, from options in place
 // of the form, with the same defaults, checks, SCM values and texts.
+#include "cli/AccountOption.h"
 #include "cli/Arguments.h"
 #include "cli/OptionWords.h"
 #include "cli/Output.h"
@@ -59,7 +60,8 @@ int RunInstall(const InstallRequest& request)
     install.name = request.name;
     install.displayName = request.displayGiven ? request.display : request.name;
     install.path = request.path;
-    install.account = request.account;
+    // Named as korvaldc set names it: a bare name is a local account.
+    install.account = request.account.empty() ? std::string() : AccountForScm(request.account);
     install.password = request.passwordStdin ? password.c_str() : nullptr;
     if (request.descriptionGiven)
         install.description = request.description;
@@ -75,5 +77,5 @@ int RunInstall(const InstallRequest& request)
     PrintLine(kInstalledText);
     if (result.delayedStartRefused)
         PrintError(kDelayedStartRefusedText);
-    return 0;
+    return install.account.empty() ? 0 : GrantLogonRightTo(install.account);
 }

@@ -248,6 +248,50 @@ TEST(Install, AccountAndPasswordFromStandardInput)
     }
 }
 
+// The account is named and granted its logon right as korvaldc set does it:
+// a bare name is a local account. The LSA calls are real under Wine.
+TEST(Install, AccountIsTakenAsSetTakesIt)
+{
+    char user[256] = {};
+    DWORD userSize = sizeof(user);
+    ASSERT_TRUE(::GetUserNameA(user, &userSize));
+    const std::string local = std::string(".\\") + user;
+    const std::string granted = "The account " + local + " has been granted the Log On As A Service right.";
+    const struct {
+        std::string typed, held;
+        std::vector<std::string> lines;
+    } cases[] = {
+        {user, local, {granted}},
+        {local, local, {granted}},
+        {"NT AUTHORITY\\LocalService", "NT AUTHORITY\\LocalService", {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        support::ServiceCleanup cleanup;
+        const std::string installed = cleanup.Add(support::UniqueName("KvIa"));
+        const cli::Run install = cli::Korvaldc(
+            {"install", installed, kSvchost, "--account", c.typed, "--password-stdin"}, cli::Input::Text, "\r\n");
+        ASSERT_EQ(0u, install.exitCode) << install.err;
+        std::vector<std::string> lines = {kInstalled};
+        lines.insert(lines.end(), c.lines.begin(), c.lines.end());
+        EXPECT_EQ(lines, install.OutLines());
+        EXPECT_EQ("", install.err);
+        std::string account;
+        EXPECT_TRUE(support::ReadString(installed, "ObjectName", account));
+        EXPECT_EQ(c.held, account);
+
+        // korvaldc set, given the same name, holds and says the same.
+        const std::string changed = cleanup.Add(support::UniqueName("KvIs"));
+        ASSERT_TRUE(support::CreateService(changed, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+        const cli::Run set =
+            cli::Korvaldc({"set", changed, "account", c.typed, "--password-stdin"}, cli::Input::Text, "\r\n");
+        ASSERT_EQ(0u, set.exitCode) << set.err;
+        EXPECT_EQ(c.lines, set.OutLines());
+        EXPECT_TRUE(support::ReadString(changed, "ObjectName", account));
+        EXPECT_EQ(c.held, account);
+    }
+}
+
 TEST(Uninstall, MarksForDeletionAndReportsTheWindowsTexts)
 {
     support::ServiceCleanup cleanup;
