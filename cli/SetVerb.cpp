@@ -7,14 +7,14 @@
 #include "cli/RecoveryWords.h"
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
-#include "services/AccountRights.h"
-#include "services/ConfigMessages.h"
-#include "services/ConfigRules.h"
-#include "services/ControlMessages.h"
-#include "services/DependencyList.h"
-#include "services/HostedSettings.h"
-#include "services/ServiceConfig.h"
-#include "services/ServicePath.h"
+#include "services/scm/AccountRights.h"
+#include "services/commands/ConfigMessages.h"
+#include "services/scm/ConfigRules.h"
+#include "services/commands/ControlMessages.h"
+#include "services/scm/DependencyList.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/ServiceConfig.h"
+#include "services/scm/ServicePath.h"
 
 namespace
 {
