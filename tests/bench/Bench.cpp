@@ -40,7 +40,7 @@
 #include "properties/PropertiesDlg.h"
 #include "services/scm/ServiceConfig.h"
 #include "services/audit/Audit.h"
-#include "services/scm/ServiceList.h"
+#include "services/listbox/ServiceListBox.h"
 
 namespace
 {
