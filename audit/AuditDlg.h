@@ -3,7 +3,7 @@
 // list, what to do about the selected one, and Fix for an unquoted path.
 #include "framework/Dialog.h"
 #include "res/resource.h"
-#include "services/Audit.h"
+#include "services/audit/Audit.h"
 
 class CAuditDlg : public CDialog
 {

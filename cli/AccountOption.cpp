@@ -1,9 +1,9 @@
 #include "cli/AccountOption.h"
 
 #include "cli/Output.h"
-#include "services/AccountRights.h"
-#include "services/ConfigMessages.h"
-#include "services/ConfigRules.h"
+#include "services/scm/AccountRights.h"
+#include "services/commands/ConfigMessages.h"
+#include "services/scm/ConfigRules.h"
 
 std::string AccountForScm(const std::string& typed)
 {

@@ -3,7 +3,7 @@
 
 #include "cli/Output.h"
 #include "cli/Verbs.h"
-#include "services/Audit.h"
+#include "services/audit/Audit.h"
 
 namespace
 {

@@ -9,12 +9,12 @@
 #include "cli/Output.h"
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
-#include "services/ConfigMessages.h"
-#include "services/ControlMessages.h"
-#include "services/HostedSettings.h"
-#include "services/ServiceConfig.h"
-#include "services/ServicePath.h"
-#include "services/ServiceProgram.h"
+#include "services/commands/ConfigMessages.h"
+#include "services/commands/ControlMessages.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/ServiceConfig.h"
+#include "services/scm/ServicePath.h"
+#include "services/hosting/ServiceProgram.h"
 
 namespace
 {

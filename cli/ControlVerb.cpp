@@ -3,8 +3,8 @@
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "cli/Verbs.h"
-#include "services/ControlMessages.h"
-#include "services/ServiceCommands.h"
+#include "services/commands/ControlMessages.h"
+#include "services/commands/ServiceCommands.h"
 
 int RunControl(const ControlRequest& request)
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/HostedSettings.h"
+#include "services/hosting/HostedSettings.h"
 
 // The fields that change the hosted program's settings, as the usage lists
 // them: "app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay".

@@ -6,11 +6,11 @@
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "cli/Verbs.h"
-#include "services/DependencyList.h"
-#include "services/InstallMessages.h"
-#include "services/ServiceCommands.h"
-#include "services/ServicePath.h"
-#include "services/ServiceProgram.h"
+#include "services/scm/DependencyList.h"
+#include "services/commands/InstallMessages.h"
+#include "services/commands/ServiceCommands.h"
+#include "services/scm/ServicePath.h"
+#include "services/hosting/ServiceProgram.h"
 
 int RunInstall(const InstallRequest& request)
 {

@@ -3,8 +3,8 @@
 
 #include "cli/Output.h"
 #include "cli/Verbs.h"
-#include "services/InstallMessages.h"
-#include "services/ServiceList.h"
+#include "services/commands/InstallMessages.h"
+#include "services/scm/ServiceList.h"
 
 int RunList(bool json)
 {

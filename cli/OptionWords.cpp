@@ -1,6 +1,6 @@
 #include "cli/OptionWords.h"
 
-#include "services/ServiceParameters.h"
+#include "services/scm/ServiceParameters.h"
 
 namespace
 {

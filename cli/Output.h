@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "services/ErrorText.h"
+#include "services/commands/ErrorText.h"
 
 // Text from the ANSI code page (the SCM's and the registry's) as UTF-8, which
 // a JSON document is made of.

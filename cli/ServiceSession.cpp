@@ -2,8 +2,8 @@
 
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
-#include "services/InstallMessages.h"
-#include "services/ServiceCommands.h"
+#include "services/commands/InstallMessages.h"
+#include "services/commands/ServiceCommands.h"
 
 DWORD OpenScm(DWORD access, platform::ScHandle& scManager)
 {

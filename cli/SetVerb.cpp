@@ -1,6 +1,5 @@
 // korvaldc set: one item of an installed service's configuration, written as
 // the properties window writes it (only what changed, item by item).
-#include "cli/AccountOption.h"
 #include "cli/Arguments.h"
 #include "cli/HostedWords.h"
 #include "cli/OptionWords.h"
@@ -8,13 +7,13 @@
 #include "cli/RecoveryWords.h"
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
-#include "services/ConfigMessages.h"
-#include "services/ConfigRules.h"
-#include "services/ControlMessages.h"
-#include "services/DependencyList.h"
-#include "services/HostedSettings.h"
-#include "services/ServiceConfig.h"
-#include "services/ServicePath.h"
+#include "services/commands/ConfigMessages.h"
+#include "services/scm/ConfigRules.h"
+#include "services/commands/ControlMessages.h"
+#include "services/scm/DependencyList.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/ServiceConfig.h"
+#include "services/scm/ServicePath.h"
 
 namespace
 {
@@ -91,7 +90,7 @@ const Field kFieldTable[] = {
      }},
     {"account", true,
      [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
-         desired.account = AccountForScm(v[0]);
+         desired.account = AccountNameForScm(AccountKindOf(v[0]), v[0]);
          return Change{};
      }},
     {"depend", false,
@@ -205,7 +204,12 @@ int RunSet(const SetRequest& request)
                                                  ? std::string(kDelayedStartNotSupported)
                                                  : std::string(ConfigPartName(part)) + ": " + kNotSupportedNote);
     }
-    if (request.field == "account" && result.Wrote(ConfigPart::Base))
-        return GrantLogonRightTo(desired.account);
+    if (request.field == "account" && AccountKindOf(desired.account) == AccountKind::Named &&
+        result.Wrote(ConfigPart::Base)) {
+        const DWORD granted = GrantServiceLogonRight(desired.account);
+        if (granted != ERROR_SUCCESS)
+            return Fail(granted, LogonRightFailedText(desired.account.c_str(), granted).str());
+        PrintLine(LogonRightGrantedText(desired.account.c_str()).str());
+    }
     return 0;
 }

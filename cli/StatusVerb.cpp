@@ -6,8 +6,8 @@
 #include "cli/Output.h"
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
-#include "services/ControlMessages.h"
-#include "services/ServiceState.h"
+#include "services/commands/ControlMessages.h"
+#include "services/scm/ServiceState.h"
 
 namespace
 {

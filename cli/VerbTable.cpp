@@ -10,7 +10,7 @@
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
 #include "host/HostService.h"
-#include "services/AuditRules.h"
+#include "services/audit/AuditRules.h"
 
 namespace
 {

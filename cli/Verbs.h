@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/ServiceCommands.h"
+#include "services/commands/ServiceCommands.h"
 
 int RunList(bool json);
 int RunStatus(const std::string& name, bool json);

@@ -1,11 +1,11 @@
 #include "control/ServiceControlDlg.h"
 
-#include "services/ControlMessages.h"
-#include "services/ServiceState.h"
+#include "services/commands/ControlMessages.h"
+#include "services/scm/ServiceState.h"
 #include "framework/DataExchange.h"
 #include "framework/MessageBox.h"
 #include "platform/Scm.h"
-#include "services/ServiceCommands.h"
+#include "services/commands/ServiceCommands.h"
 
 SERVICE_STATUS g_ServiceStatus = {};
 

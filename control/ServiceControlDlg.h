@@ -3,7 +3,7 @@
 // starts, stops, pauses or continues it. The caller owns both handles.
 #include "framework/Dialog.h"
 #include "res/resource.h"
-#include "services/ServiceCommands.h"
+#include "services/commands/ServiceCommands.h"
 
 // The status the last query of the control window read; all zero at start.
 extern SERVICE_STATUS g_ServiceStatus;

@@ -2,11 +2,11 @@
 
 #include <vector>
 
-#include "services/DependencyList.h"
+#include "services/scm/DependencyList.h"
 #include "framework/DataExchange.h"
 #include "framework/MessageBox.h"
 #include "framework/SystemMessage.h"
-#include "services/ServiceList.h"
+#include "services/listbox/ServiceListBox.h"
 #include "platform/Registry.h"
 
 namespace

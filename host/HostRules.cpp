@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "services/HostedSettings.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace host
 {

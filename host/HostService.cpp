@@ -11,7 +11,7 @@
 #include "host/HostRules.h"
 #include "host/HostedProgram.h"
 #include "platform/Scm.h"
-#include "services/HostedSettings.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace host
 {

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "host/OutputLog.h"
-#include "services/HostedSettings.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace host
 {

@@ -3,7 +3,7 @@
 #include "control/ServiceControlWindow.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
-#include "services/ServiceCommands.h"
+#include "services/commands/ServiceCommands.h"
 
 void CInstallerDlg::OnControl()
 {

@@ -4,12 +4,12 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "installer/InstallerDlg.h"
-#include "services/InstallMessages.h"
-#include "services/ServiceCommands.h"
-#include "services/ServiceList.h"
-#include "services/ServiceParameters.h"
-#include "services/ServicePath.h"
-#include "services/ServiceProgram.h"
+#include "services/commands/InstallMessages.h"
+#include "services/commands/ServiceCommands.h"
+#include "services/listbox/ServiceListBox.h"
+#include "services/scm/ServiceParameters.h"
+#include "services/scm/ServicePath.h"
+#include "services/hosting/ServiceProgram.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
-#include "services/ServiceList.h"
+#include "services/listbox/ServiceListBox.h"
 
 CInstallerDlg::CInstallerDlg(CWnd* parent)
     : CDialog(IDD_INSTALLER, parent), m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME)))

@@ -3,8 +3,8 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "properties/PropertiesWindow.h"
-#include "services/ServiceCommands.h"
-#include "services/ServiceConfig.h"
+#include "services/commands/ServiceCommands.h"
+#include "services/scm/ServiceConfig.h"
 
 void CInstallerDlg::OnProperties()
 {

@@ -8,11 +8,11 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "platform/Scm.h"
-#include "services/AccountRights.h"
-#include "services/ConfigMessages.h"
-#include "services/HostedSettings.h"
-#include "services/ServicePath.h"
-#include "services/ServiceState.h"
+#include "services/scm/AccountRights.h"
+#include "services/commands/ConfigMessages.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/ServicePath.h"
+#include "services/scm/ServiceState.h"
 
 namespace
 {

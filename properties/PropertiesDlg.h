@@ -7,7 +7,7 @@
 #include "framework/Dialog.h"
 #include "properties/PropertiesForm.h"
 #include "res/resource.h"
-#include "services/ServiceConfig.h"
+#include "services/scm/ServiceConfig.h"
 
 class CPropertiesDlg : public CDialog
 {

@@ -1,7 +1,7 @@
 #include "properties/PropertiesForm.h"
 
-#include "services/ServicePath.h"
-#include "services/ServiceParameters.h"
+#include "services/scm/ServicePath.h"
+#include "services/scm/ServiceParameters.h"
 
 namespace
 {

@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "services/ConfigRules.h"
-#include "services/HostedSettings.h"
-#include "services/ServiceConfig.h"
+#include "services/scm/ConfigRules.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/ServiceConfig.h"
 
 // The group of a hosted service: every hosted value in its text form (see
 // hosted::Value), by its registry name, as stored (unexpanded; empty for a

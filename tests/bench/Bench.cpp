@@ -38,9 +38,9 @@
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "properties/PropertiesDlg.h"
-#include "services/ServiceConfig.h"
-#include "services/Audit.h"
-#include "services/ServiceList.h"
+#include "services/scm/ServiceConfig.h"
+#include "services/audit/Audit.h"
+#include "services/listbox/ServiceListBox.h"
 
 namespace
 {

@@ -18,8 +18,8 @@
 #include <string>
 #include <vector>
 
-#include "services/HostedInstall.h"
-#include "services/HostedSettings.h"
+#include "services/hosting/HostedInstall.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace
 {

@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Korvaldc.h"
-#include "services/Audit.h"
+#include "services/audit/Audit.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 
 #include "cli/Korvaldc.h"
 #include "support/TestService.h"
-#include "services/ServiceList.h"
+#include "services/scm/ServiceList.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <string>
 
-#include "services/DependencyList.h"
+#include "services/scm/DependencyList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

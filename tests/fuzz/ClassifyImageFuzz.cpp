@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "services/ServiceProgram.h"
+#include "services/hosting/ServiceProgram.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "services/CommandLine.h"
+#include "services/scm/CommandLine.h"
 
 namespace
 {

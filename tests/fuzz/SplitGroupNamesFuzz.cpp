@@ -5,7 +5,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "services/DependencyList.h"
+#include "services/scm/DependencyList.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {

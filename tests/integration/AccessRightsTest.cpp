@@ -11,10 +11,10 @@
 #include "integration/Harness.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
-#include "services/Audit.h"
-#include "services/ScmQueries.h"
-#include "services/ServiceConfig.h"
-#include "services/ServiceList.h"
+#include "services/audit/Audit.h"
+#include "services/scm/ScmQueries.h"
+#include "services/scm/ServiceConfig.h"
+#include "services/scm/ServiceList.h"
 
 namespace
 {

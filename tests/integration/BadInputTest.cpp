@@ -17,7 +17,7 @@
 #include "dependencies/DependenciesDlg.h"
 #include "support/LinkHandler.h"
 #include "support/TestService.h"
-#include "services/InstallMessages.h"
+#include "services/commands/InstallMessages.h"
 #include "installer/InstallerDlg.h"
 #include "integration/Controls.h"
 #include "integration/Harness.h"

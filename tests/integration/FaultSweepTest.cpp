@@ -28,22 +28,22 @@
 #include <vector>
 
 #include "about/LinkOpener.h"
-#include "services/ControlMessages.h"
+#include "services/commands/ControlMessages.h"
 #include "control/ServiceControlDlg.h"
 #include "dependencies/DependenciesDlg.h"
 #include "support/LinkHandler.h"
 #include "support/TestService.h"
 #include "framework/SystemMessage.h"
 #include "framework/WaitCursor.h"
-#include "services/InstallMessages.h"
+#include "services/commands/InstallMessages.h"
 #include "installer/InstallerDlg.h"
-#include "services/ServiceList.h"
+#include "services/listbox/ServiceListBox.h"
 #include "integration/Controls.h"
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 #include "platform/Lsa.h"
 #include "properties/PropertiesDlg.h"
-#include "services/ConfigMessages.h"
+#include "services/commands/ConfigMessages.h"
 
 namespace
 {

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "integration/Harness.h"
-#include "services/HostedInstall.h"
-#include "services/HostedSettings.h"
+#include "services/hosting/HostedInstall.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace
 {

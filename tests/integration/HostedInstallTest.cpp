@@ -7,9 +7,9 @@
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 #include "platform/Scm.h"
-#include "services/HostedInstall.h"
-#include "services/HostedSettings.h"
-#include "services/InstallMessages.h"
+#include "services/hosting/HostedInstall.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/commands/InstallMessages.h"
 
 namespace
 {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "integration/Harness.h"
-#include "services/HostedSettings.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace
 {

@@ -13,7 +13,7 @@
 #include "integration/PropertiesHarness.h"
 #include "integration/WindowRunner.h"
 #include "platform/Lsa.h"
-#include "services/ConfigMessages.h"
+#include "services/commands/ConfigMessages.h"
 
 namespace
 {

@@ -14,9 +14,9 @@
 #include "integration/PropertiesHarness.h"
 #include "integration/TemplateReader.h"
 #include "platform/Scm.h"
-#include "services/ConfigMessages.h"
-#include "services/HostedInstall.h"
-#include "services/HostedSettings.h"
+#include "services/commands/ConfigMessages.h"
+#include "services/hosting/HostedInstall.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace
 {

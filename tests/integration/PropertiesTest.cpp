@@ -12,8 +12,8 @@
 #include "integration/WindowRunner.h"
 #include "platform/Lsa.h"
 #include "platform/Scm.h"
-#include "services/ConfigMessages.h"
-#include "services/ControlMessages.h"
+#include "services/commands/ConfigMessages.h"
+#include "services/commands/ControlMessages.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "support/Names.h"
 #include "support/Scm.h"
 #include "platform/Scm.h"
-#include "services/ScmQueries.h"
+#include "services/scm/ScmQueries.h"
 
 namespace
 {

@@ -9,7 +9,7 @@
 #include "support/Names.h"
 #include "support/Scm.h"
 #include "platform/Faults.h"
-#include "services/ServiceCommands.h"
+#include "services/commands/ServiceCommands.h"
 
 namespace
 {

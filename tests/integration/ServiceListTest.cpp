@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "services/ServiceList.h"
+#include "services/listbox/ServiceListBox.h"
 #include "integration/Harness.h"
 
 namespace

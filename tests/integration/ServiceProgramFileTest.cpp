@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "integration/Harness.h"
-#include "services/ServiceProgram.h"
+#include "services/hosting/ServiceProgram.h"
 
 namespace
 {

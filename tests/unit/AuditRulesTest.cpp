@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "services/AuditRules.h"
-#include "services/CommandLine.h"
+#include "services/audit/AuditRules.h"
+#include "services/scm/CommandLine.h"
 
 namespace
 {

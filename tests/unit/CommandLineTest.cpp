@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "services/CommandLine.h"
+#include "services/scm/CommandLine.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/ConfigRules.h"
+#include "services/scm/ConfigRules.h"
 
 namespace
 {

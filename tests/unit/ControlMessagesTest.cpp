@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/ControlMessages.h"
+#include "services/commands/ControlMessages.h"
 
 namespace
 {

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "services/DependencyList.h"
+#include "services/scm/DependencyList.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "host/HostRules.h"
-#include "services/HostedSettings.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "services/InstallMessages.h"
+#include "services/commands/InstallMessages.h"
 
 namespace
 {

@@ -4,9 +4,9 @@
 
 #include "cli/OptionWords.h"
 #include "cli/Output.h"
-#include "services/ControlMessages.h"
-#include "services/DependencyList.h"
-#include "services/InstallMessages.h"
+#include "services/commands/ControlMessages.h"
+#include "services/scm/DependencyList.h"
+#include "services/commands/InstallMessages.h"
 
 namespace
 {

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "services/Secret.h"
+#include "services/scm/Secret.h"
 
 namespace
 {

@@ -1,8 +1,8 @@
 // The pure rules of the shared commands.
 #include <gtest/gtest.h>
 
-#include "services/ErrorText.h"
-#include "services/ServiceCommands.h"
+#include "services/commands/ErrorText.h"
+#include "services/commands/ServiceCommands.h"
 
 namespace
 {

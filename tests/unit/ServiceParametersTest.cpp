@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/ServiceParameters.h"
+#include "services/scm/ServiceParameters.h"
 
 namespace
 {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "services/ServicePath.h"
+#include "services/scm/ServicePath.h"
 
 namespace
 {

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "services/ServiceProgram.h"
+#include "services/hosting/ServiceProgram.h"
 
 namespace
 {

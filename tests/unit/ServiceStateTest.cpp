@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "services/ServiceState.h"
+#include "services/scm/ServiceState.h"
 
 namespace
 {

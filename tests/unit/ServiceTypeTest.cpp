@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include "services/ServiceType.h"
+#include "services/scm/ServiceType.h"
 
 namespace
 {

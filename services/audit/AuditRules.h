@@ -1,0 +1,100 @@
+#pragma once
+// The rules of the security audit, over plain values: where a driver's file
+// lies, who besides administrators may write a file or a folder, and what each
+// finding weighs and asks the administrator to do. How Windows reads a
+// service's command line is services/scm/CommandLine.h.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace audit
+{
+
+enum class Finding {
+    UnquotedPath,
+    WritableExecutable,
+    WritableFolder,
+    MissingExecutable,
+    InteractiveSystem,
+    NotReadable,
+};
+
+enum class Severity { High, Medium, Low };
+
+// "unquoted-path", "writable-executable", ... ("not-readable" for a row the
+// audit could not read).
+const char* FindingCode(Finding finding);
+// "high", "medium", "low".
+const char* SeverityName(Severity severity);
+
+// A driver's ImagePath as a file path: "\SystemRoot\x" and a relative
+// "System32\x" under systemRoot, "\??\C:\x" as "C:\x".
+std::string DriverFilePath(const std::string& imagePath, const std::string& systemRoot);
+
+// The folder that holds path ("C:\A" for "C:\A\b.exe", "C:\" for "C:\b.exe");
+// empty when the path names no folder.
+std::string FolderOf(const std::string& path);
+
+// Drivers run in the kernel; a Win32 service runs as Local System when its
+// account is empty or names Local System.
+bool RunsAsSystem(DWORD serviceType, const std::string& account);
+
+// What the non-administrators of a machine (Everyone, Authenticated Users,
+// Users, Interactive) may do to a file or folder under its descriptor.
+struct Access {
+    bool readable = false;        // the descriptor could be taken apart
+    ACCESS_MASK granted = 0;      // after generic mapping, denies and order
+    std::vector<std::string> who; // names of the groups whose entries grant a write right
+};
+
+// The rights that let a user replace or change a file: write, append, delete,
+// change its DACL or its owner.
+const ACCESS_MASK kFileWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE | WRITE_DAC | WRITE_OWNER;
+// The same for a folder: create files or folders in it, delete what it holds or
+// the folder itself, change its DACL or its owner.
+const ACCESS_MASK kFolderWriteRights =
+    FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
+
+// The access check for a token holding the four well-known groups: generic
+// rights mapped as for files and folders, entries taken in their order (deny
+// entries first in a canonical DACL, inherited ones after the object's own),
+// inherit-only entries skipped; no DACL grants everything, an empty one
+// nothing. The owner may always change the DACL. writeRights selects which
+// granted rights make a group appear in `who`.
+Access CheckNonAdminAccess(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK writeRights);
+// True when the access grants any of the rights.
+inline bool Grants(const Access& access, ACCESS_MASK rights)
+{
+    return (access.granted & rights) != 0;
+}
+
+// The severity of a finding: unquotedWritable tells whether a folder where a
+// tried-first file would go is writable; runsAsSystem whose account runs it.
+Severity SeverityOf(Finding finding, bool runsAsSystem, bool unquotedWritable);
+
+// One line of the audit.
+struct Row {
+    std::string service;
+    Finding finding = Finding::NotReadable;
+    Severity severity = Severity::Low;
+    std::string path;    // the command line, file or folder the finding is about
+    std::string account; // the service's account as configured
+    std::string who;     // the groups that may write ("Everyone and Users")
+    std::string reason;  // for a row that could not be read: the system's text
+};
+
+// Names joined for a sentence: "Users", "Everyone and Users", "A, B and C".
+std::string JoinNames(const std::vector<std::string>& names);
+
+// What the list shows in its Finding column.
+std::string FindingText(const Row& row);
+// What the administrator should do about the row.
+std::string AdviceText(const Row& row);
+// Only an unquoted command line is mended by the program itself.
+bool IsFixable(const Row& row);
+
+// High first, then by service (case does not matter), then by finding and path.
+void SortRows(std::vector<Row>& rows);
+
+} // namespace audit

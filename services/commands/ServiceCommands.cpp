@@ -1,0 +1,251 @@
+#include "services/commands/ServiceCommands.h"
+
+#include "platform/Scm.h"
+#include "services/commands/ControlMessages.h"
+#include "services/commands/InstallMessages.h"
+#include "services/scm/ServiceParameters.h"
+#include "services/scm/ServicePath.h"
+
+namespace
+{
+const DWORD kPollMs = 200;
+
+CommandResult Failed(CommandStep step, DWORD error)
+{
+    CommandResult result;
+    result.step = step;
+    result.error = error;
+    return result;
+}
+
+// The answers of a system that has no delayed start (Wine answers 87 to setting it).
+bool MeansNoDelayedStart(DWORD error)
+{
+    return error == ERROR_INVALID_LEVEL || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED;
+}
+
+// The items written after the creation; a failure takes the service back, so
+// that a failed install leaves nothing behind.
+void WriteAfterCreation(const InstallServiceRequest& request, SC_HANDLE service, InstallServiceResult& result)
+{
+    if (request.description) {
+        std::string text = *request.description;
+        SERVICE_DESCRIPTIONA description = {&text[0]};
+        if (!platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DESCRIPTION, &description)) {
+            const DWORD error = ::GetLastError();
+            platform::DeleteService(service);
+            result.step = CommandStep::Description;
+            result.error = error;
+            return;
+        }
+    }
+    if (request.delayedStart) {
+        SERVICE_DELAYED_AUTO_START_INFO delayed = {TRUE};
+        if (!platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed)) {
+            const DWORD error = ::GetLastError();
+            if (!MeansNoDelayedStart(error)) {
+                platform::DeleteService(service);
+                result.step = CommandStep::DelayedStart;
+                result.error = error;
+                return;
+            }
+            result.delayedStartRefused = true;
+        }
+    }
+}
+
+DWORD TargetState(ControlAction action)
+{
+    switch (action) {
+    case ControlAction::Start: return SERVICE_RUNNING;
+    case ControlAction::Stop: return SERVICE_STOPPED;
+    case ControlAction::Pause: return SERVICE_PAUSED;
+    case ControlAction::Continue: return SERVICE_RUNNING;
+    }
+    return SERVICE_RUNNING;
+}
+
+DWORD ControlCode(ControlAction action)
+{
+    switch (action) {
+    case ControlAction::Stop: return SERVICE_CONTROL_STOP;
+    case ControlAction::Pause: return SERVICE_CONTROL_PAUSE;
+    case ControlAction::Continue: return SERVICE_CONTROL_CONTINUE;
+    case ControlAction::Start: break;
+    }
+    return 0;
+}
+
+CString ActionErrorText(ControlAction action, DWORD error)
+{
+    return action == ControlAction::Start ? StartServiceErrorText(error) : ControlServiceErrorText(error);
+}
+} // namespace
+
+bool NeedsHostedQuestion(const ProgramCommand& command)
+{
+    const ProgramKind kind = ClassifyProgramFile(command.program.c_str());
+    return kind == ProgramKind::NotServiceProgram || kind == ProgramKind::BatchFile;
+}
+
+CommandResult OpenScmFor(CommandHandles& handles, DWORD access)
+{
+    if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, access)))
+        return Failed(CommandStep::OpenScm, ::GetLastError());
+    return {};
+}
+
+CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, DWORD scmAccess, DWORD serviceAccess)
+{
+    const CommandResult opened = OpenScmFor(handles, scmAccess);
+    if (!opened.Succeeded())
+        return opened;
+    if (!handles.SetService(platform::OpenServiceA(handles.ScManager(), name.c_str(), serviceAccess)))
+        return Failed(CommandStep::OpenService, ::GetLastError());
+    return {};
+}
+
+CString ServiceOpenErrorText(const CommandResult& result)
+{
+    return result.step == CommandStep::OpenScm ? CString(kScmOpenErrorText) : OpenServiceErrorText(result.error);
+}
+
+InstallServiceResult InstallService(const InstallServiceRequest& request, CommandHandles& handles)
+{
+    InstallServiceResult result;
+    const CommandResult opened = OpenScmFor(handles, GENERIC_WRITE);
+    if (!opened.Succeeded()) {
+        static_cast<CommandResult&>(result) = opened;
+        return result;
+    }
+    const char* dependencies = request.dependencies ? request.dependencies() : nullptr;
+
+    if (request.hosted) {
+        HostedServiceForm form;
+        form.name = request.name;
+        form.displayName = request.displayName;
+        form.serviceType = request.serviceType;
+        form.startType = request.startType;
+        form.errorControl = request.errorControl;
+        form.dependencies = dependencies;
+        form.program = request.hosted->program;
+        form.arguments = request.hosted->arguments;
+        result.hosted = InstallHostedService(handles.ScManager(), form, HostProgramPath());
+        if (result.hosted.step != HostedInstallStep::Done) {
+            result.step = result.hosted.step == HostedInstallStep::CreateService ? CommandStep::CreateService
+                                                                                 : CommandStep::HostedSettings;
+            result.error = result.hosted.error;
+            return result;
+        }
+        // The hosted install has closed its handle; only more items need one.
+        if (!request.description && !request.delayedStart)
+            return result;
+        if (!handles.SetService(platform::OpenServiceA(handles.ScManager(), request.name.c_str(), kServiceAccess))) {
+            result.step = CommandStep::OpenService;
+            result.error = ::GetLastError();
+            return result;
+        }
+    } else {
+        const CString path = ServicePathForScm(request.path.c_str(), request.serviceType, IsExistingFile);
+        SC_HANDLE created = platform::CreateServiceA(
+            handles.ScManager(), request.name.c_str(), request.displayName.c_str(), kServiceAccess, request.serviceType,
+            request.startType, request.errorControl, path, "", nullptr, dependencies,
+            request.account.empty() ? nullptr : request.account.c_str(), request.password);
+        const DWORD createError = created ? ERROR_SUCCESS : ::GetLastError();
+        if (!handles.SetService(created)) {
+            result.step = CommandStep::CreateService;
+            result.error = createError;
+            return result;
+        }
+    }
+    WriteAfterCreation(request, handles.Service(), result);
+    return result;
+}
+
+CString InstallErrorText(const InstallServiceResult& result)
+{
+    switch (result.step) {
+    case CommandStep::OpenScm: return kScmOpenErrorText;
+    case CommandStep::CreateService: return CreationErrorText(result.error);
+    case CommandStep::HostedSettings: return HostedInstallErrorText(result.hosted);
+    case CommandStep::OpenService: return OpeningErrorText(result.error);
+    case CommandStep::Description: return InstallChangeErrorText("Description", result.error);
+    case CommandStep::DelayedStart: return InstallChangeErrorText("Start type", result.error);
+    default: return CString();
+    }
+}
+
+CommandResult UninstallService(const std::string& name, CommandHandles& handles)
+{
+    const CommandResult opened = OpenServiceFor(handles, name, GENERIC_WRITE, kServiceAccess);
+    if (!opened.Succeeded())
+        return opened;
+    if (!platform::DeleteService(handles.Service()))
+        return Failed(CommandStep::DeleteService, ::GetLastError());
+    return {};
+}
+
+CString UninstallErrorText(const CommandResult& result)
+{
+    switch (result.step) {
+    case CommandStep::OpenScm: return kScmOpenErrorText;
+    case CommandStep::OpenService: return OpeningErrorText(result.error);
+    case CommandStep::DeleteService: return DeletionErrorText(result.error);
+    default: return CString();
+    }
+}
+
+DWORD ControlAccess(ControlAction action)
+{
+    switch (action) {
+    case ControlAction::Start: return SERVICE_START | SERVICE_QUERY_STATUS;
+    case ControlAction::Stop: return SERVICE_STOP | SERVICE_QUERY_STATUS;
+    case ControlAction::Pause:
+    case ControlAction::Continue: return SERVICE_PAUSE_CONTINUE | SERVICE_QUERY_STATUS;
+    }
+    return SERVICE_QUERY_STATUS;
+}
+
+CommandResult SendServiceAction(SC_HANDLE service, ControlAction action, const char* parameter, SERVICE_STATUS* answer)
+{
+    if (action == ControlAction::Start) {
+        LPCSTR arguments[1] = {parameter};
+        if (!platform::StartServiceA(service, 1, arguments))
+            return Failed(CommandStep::StartService, ::GetLastError());
+        return {};
+    }
+    if (!platform::ControlService(service, ControlCode(action), answer))
+        return Failed(CommandStep::ControlService, ::GetLastError());
+    return {};
+}
+
+CommandResult WaitForAction(SC_HANDLE service, ControlAction action, unsigned seconds)
+{
+    const DWORD target = TargetState(action);
+    const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
+    for (;;) {
+        SERVICE_STATUS status = {};
+        if (!platform::QueryServiceStatus(service, &status))
+            return Failed(CommandStep::QueryStatus, ::GetLastError());
+        if (status.dwCurrentState == target)
+            return {};
+        if (target == SERVICE_RUNNING && status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != NO_ERROR)
+            return Failed(CommandStep::Wait, status.dwWin32ExitCode);
+        if (::GetTickCount64() >= deadline)
+            return Failed(CommandStep::Wait, ERROR_SERVICE_REQUEST_TIMEOUT);
+        ::Sleep(kPollMs);
+    }
+}
+
+CString ControlErrorText(ControlAction action, const CommandResult& result)
+{
+    switch (result.step) {
+    case CommandStep::OpenScm:
+    case CommandStep::OpenService: return ServiceOpenErrorText(result);
+    case CommandStep::StartService:
+    case CommandStep::ControlService:
+    case CommandStep::Wait: return ActionErrorText(action, result.error);
+    case CommandStep::QueryStatus: return kStatusQueryErrorText;
+    default: return CString();
+    }
+}

@@ -1,0 +1,99 @@
+#pragma once
+// Install, uninstall and control: the work of the main window's and the
+// control window's commands and of korvaldc's verbs, in one place. Each
+// routine takes what to do and returns the step that failed with its Win32
+// error; the caller asks its own questions before and tells the outcome after
+// (a message box, or a line and an exit code).
+#include <windows.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "framework/String.h"
+#include "services/commands/CommandHandles.h"
+#include "services/hosting/HostedInstall.h"
+#include "services/hosting/ServiceProgram.h"
+#include "services/scm/ServiceType.h"
+
+// The call a command stopped at; Done when it did all it had to.
+enum class CommandStep {
+    Done,
+    OpenScm,
+    OpenService,
+    CreateService,
+    HostedSettings, // writing the host's settings of a hosted install
+    Description,
+    DelayedStart,
+    DeleteService,
+    StartService,
+    ControlService,
+    QueryStatus,
+    Wait, // the service did not reach the state in time, or its start failed
+};
+
+struct CommandResult {
+    CommandStep step = CommandStep::Done;
+    DWORD error = ERROR_SUCCESS;
+    bool Succeeded() const { return step == CommandStep::Done; }
+};
+
+// Whether installing this program as it is calls for the hosted question: an
+// executable that never talks to the SCM, or a batch file.
+bool NeedsHostedQuestion(const ProgramCommand& command);
+
+// Opens the SCM (this machine's active database) into `handles`.
+CommandResult OpenScmFor(CommandHandles& handles, DWORD access);
+// Opens the SCM, then the service, into `handles`.
+CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, DWORD scmAccess, DWORD serviceAccess);
+// What the user is told when that opening failed, for the commands that hand
+// the service to a window (control, properties) and korvaldc's verbs.
+CString ServiceOpenErrorText(const CommandResult& result);
+
+struct InstallServiceRequest {
+    std::string name;
+    std::string displayName;
+    std::string path; // as typed: an unquoted path with blanks is quoted when it names a file
+    DWORD serviceType = SERVICE_WIN32_OWN_PROCESS;
+    DWORD startType = SERVICE_DEMAND_START;
+    DWORD errorControl = SERVICE_ERROR_IGNORE;
+    bool delayedStart = false;      // with an automatic start
+    std::string account;            // empty: LocalSystem
+    const char* password = nullptr; // the caller's, which it wipes
+    std::optional<std::string> description;
+    // Set: the service is run by Korvald's host, and this is what it runs.
+    std::optional<ProgramCommand> hosted;
+    // Asked once the SCM is open, before the service is made (the main window
+    // opens its dependencies window there): the double-NUL list, or null.
+    std::function<const char*()> dependencies;
+};
+
+struct InstallServiceResult : CommandResult {
+    HostedInstallResult hosted;       // where a hosted install stopped
+    bool delayedStartRefused = false; // the system has no delayed start: automatic it is
+};
+
+// Opens the SCM for writing, creates the service (or the hosted service with
+// its settings) and writes the description and the delayed start. A failure
+// after the creation removes the service again.
+InstallServiceResult InstallService(const InstallServiceRequest& request, CommandHandles& handles);
+// What the user is told about a failed install.
+CString InstallErrorText(const InstallServiceResult& result);
+
+// Opens the service for writing and marks it for deletion.
+CommandResult UninstallService(const std::string& name, CommandHandles& handles);
+// What the user is told about a failed uninstall.
+CString UninstallErrorText(const CommandResult& result);
+
+enum class ControlAction { Start, Stop, Pause, Continue };
+
+// What a korvaldc verb asks of the service to do the action and watch it.
+DWORD ControlAccess(ControlAction action);
+// Starts the service with exactly one argument, `parameter` (even empty), or
+// sends it the action's control, the SCM's answer going to `answer`.
+CommandResult SendServiceAction(SC_HANDLE service, ControlAction action, const char* parameter, SERVICE_STATUS* answer);
+// Polls until the service is in the state the action aims at, for at most
+// `seconds`. A start that ends stopped with an exit code failed with that code.
+CommandResult WaitForAction(SC_HANDLE service, ControlAction action, unsigned seconds);
+// What the user is told about a failed control: the open, the call or the wait.
+CString ControlErrorText(ControlAction action, const CommandResult& result);

@@ -1,0 +1,112 @@
+#include "services/hosting/HostedInstall.h"
+
+#include "framework/SystemMessage.h"
+#include "platform/Registry.h"
+#include "platform/Scm.h"
+#include "services/commands/ErrorText.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/ScmQueries.h"
+#include "services/scm/ServiceParameters.h"
+
+namespace
+{
+bool IsBatchFile(const std::string& path)
+{
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || path.find_first_of("\\/", dot) != std::string::npos)
+        return false;
+    const std::string extension = path.substr(dot);
+    return lstrcmpiA(extension.c_str(), ".bat") == 0 || lstrcmpiA(extension.c_str(), ".cmd") == 0;
+}
+
+// Takes back a half-made install: the settings, then the service itself.
+void Undo(SC_HANDLE service, const std::string& name)
+{
+    const std::string key = ServiceKeyPath(name);
+    platform::RegKey serviceKey;
+    if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, serviceKey.put()) == ERROR_SUCCESS)
+        platform::RegDeleteTreeA(serviceKey.get(), "Parameters");
+    platform::DeleteService(service);
+}
+} // namespace
+
+const char* HostedInstallStepName(HostedInstallStep step)
+{
+    switch (step) {
+    case HostedInstallStep::Done: return "done";
+    case HostedInstallStep::CreateService: return "creating the service";
+    case HostedInstallStep::Parameters: return "creating its Parameters key";
+    case HostedInstallStep::Application: return "writing Application";
+    case HostedInstallStep::AppDirectory: return "writing AppDirectory";
+    case HostedInstallStep::AppParameters: return "writing AppParameters";
+    }
+    return "?";
+}
+
+std::string HostProgramPath()
+{
+    HMODULE self = nullptr;
+    ::GetModuleHandleExA(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+                         reinterpret_cast<LPCSTR>(&HostProgramPath), &self);
+    std::string path(MAX_PATH, '\0');
+    for (;;) {
+        const DWORD length = ::GetModuleFileNameA(self, &path[0], static_cast<DWORD>(path.size()));
+        if (length == 0)
+            return "korvaldc.exe";
+        if (length < path.size()) {
+            path.resize(length);
+            break;
+        }
+        path.assign(path.size() * 2, '\0');
+    }
+    const std::string folder = hosted::FolderOf(path);
+    return folder.empty() ? "korvaldc.exe" : folder + (folder.back() == '\\' ? "" : "\\") + "korvaldc.exe";
+}
+
+std::string HostedImagePath(const std::string& hostPath)
+{
+    return "\"" + hostPath + "\" host";
+}
+
+HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServiceForm& form,
+                                         const std::string& hostPath)
+{
+    const DWORD type = SERVICE_WIN32_OWN_PROCESS | (form.serviceType & SERVICE_INTERACTIVE_PROCESS);
+    const std::string imagePath = HostedImagePath(hostPath);
+    platform::ScHandle service(platform::CreateServiceA(
+        scManager, form.name.c_str(), form.displayName.c_str(), kServiceAccess, type, form.startType, form.errorControl,
+        imagePath.c_str(), "", nullptr, form.dependencies, nullptr, nullptr));
+    if (!service)
+        return {HostedInstallStep::CreateService, ::GetLastError()};
+
+    std::string application = form.program;
+    std::string parameters = form.arguments;
+    if (IsBatchFile(form.program)) {
+        application = "%ComSpec%";
+        parameters = "/c \"" + form.program + "\"" + (form.arguments.empty() ? "" : " " + form.arguments);
+    }
+
+    HostedInstallResult result;
+    platform::RegKey key;
+    LONG code = hosted::OpenParameters(form.name, true, &key);
+    if (code != ERROR_SUCCESS)
+        result = {HostedInstallStep::Parameters, static_cast<DWORD>(code)};
+    else if ((code = hosted::WriteString(key.get(), hosted::kApplication, application)) != ERROR_SUCCESS)
+        result = {HostedInstallStep::Application, static_cast<DWORD>(code)};
+    else if ((code = hosted::WriteString(key.get(), hosted::kAppDirectory, hosted::FolderOf(form.program))) !=
+             ERROR_SUCCESS)
+        result = {HostedInstallStep::AppDirectory, static_cast<DWORD>(code)};
+    else if ((code = hosted::WriteString(key.get(), hosted::kAppParameters, parameters)) != ERROR_SUCCESS)
+        result = {HostedInstallStep::AppParameters, static_cast<DWORD>(code)};
+    key.reset();
+    if (result.step != HostedInstallStep::Done)
+        Undo(service.get(), form.name);
+    return result;
+}
+
+CString HostedInstallErrorText(const HostedInstallResult& result)
+{
+    return StepErrorText(CString("Error while installing the hosted service: ") + HostedInstallStepName(result.step) +
+                             " failed, so nothing was installed.",
+                         GetSystemErrorText(result.error));
+}

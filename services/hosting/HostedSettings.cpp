@@ -1,0 +1,535 @@
+#include "services/hosting/HostedSettings.h"
+
+#include <algorithm>
+#include <cstring>
+#include <iterator>
+
+#include "services/scm/CommandLine.h"
+#include "services/scm/ScmQueries.h"
+#include "services/scm/ServicePath.h"
+
+namespace hosted
+{
+
+const char kApplication[] = "Application";
+const char kAppDirectory[] = "AppDirectory";
+const char kAppParameters[] = "AppParameters";
+const char kAppStdout[] = "AppStdout";
+const char kAppStderr[] = "AppStderr";
+const char kAppRotateBytes[] = "AppRotateBytes";
+const char kAppRotateFiles[] = "AppRotateFiles";
+const char kAppEnvironmentExtra[] = "AppEnvironmentExtra";
+const char kAppExit[] = "AppExit";
+const char kAppRestartDelay[] = "AppRestartDelay";
+const char kAppThrottle[] = "AppThrottle";
+const char kAppStopMethodTimeout[] = "AppStopMethodTimeout";
+const char kAppEvents[] = "AppEvents";
+
+namespace
+{
+const char* const kExitNames[] = {"Restart", "Ignore", "Exit"};
+
+// The one table of the host's values. Reading, writing, `korvaldc set` and
+// `config`, their usage and the properties window's group all go over it.
+// Built on first use, so that a Settings made before main finds it.
+const std::vector<Value>& Table()
+{
+    static const std::vector<Value> values = {
+        {.name = kApplication,
+         .field = &Settings::application,
+         .required = true,
+         .what = "the program to run",
+         .word = "app",
+         .usage = "PROGRAM",
+         .label = "program",
+         .jsonKey = "app",
+         .shownEmpty = "(none)"},
+        // A missing folder is the program's: the one default that follows another value (ReadSettings).
+        {.name = kAppDirectory,
+         .field = &Settings::directory,
+         .word = "dir",
+         .usage = "FOLDER",
+         .label = "folder",
+         .jsonKey = "dir",
+         .shownEmpty = "(none)"},
+        {.name = kAppParameters,
+         .field = &Settings::parameters,
+         .word = "args",
+         .words = Words::Arguments,
+         .usage = "[--] ARGUMENT... (the program's own words, each one argument)",
+         .label = "arguments",
+         .jsonKey = "args",
+         .shownEmpty = "(none)"},
+        {.name = kAppStdout,
+         .field = &Settings::stdoutPath,
+         .word = "stdout",
+         .usage = "FILE",
+         .label = "stdout",
+         .jsonKey = "stdout",
+         .shownEmpty = "(none: discarded)"},
+        {.name = kAppStderr,
+         .field = &Settings::stderrPath,
+         .word = "stderr",
+         .usage = "FILE",
+         .label = "stderr",
+         .jsonKey = "stderr",
+         .shownEmpty = "(none: discarded)"},
+        {.name = kAppRotateBytes,
+         .type = REG_DWORD,
+         .field = &Settings::rotateBytes,
+         .defaultText = "0",
+         .word = "rotate-bytes",
+         .usage = "BYTES",
+         .unit = "bytes",
+         .label = "log rotation",
+         .shownEmpty = "never",
+         .shownBefore = "past ",
+         .shownAfter = " bytes"},
+        {.name = kAppRotateFiles, .type = REG_DWORD, .field = &Settings::rotateFiles, .defaultText = "5"},
+        {.name = kAppEnvironmentExtra, .type = REG_MULTI_SZ, .field = &Settings::environment},
+        {.name = kAppExit,
+         .type = REG_SZ,
+         .inSubkey = true,
+         .field = &Settings::exit,
+         .defaultText = "Restart",
+         .word = "exit",
+         .label = "exit",
+         .jsonKey = "exit"},
+        {.name = kAppRestartDelay,
+         .type = REG_DWORD,
+         .field = &Settings::restartDelay,
+         .defaultText = "0",
+         .word = "restart-delay",
+         .usage = "MS",
+         .unit = "milliseconds",
+         .label = "restart delay",
+         .shownAfter = " ms"},
+        {.name = kAppThrottle, .type = REG_DWORD, .field = &Settings::throttle, .defaultText = "1500"},
+        {.name = kAppStopMethodTimeout, .type = REG_DWORD, .field = &Settings::stopTimeout, .defaultText = "1500"},
+        {.name = kAppEvents, .field = &Settings::eventsPath},
+    };
+    return values;
+}
+
+// The value's type and bytes, however long; false when it is missing or cannot be read.
+bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data)
+{
+    DWORD size = 0;
+    LONG result = platform::RegQueryValueExA(key, name, nullptr, type, nullptr, &size);
+    // The value can grow between the two calls: ask again a few times.
+    for (int attempt = 0; attempt < 4 && result == ERROR_SUCCESS; ++attempt) {
+        data->assign(size + 2, 0);
+        DWORD got = size;
+        result = platform::RegQueryValueExA(key, name, nullptr, type, data->data(), &got);
+        if (result == ERROR_SUCCESS) {
+            data->resize(got);
+            return true;
+        }
+        if (result == ERROR_MORE_DATA) {
+            size = got > size ? got : size * 2 + 64;
+            result = ERROR_SUCCESS;
+        }
+    }
+    return false;
+}
+
+std::string Expand(const std::string& text)
+{
+    if (text.find('%') == std::string::npos)
+        return text;
+    std::string expanded(text.size() + 64, '\0');
+    for (int attempt = 0; attempt < 4; ++attempt) {
+        const DWORD needed =
+            ::ExpandEnvironmentStringsA(text.c_str(), &expanded[0], static_cast<DWORD>(expanded.size()));
+        if (needed == 0)
+            return text;
+        if (needed <= expanded.size()) {
+            expanded.resize(needed - 1);
+            return expanded;
+        }
+        expanded.assign(needed, '\0');
+    }
+    return text;
+}
+
+bool IsString(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ;
+}
+
+// "A, B or C".
+std::string Alternatives(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (size_t i = 0; i < names.size(); ++i)
+        text += (i == 0 ? "" : i + 1 == names.size() ? " or " : ", ") + names[i];
+    return text;
+}
+
+// As the host uses them (expanded) or as stored, for editing.
+enum class Reading { Used, Stored };
+
+// Reads one value into `settings`; a value present but unusable leaves the
+// default and adds a problem.
+void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* settings)
+{
+    platform::RegKey subkey;
+    HKEY key = parameters;
+    const char* name = value.name;
+    if (value.inSubkey) {
+        if (platform::RegOpenKeyExA(parameters, value.name, 0, KEY_QUERY_VALUE, subkey.put()) != ERROR_SUCCESS)
+            return;
+        key = subkey.get();
+        name = nullptr;
+    }
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (!ReadRaw(key, name, &type, &data))
+        return;
+    const std::string valueName = value.name;
+    const char* text = reinterpret_cast<const char*>(data.data());
+    switch (value.kind()) {
+    case Kind::Text:
+        if (!IsString(type)) {
+            settings->problems.push_back(valueName + " is not a string value; ignored");
+            return;
+        }
+        settings->*std::get<std::string Settings::*>(value.field) =
+            reading == Reading::Used ? Expand(std::string(text, strnlen(text, data.size())))
+                                     : std::string(text, strnlen(text, data.size()));
+        return;
+    case Kind::Number:
+        if (type != REG_DWORD || data.size() != sizeof(DWORD)) {
+            settings->problems.push_back(valueName + " is not a DWORD value; the default " + TextOf(value, *settings) +
+                                         " is used");
+            return;
+        }
+        memcpy(&(settings->*std::get<DWORD Settings::*>(value.field)), data.data(), sizeof(DWORD));
+        return;
+    case Kind::List: {
+        if (type != REG_MULTI_SZ && !IsString(type)) {
+            settings->problems.push_back(valueName + " is not a list of strings; ignored");
+            return;
+        }
+        std::vector<std::string>& entries = settings->*std::get<std::vector<std::string> Settings::*>(value.field);
+        size_t at = 0;
+        while (at < data.size()) {
+            const size_t length = strnlen(text + at, data.size() - at);
+            if (length > 0) {
+                const std::string entry(text + at, length);
+                entries.push_back(reading == Reading::Used ? Expand(entry) : entry);
+            }
+            at += length + 1;
+        }
+        return;
+    }
+    case Kind::Choice: {
+        if (!IsString(type)) {
+            settings->problems.push_back(valueName + " is not a string value; ignored");
+            return;
+        }
+        const std::string choice = Expand(std::string(text, strnlen(text, data.size())));
+        if (!choice.empty() && !SetText(value, choice, settings))
+            settings->problems.push_back(valueName + " \"" + choice + "\" is not " + Alternatives(ChoiceNames(value)) +
+                                         "; " + value.defaultText + " is used");
+        return;
+    }
+    }
+}
+
+LONG ReadAll(const std::string& serviceName, Reading reading, Settings* settings)
+{
+    platform::RegKey key;
+    const LONG opened =
+        platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName).c_str(), 0, KEY_READ, key.put());
+    if (opened != ERROR_SUCCESS)
+        return opened;
+    for (const Value& value : Table())
+        ReadValue(key.get(), value, reading, settings);
+    return ERROR_SUCCESS;
+}
+
+} // namespace
+
+bool ParseNumber(const std::string& text, DWORD* value)
+{
+    if (text.empty())
+        return false;
+    unsigned long long number = 0;
+    for (char c : text) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+        if (number > MAXDWORD)
+            return false;
+    }
+    *value = static_cast<DWORD>(number);
+    return true;
+}
+
+namespace
+{
+size_t IndexOf(const Value& value)
+{
+    return static_cast<size_t>(&value - Table().data());
+}
+
+// Writes one value from its text form (already checked); an empty text removes it.
+LONG WriteValue(HKEY parameters, const Value& value, const std::string& text)
+{
+    platform::RegKey subkey;
+    HKEY key = parameters;
+    const char* name = value.name;
+    if (value.inSubkey) {
+        const LONG created = platform::RegCreateKeyExA(parameters, value.name, 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                                       subkey.put(), nullptr);
+        if (created != ERROR_SUCCESS)
+            return created;
+        key = subkey.get();
+        name = nullptr;
+    }
+    if (text.empty()) {
+        const LONG deleted = platform::RegDeleteValueA(key, name);
+        return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
+    }
+    Settings parsed;
+    SetText(value, text, &parsed);
+    switch (value.kind()) {
+    case Kind::Text:
+        return platform::RegSetValueExA(key, name, 0, value.type, reinterpret_cast<const BYTE*>(text.c_str()),
+                                        static_cast<DWORD>(text.size() + 1));
+    case Kind::Number: return WriteDword(key, name, parsed.*std::get<DWORD Settings::*>(value.field));
+    case Kind::List:
+        return WriteMultiString(key, name, parsed.*std::get<std::vector<std::string> Settings::*>(value.field));
+    case Kind::Choice: {
+        const std::string choice = TextOf(value, parsed);
+        return platform::RegSetValueExA(key, name, 0, value.type, reinterpret_cast<const BYTE*>(choice.c_str()),
+                                        static_cast<DWORD>(choice.size() + 1));
+    }
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+} // namespace
+
+bool ParseExitAction(const std::string& text, ExitAction* action)
+{
+    for (size_t i = 0; i < 3; ++i) {
+        if (lstrcmpiA(text.c_str(), kExitNames[i]) == 0) {
+            *action = static_cast<ExitAction>(i);
+            return true;
+        }
+    }
+    return false;
+}
+
+const char* ExitActionName(ExitAction action)
+{
+    return kExitNames[static_cast<size_t>(action)];
+}
+
+std::string ParametersKeyPath(const std::string& serviceName)
+{
+    return ServiceKeyPath(serviceName) + "\\Parameters";
+}
+
+std::string FolderOf(const std::string& path)
+{
+    const size_t slash = path.find_last_of("\\/");
+    if (slash == std::string::npos)
+        return std::string();
+    // "C:\prog.exe": the root keeps its backslash.
+    if (slash == 2 && path[1] == ':')
+        return path.substr(0, 3);
+    return path.substr(0, slash);
+}
+
+Settings::Settings()
+{
+    for (const Value& value : Table())
+        SetText(value, value.defaultText, this);
+}
+
+const std::vector<Value>& Values()
+{
+    return Table();
+}
+
+const Value* FindValue(const std::string& name)
+{
+    for (const Value& value : Table())
+        if (name == value.name)
+            return &value;
+    return nullptr;
+}
+
+const Value* FindWord(const std::string& word)
+{
+    for (const Value& value : Table())
+        if (value.word && word == value.word)
+            return &value;
+    return nullptr;
+}
+
+const std::vector<std::string>& ChoiceNames(const Value& value)
+{
+    static const std::vector<std::string> exitNames(std::begin(kExitNames), std::end(kExitNames));
+    static const std::vector<std::string> none;
+    return value.kind() == Kind::Choice ? exitNames : none;
+}
+
+std::string TextOf(const Value& value, const Settings& settings)
+{
+    switch (value.kind()) {
+    case Kind::Text: return settings.*std::get<std::string Settings::*>(value.field);
+    case Kind::Number: return std::to_string(settings.*std::get<DWORD Settings::*>(value.field));
+    case Kind::List: {
+        std::string text;
+        for (const std::string& entry : settings.*std::get<std::vector<std::string> Settings::*>(value.field))
+            text += (text.empty() ? "" : "\n") + entry;
+        return text;
+    }
+    case Kind::Choice: return ExitActionName(settings.*std::get<ExitAction Settings::*>(value.field));
+    }
+    return std::string();
+}
+
+bool SetText(const Value& value, const std::string& text, Settings* settings)
+{
+    switch (value.kind()) {
+    case Kind::Text: settings->*std::get<std::string Settings::*>(value.field) = text; return true;
+    case Kind::Number: return ParseNumber(text, &(settings->*std::get<DWORD Settings::*>(value.field)));
+    case Kind::List: {
+        std::vector<std::string> entries;
+        size_t at = 0;
+        while (at <= text.size()) {
+            const size_t end = std::min(text.find('\n', at), text.size());
+            if (end > at)
+                entries.push_back(text.substr(at, end - at));
+            at = end + 1;
+        }
+        settings->*std::get<std::vector<std::string> Settings::*>(value.field) = entries;
+        return true;
+    }
+    case Kind::Choice: return ParseExitAction(text, &(settings->*std::get<ExitAction Settings::*>(value.field)));
+    }
+    return false;
+}
+
+void SettingsChange::Set(const char* valueName, const std::string& text)
+{
+    const Value* value = FindValue(valueName);
+    if (!value)
+        return;
+    const size_t index = IndexOf(*value);
+    for (auto& entry : m_texts) {
+        if (entry.first == index) {
+            entry.second = text;
+            return;
+        }
+    }
+    m_texts.emplace_back(index, text);
+    std::sort(m_texts.begin(), m_texts.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
+const std::string* SettingsChange::Find(const char* valueName) const
+{
+    for (const auto& entry : m_texts)
+        if (lstrcmpiA(Table()[entry.first].name, valueName) == 0)
+            return &entry.second;
+    return nullptr;
+}
+
+std::vector<std::pair<const Value*, std::string>> SettingsChange::Entries() const
+{
+    std::vector<std::pair<const Value*, std::string>> entries;
+    for (const auto& entry : m_texts)
+        entries.emplace_back(&Table()[entry.first], entry.second);
+    return entries;
+}
+
+LONG ReadSettings(const std::string& serviceName, Settings* settings)
+{
+    const LONG read = ReadAll(serviceName, Reading::Used, settings);
+    if (read == ERROR_SUCCESS && settings->directory.empty())
+        settings->directory = FolderOf(settings->application);
+    return read;
+}
+
+bool IsHostedImagePath(const std::string& imagePath)
+{
+    return IsHostedCommandLine(ParseCommandLine(imagePath, kScmCommandLine, IsExistingFile));
+}
+
+LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* stored)
+{
+    // Problems are not reported here: the fields show what the host would use.
+    const LONG read = ReadAll(serviceName, Reading::Stored, stored);
+    stored->problems.clear();
+    return read;
+}
+
+LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& change, const char** failedValue)
+{
+    const auto fail = [failedValue](const char* name, LONG code) {
+        if (failedValue)
+            *failedValue = name;
+        return code;
+    };
+    const auto entries = change.Entries();
+    // Nothing is written of a change that cannot be written whole.
+    for (const auto& [value, text] : entries) {
+        Settings parsed;
+        if (text.empty() ? value->required : !SetText(*value, text, &parsed))
+            return fail(value->name, ERROR_INVALID_PARAMETER);
+    }
+    platform::RegKey key;
+    const LONG opened = OpenParameters(serviceName, true, &key);
+    if (opened != ERROR_SUCCESS)
+        return fail("Parameters", opened);
+    for (const auto& [value, text] : entries) {
+        const LONG written = WriteValue(key.get(), *value, text);
+        if (written != ERROR_SUCCESS)
+            return fail(value->name, written);
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key)
+{
+    const std::string path = ParametersKeyPath(serviceName);
+    if (!create)
+        return platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WRITE, key->put());
+    return platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
+                                     key->put(), nullptr);
+}
+
+LONG WriteString(HKEY parameters, const char* valueName, const std::string& value)
+{
+    return platform::RegSetValueExA(parameters, valueName, 0, REG_EXPAND_SZ,
+                                    reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+}
+
+LONG WriteDword(HKEY parameters, const char* valueName, DWORD value)
+{
+    return platform::RegSetValueExA(parameters, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
+                                    sizeof value);
+}
+
+LONG WriteMultiString(HKEY parameters, const char* valueName, const std::vector<std::string>& entries)
+{
+    std::string list;
+    for (const std::string& entry : entries) {
+        if (!entry.empty())
+            list.append(entry.c_str(), strnlen(entry.c_str(), entry.size())).push_back('\0');
+    }
+    list.push_back('\0');
+    return platform::RegSetValueExA(parameters, valueName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()),
+                                    static_cast<DWORD>(list.size()));
+}
+
+LONG WriteExitAction(HKEY parameters, ExitAction action)
+{
+    return WriteValue(parameters, *FindValue(kAppExit), ExitActionName(action));
+}
+
+} // namespace hosted

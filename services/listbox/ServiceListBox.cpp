@@ -1,0 +1,23 @@
+// The name box's filling, apart from the listing so that a program without
+// windows (korvaldc) links none of this.
+#include "services/listbox/ServiceListBox.h"
+
+#include "framework/MessageBox.h"
+#include "services/commands/InstallMessages.h"
+#include "services/scm/ServiceList.h"
+
+void FillServiceList(HWND comboBox)
+{
+    const ServiceListing listing = ListInstalledServices([](ServiceListEvent event, DWORD) {
+        switch (event) {
+        case ServiceListEvent::KeyNotOpened: AfxMessageBox("Error while opening.", 0); break;
+        case ServiceListEvent::KeyCreated: AfxMessageBox("Error.", 0); break;
+        case ServiceListEvent::ScmNotOpened: AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP); break;
+        }
+    });
+    if (!listing.complete)
+        return;
+    ::SendMessageA(comboBox, CB_RESETCONTENT, 0, 0);
+    for (const std::string& name : listing.names)
+        ::SendMessageA(comboBox, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.c_str()));
+}

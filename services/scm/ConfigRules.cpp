@@ -1,0 +1,189 @@
+#include "services/scm/ConfigRules.h"
+
+#include <cctype>
+#include <cstring>
+
+#include "services/scm/CommandLine.h"
+
+const char kLocalSystemAccount[] = "LocalSystem";
+const char kLocalServiceAccount[] = "NT AUTHORITY\\LocalService";
+const char kNetworkServiceAccount[] = "NT AUTHORITY\\NetworkService";
+
+namespace
+{
+struct StartRow {
+    DWORD startType;
+    bool delayed;
+};
+// By the list's index.
+const StartRow kStartRows[] = {{SERVICE_BOOT_START, false}, {SERVICE_SYSTEM_START, false}, {SERVICE_AUTO_START, false},
+                               {SERVICE_AUTO_START, true},  {SERVICE_DEMAND_START, false}, {SERVICE_DISABLED, false}};
+
+const DWORD kServiceTypes[] = {SERVICE_WIN32_OWN_PROCESS, SERVICE_WIN32_SHARE_PROCESS, SERVICE_KERNEL_DRIVER,
+                               SERVICE_FILE_SYSTEM_DRIVER};
+
+bool EqualNoCase(const std::string& a, const std::string& b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size(); ++i) {
+        if (std::toupper(static_cast<unsigned char>(a[i])) != std::toupper(static_cast<unsigned char>(b[i])))
+            return false;
+    }
+    return true;
+}
+
+std::string Trim(const std::string& text)
+{
+    const size_t first = text.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return std::string();
+    const size_t last = text.find_last_not_of(" \t");
+    return text.substr(first, last - first + 1);
+}
+} // namespace
+
+int StartTypeIndex(DWORD startType, bool delayed)
+{
+    if (startType != SERVICE_AUTO_START)
+        delayed = false;
+    for (size_t i = 0; i < sizeof(kStartRows) / sizeof(kStartRows[0]); ++i) {
+        if (kStartRows[i].startType == startType && kStartRows[i].delayed == delayed)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+bool StartTypeFromIndex(int index, DWORD* startType, bool* delayed)
+{
+    if (index < 0 || static_cast<size_t>(index) >= sizeof(kStartRows) / sizeof(kStartRows[0]))
+        return false;
+    *startType = kStartRows[index].startType;
+    *delayed = kStartRows[index].delayed;
+    return true;
+}
+
+int ServiceTypeIndex(DWORD serviceType)
+{
+    const DWORD base = serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
+    for (size_t i = 0; i < sizeof(kServiceTypes) / sizeof(kServiceTypes[0]); ++i) {
+        if (kServiceTypes[i] == base)
+            return static_cast<int>(i);
+    }
+    return -1;
+}
+
+int ErrorControlIndex(DWORD errorControl)
+{
+    return errorControl <= SERVICE_ERROR_CRITICAL ? static_cast<int>(errorControl) : -1;
+}
+
+AccountKind AccountKindOf(const std::string& account)
+{
+    if (account.empty() || EqualNoCase(account, kLocalSystemAccount) || EqualNoCase(account, ".\\LocalSystem"))
+        return AccountKind::LocalSystem;
+    if (EqualNoCase(account, kLocalServiceAccount))
+        return AccountKind::LocalService;
+    if (EqualNoCase(account, kNetworkServiceAccount))
+        return AccountKind::NetworkService;
+    return AccountKind::Named;
+}
+
+std::string AccountNameForScm(AccountKind kind, const std::string& typed)
+{
+    switch (kind) {
+    case AccountKind::LocalSystem: return kLocalSystemAccount;
+    case AccountKind::LocalService: return kLocalServiceAccount;
+    case AccountKind::NetworkService: return kNetworkServiceAccount;
+    case AccountKind::Named: break;
+    }
+    if (typed.find('\\') != std::string::npos || typed.find('@') != std::string::npos)
+        return typed;
+    return ".\\" + typed;
+}
+
+std::string AccountNameForLookup(const std::string& account)
+{
+    if (account.compare(0, 2, ".\\") == 0)
+        return account.substr(2);
+    return account;
+}
+
+bool ParseBoundedNumber(const std::string& text, DWORD max, DWORD* value)
+{
+    const std::string digits = Trim(text);
+    // Ten digits exceed every bound before they could overflow the sum below.
+    if (digits.empty() || digits.size() > 10)
+        return false;
+    unsigned long long number = 0;
+    for (char c : digits) {
+        if (c < '0' || c > '9')
+            return false;
+        number = number * 10 + static_cast<unsigned>(c - '0');
+    }
+    if (number > max)
+        return false;
+    *value = static_cast<DWORD>(number);
+    return true;
+}
+
+std::string JoinFailureCommand(const std::string& program, const std::string& parameters)
+{
+    return JoinCommandLine(program, parameters);
+}
+
+void SplitFailureCommand(const std::string& command, std::string* program, std::string* parameters)
+{
+    const CommandLine line = ParseCommandLine(command, kRecoveryCommandLine, nullptr);
+    *program = line.executable;
+    *parameters = line.rest;
+}
+
+std::vector<std::string> SplitMultiString(const char* list, size_t length)
+{
+    std::vector<std::string> entries;
+    size_t i = 0;
+    while (list && i < length && list[i] != '\0') {
+        size_t end = i;
+        while (end < length && list[end] != '\0')
+            ++end;
+        entries.emplace_back(list + i, end - i);
+        i = end + 1;
+    }
+    return entries;
+}
+
+std::string JoinMultiString(const std::vector<std::string>& entries)
+{
+    std::string list;
+    for (const std::string& entry : entries) {
+        if (entry.empty())
+            continue;
+        list += entry;
+        list += '\0';
+    }
+    list += '\0';
+    if (list.size() == 1)
+        list += '\0';
+    return list;
+}
+
+bool DependsOn(const std::vector<std::string>& dependOnService, const std::vector<std::string>& dependOnGroup,
+               const std::string& name, const std::string& group)
+{
+    for (const std::string& entry : dependOnService) {
+        if (!entry.empty() && entry[0] == SC_GROUP_IDENTIFIERA) {
+            if (!group.empty() && EqualNoCase(entry.substr(1), group))
+                return true;
+        } else if (EqualNoCase(entry, name)) {
+            return true;
+        }
+    }
+    if (group.empty())
+        return false;
+    for (const std::string& entry : dependOnGroup) {
+        if (EqualNoCase(entry, group))
+            return true;
+    }
+    return false;
+}

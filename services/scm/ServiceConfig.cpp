@@ -1,0 +1,317 @@
+#include "services/scm/ServiceConfig.h"
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "platform/Registry.h"
+#include "platform/Scm.h"
+#include "services/scm/ConfigRules.h"
+#include "services/scm/ScmQueries.h"
+#include "services/scm/ShutdownPrivilege.h"
+
+namespace
+{
+const DWORD kNameBufferSize = 256;
+// A dependency value longer than this is no list of names.
+const DWORD kMaxDependencyValueSize = 64 * 1024;
+
+std::string Text(const char* text)
+{
+    return text ? text : "";
+}
+
+// One QueryServiceConfig2A item into `item`, `take` reading the record.
+template <class T, class Take> void ReadItem(SC_HANDLE service, DWORD level, ConfigItem<T>& item, Take take)
+{
+    ScmRecord record;
+    const DWORD error = QueryConfig2(service, level, &record);
+    item = ConfigItem<T>();
+    if (error != ERROR_SUCCESS) {
+        item.state = IsNotSupportedAnswer(error) ? ItemState::NotSupported : ItemState::Failed;
+        item.error = error;
+        return;
+    }
+    item.state = ItemState::Read;
+    take(record, item.value);
+}
+} // namespace
+
+bool FailureActions::NeedsShutdownPrivilege() const
+{
+    return std::any_of(actions.begin(), actions.end(),
+                       [](const RecoveryAction& action) { return action.type == SC_ACTION_REBOOT; });
+}
+
+bool IsNotSupportedAnswer(DWORD error)
+{
+    return error == ERROR_INVALID_LEVEL || error == ERROR_INVALID_PARAMETER;
+}
+
+namespace
+{
+std::vector<std::string> ReadList(HKEY key, const char* value, std::vector<BYTE>& buffer);
+
+// The dependencies as the SCM keeps them in the service's key: the services,
+// then the groups with their "+".
+std::vector<std::string> RegistryDependencies(const std::string& name)
+{
+    std::vector<std::string> entries;
+    platform::RegKey key;
+    const std::string path = ServiceKeyPath(name);
+    if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        return entries;
+    std::vector<BYTE> buffer(4096);
+    entries = ReadList(key.get(), "DependOnService", buffer);
+    for (const std::string& group : ReadList(key.get(), "DependOnGroup", buffer))
+        entries.push_back(SC_GROUP_IDENTIFIERA + group);
+    return entries;
+}
+} // namespace
+
+DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config)
+{
+    ScmRecord queried;
+    const DWORD error = QueryConfig(service, &queried);
+    if (error != ERROR_SUCCESS)
+        return error;
+
+    const auto* record = &queried.As<QUERY_SERVICE_CONFIGA>();
+    ServiceConfig result;
+    result.serviceType = record->dwServiceType;
+    result.startType = record->dwStartType;
+    result.errorControl = record->dwErrorControl;
+    result.binaryPath = Text(record->lpBinaryPathName);
+    result.loadOrderGroup = Text(record->lpLoadOrderGroup);
+    result.tagId = record->dwTagId;
+    if (record->lpDependencies) {
+        result.dependencies =
+            SplitMultiString(record->lpDependencies, static_cast<size_t>(queried.End() - record->lpDependencies));
+    }
+    // Wine's QueryServiceConfig reports no dependencies at all; its registry has them.
+    if (result.dependencies.empty())
+        result.dependencies = RegistryDependencies(name);
+    result.account = Text(record->lpServiceStartName);
+    result.displayName = Text(record->lpDisplayName);
+
+    ReadItem(service, SERVICE_CONFIG_DESCRIPTION, result.description, [](const ScmRecord& data, std::string& value) {
+        value = Text(data.As<SERVICE_DESCRIPTIONA>().lpDescription);
+    });
+    ReadItem(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, result.delayedAutoStart,
+             [](const ScmRecord& data, bool& value) {
+                 value = data.As<SERVICE_DELAYED_AUTO_START_INFO>().fDelayedAutostart != FALSE;
+             });
+    ReadItem(service, SERVICE_CONFIG_FAILURE_ACTIONS, result.failureActions,
+             [](const ScmRecord& data, FailureActions& value) {
+                 const auto* record = &data.As<SERVICE_FAILURE_ACTIONSA>();
+                 value.resetPeriod = record->dwResetPeriod;
+                 value.rebootMessage = Text(record->lpRebootMsg);
+                 value.command = Text(record->lpCommand);
+                 for (DWORD i = 0; record->lpsaActions && i < record->cActions; ++i)
+                     value.actions.push_back({record->lpsaActions[i].Type, record->lpsaActions[i].Delay});
+             });
+    ReadItem(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, result.failureActionsOnNonCrashFailures,
+             [](const ScmRecord& data, bool& value) {
+                 value = data.As<SERVICE_FAILURE_ACTIONS_FLAG>().fFailureActionsOnNonCrashFailures != FALSE;
+             });
+    *config = std::move(result);
+    return ERROR_SUCCESS;
+}
+
+const char* ConfigPartName(ConfigPart part)
+{
+    switch (part) {
+    case ConfigPart::Base: return "the service's configuration";
+    case ConfigPart::Description: return "the description";
+    case ConfigPart::DelayedStart: return "the delayed start";
+    case ConfigPart::FailureActions: return "the recovery actions";
+    case ConfigPart::FailureActionsFlag: return "the actions for stops with errors";
+    }
+    return "";
+}
+
+bool WriteResult::Wrote(ConfigPart part) const
+{
+    return std::find(written.begin(), written.end(), part) != written.end();
+}
+
+bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceConfig& desired)
+{
+    switch (part) {
+    case ConfigPart::Base:
+        return current.serviceType != desired.serviceType || current.startType != desired.startType ||
+               current.errorControl != desired.errorControl || current.binaryPath != desired.binaryPath ||
+               current.loadOrderGroup != desired.loadOrderGroup || current.dependencies != desired.dependencies ||
+               current.account != desired.account || current.displayName != desired.displayName;
+    case ConfigPart::Description:
+        return desired.description.Available() && current.description.value != desired.description.value;
+    case ConfigPart::DelayedStart:
+        return desired.delayedAutoStart.Available() && current.delayedAutoStart.value != desired.delayedAutoStart.value;
+    case ConfigPart::FailureActions:
+        return desired.failureActions.Available() && !(current.failureActions.value == desired.failureActions.value);
+    case ConfigPart::FailureActionsFlag:
+        return desired.failureActionsOnNonCrashFailures.Available() &&
+               current.failureActionsOnNonCrashFailures.value != desired.failureActionsOnNonCrashFailures.value;
+    }
+    return false;
+}
+
+namespace
+{
+// The base fields that changed; the others go as "no change".
+BOOL ChangeBase(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired, const Secret* password)
+{
+    auto number = [](DWORD was, DWORD wanted) { return was == wanted ? SERVICE_NO_CHANGE : wanted; };
+    auto text = [](const std::string& was, const std::string& wanted) {
+        return was == wanted ? nullptr : wanted.c_str();
+    };
+    std::optional<std::string> dependencyList;
+    if (current.dependencies != desired.dependencies)
+        dependencyList = JoinMultiString(desired.dependencies);
+    const bool accountChanged = current.account != desired.account;
+    const char* secret = nullptr;
+    if (accountChanged && AccountKindOf(desired.account) != AccountKind::Named)
+        secret = "";
+    else if (password && !password->IsEmpty())
+        secret = password->get();
+    // The SCM takes a password only with its account.
+    const char* account = accountChanged || secret ? desired.account.c_str() : nullptr;
+    return platform::ChangeServiceConfigA(
+        service, number(current.serviceType, desired.serviceType), number(current.startType, desired.startType),
+        number(current.errorControl, desired.errorControl), text(current.binaryPath, desired.binaryPath),
+        text(current.loadOrderGroup, desired.loadOrderGroup), nullptr,
+        dependencyList ? dependencyList->c_str() : nullptr, account, secret,
+        text(current.displayName, desired.displayName));
+}
+
+BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& wanted)
+{
+    std::vector<SC_ACTION> actions;
+    for (const RecoveryAction& action : wanted.actions)
+        actions.push_back({action.type, action.delay});
+    SC_ACTION none{SC_ACTION_NONE, 0};
+    std::string command = wanted.command;
+    SERVICE_FAILURE_ACTIONSA info{};
+    info.dwResetPeriod = wanted.resetPeriod;
+    info.lpRebootMsg = nullptr; // kept as it is
+    info.lpCommand = &command[0];
+    info.cActions = static_cast<DWORD>(actions.size());
+    // Never null: a null list would leave the actions as they are.
+    info.lpsaActions = actions.empty() ? &none : actions.data();
+    if (!wanted.NeedsShutdownPrivilege())
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, &info);
+    const ShutdownPrivilege privilege;
+    return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, &info);
+}
+
+BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& desired)
+{
+    switch (part) {
+    case ConfigPart::Description: {
+        std::string description = desired.description.value;
+        SERVICE_DESCRIPTIONA info{&description[0]};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DESCRIPTION, &info);
+    }
+    case ConfigPart::DelayedStart: {
+        SERVICE_DELAYED_AUTO_START_INFO info{desired.delayedAutoStart.value ? TRUE : FALSE};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info);
+    }
+    case ConfigPart::FailureActions: return ChangeFailureActions(service, desired.failureActions.value);
+    case ConfigPart::FailureActionsFlag: {
+        SERVICE_FAILURE_ACTIONS_FLAG info{desired.failureActionsOnNonCrashFailures.value ? TRUE : FALSE};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &info);
+    }
+    case ConfigPart::Base: break;
+    }
+    return FALSE;
+}
+} // namespace
+
+WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
+                               const Secret* password)
+{
+    WriteResult result;
+    const bool newPassword = password && !password->IsEmpty();
+    if (PartChanged(ConfigPart::Base, current, desired) || newPassword) {
+        if (!ChangeBase(service, current, desired, password)) {
+            result.error = ::GetLastError();
+            result.failed = true;
+            result.failedPart = ConfigPart::Base;
+            return result;
+        }
+        result.written.push_back(ConfigPart::Base);
+    }
+    for (ConfigPart part : {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
+                            ConfigPart::FailureActionsFlag}) {
+        if (!PartChanged(part, current, desired))
+            continue;
+        if (ChangeExtended(service, part, desired)) {
+            result.written.push_back(part);
+            continue;
+        }
+        const DWORD error = ::GetLastError();
+        // Every system has descriptions: a refusal there is about the text.
+        if (IsNotSupportedAnswer(error) && part != ConfigPart::Description) {
+            result.unsupported.push_back(part);
+            result.unsupportedError = error;
+            continue;
+        }
+        result.failed = true;
+        result.failedPart = part;
+        result.error = error;
+        return result;
+    }
+    return result;
+}
+
+namespace
+{
+// A REG_MULTI_SZ value of the open key as its entries; none when it is missing or no list.
+std::vector<std::string> ReadList(HKEY key, const char* value, std::vector<BYTE>& buffer)
+{
+    DWORD type = 0;
+    DWORD size = static_cast<DWORD>(buffer.size());
+    LONG read = platform::RegQueryValueExA(key, value, nullptr, &type, buffer.data(), &size);
+    if (read == ERROR_MORE_DATA && size <= kMaxDependencyValueSize) {
+        buffer.assign(size, 0);
+        read = platform::RegQueryValueExA(key, value, nullptr, &type, buffer.data(), &size);
+    }
+    if (read != ERROR_SUCCESS || type != REG_MULTI_SZ)
+        return {};
+    return SplitMultiString(reinterpret_cast<const char*>(buffer.data()), std::min<size_t>(size, buffer.size()));
+}
+} // namespace
+
+DWORD FindDependents(const std::string& name, const std::string& group, std::vector<std::string>* dependents)
+{
+    dependents->clear();
+    platform::RegKey services;
+    const LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, KEY_READ, services.put());
+    if (opened != ERROR_SUCCESS)
+        return static_cast<DWORD>(opened);
+    DWORD subKeys = 0;
+    const LONG counted = platform::RegQueryInfoKeyA(services.get(), nullptr, nullptr, nullptr, &subKeys, nullptr,
+                                                    nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    if (counted != ERROR_SUCCESS)
+        return static_cast<DWORD>(counted);
+
+    std::vector<BYTE> buffer(4096);
+    for (DWORD index = 0; index < subKeys; ++index) {
+        char subKey[kNameBufferSize];
+        DWORD subKeySize = kNameBufferSize;
+        const LONG enumerated =
+            platform::RegEnumKeyExA(services.get(), index, subKey, &subKeySize, nullptr, nullptr, nullptr, nullptr);
+        if (enumerated == ERROR_NO_MORE_ITEMS)
+            break;
+        if (enumerated != ERROR_SUCCESS)
+            continue;
+        platform::RegKey key;
+        if (platform::RegOpenKeyExA(services.get(), subKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+            continue;
+        const std::vector<std::string> onServices = ReadList(key.get(), "DependOnService", buffer);
+        const std::vector<std::string> onGroups = ReadList(key.get(), "DependOnGroup", buffer);
+        if (lstrcmpiA(subKey, name.c_str()) != 0 && DependsOn(onServices, onGroups, name, group))
+            dependents->push_back(subKey);
+    }
+    return ERROR_SUCCESS;
+}

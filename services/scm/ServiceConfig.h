@@ -1,0 +1,114 @@
+#pragma once
+// A service's whole configuration as the SCM holds it: read in one go, and
+// written back item by item, only what changed, with a report of what was
+// written and what failed. Shared by the properties window and the command line.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "services/scm/Secret.h"
+
+// How an extended item stands after the read.
+enum class ItemState {
+    Read,         // the value is what the SCM holds
+    NotSupported, // the system has no such item (it answered ERROR_INVALID_LEVEL or 87)
+    Failed,       // the query failed otherwise; `error` holds the code
+};
+
+template <class T> struct ConfigItem {
+    ItemState state = ItemState::Failed;
+    DWORD error = 0;
+    T value{};
+    bool Available() const { return state == ItemState::Read; }
+};
+
+struct RecoveryAction {
+    SC_ACTION_TYPE type = SC_ACTION_NONE;
+    DWORD delay = 0; // ms
+    friend bool operator==(const RecoveryAction& a, const RecoveryAction& b)
+    {
+        return a.type == b.type && a.delay == b.delay;
+    }
+};
+
+struct FailureActions {
+    DWORD resetPeriod = 0; // seconds; INFINITE: the count is never reset
+    std::string rebootMessage;
+    std::string command;
+    std::vector<RecoveryAction> actions;
+    friend bool operator==(const FailureActions& a, const FailureActions& b)
+    {
+        return a.resetPeriod == b.resetPeriod && a.rebootMessage == b.rebootMessage && a.command == b.command &&
+               a.actions == b.actions;
+    }
+    bool NeedsShutdownPrivilege() const;
+};
+
+struct ServiceConfig {
+    // QueryServiceConfigA's record.
+    DWORD serviceType = 0;
+    DWORD startType = 0;
+    DWORD errorControl = 0;
+    std::string binaryPath;
+    std::string loadOrderGroup;
+    DWORD tagId = 0;
+    std::vector<std::string> dependencies; // group names with a leading "+"
+    std::string account;
+    std::string displayName;
+    // QueryServiceConfig2A's items.
+    ConfigItem<std::string> description;
+    ConfigItem<bool> delayedAutoStart;
+    ConfigItem<FailureActions> failureActions;
+    ConfigItem<bool> failureActionsOnNonCrashFailures;
+};
+
+// What viewing and changing a service needs: its configuration and state, and
+// SERVICE_START, which the SCM asks of a caller that sets a restart action.
+const DWORD kConfigAccess = SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS | SERVICE_START;
+
+// Whether the SCM's code says the system has no such item.
+bool IsNotSupportedAnswer(DWORD error);
+
+// Reads the whole configuration of the service `name` opened as `service`.
+// Returns ERROR_SUCCESS, or the code of the failed QueryServiceConfigA (then
+// nothing is read); an extended item that cannot be read gets its state and
+// code, and the rest is read all the same.
+DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config);
+
+// The items a write makes one call each for, in the order they are written.
+enum class ConfigPart { Base, Description, DelayedStart, FailureActions, FailureActionsFlag };
+// The item as a message names it ("the description"...).
+const char* ConfigPartName(ConfigPart part);
+
+struct WriteResult {
+    std::vector<ConfigPart> written;
+    // Items the system answered it has no such item for; the write went on.
+    std::vector<ConfigPart> unsupported;
+    DWORD unsupportedError = ERROR_SUCCESS;
+    // The item whose call failed otherwise, which ended the write; no item after it was tried.
+    bool failed = false;
+    ConfigPart failedPart = ConfigPart::Base;
+    DWORD error = ERROR_SUCCESS;
+
+    bool Wrote(ConfigPart part) const;
+};
+
+// Whether the item differs between the two configurations.
+bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceConfig& desired);
+
+// Writes what differs between `current` (as read) and `desired`: one
+// ChangeServiceConfigA for the base fields that changed (the others passed as
+// "no change"), then one ChangeServiceConfig2A per changed extended item.
+// `password` (may be null) goes with the base call when it is not empty; a
+// change to a built-in account sends the empty password. The first failure
+// that is not "not supported" ends the write. Restart-the-computer actions are
+// written with the shutdown privilege enabled for the call.
+WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
+                               const Secret* password);
+
+// The services that depend on `name` (of load-order group `group`, empty for
+// none) by name or through the group, from every service's DependOnService and
+// DependOnGroup in one pass over the Services key, in registry order. Returns
+// ERROR_SUCCESS or the code of the failed open or enumeration.
+DWORD FindDependents(const std::string& name, const std::string& group, std::vector<std::string>* dependents);
