@@ -1,5 +1,6 @@
 // korvaldc set: one item of an installed service's configuration, written as
 // the properties window writes it (only what changed, item by item).
+#include "cli/AccountOption.h"
 #include "cli/Arguments.h"
 #include "cli/HostedWords.h"
 #include "cli/OptionWords.h"
@@ -90,7 +91,7 @@ const Field kFieldTable[] = {
      }},
     {"account", true,
      [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
-         desired.account = AccountNameForScm(AccountKindOf(v[0]), v[0]);
+         desired.account = AccountForScm(v[0]);
          return Change{};
      }},
     {"depend", false,
@@ -204,12 +205,7 @@ int RunSet(const SetRequest& request)
                                                  ? std::string(kDelayedStartNotSupported)
                                                  : std::string(ConfigPartName(part)) + ": " + kNotSupportedNote);
     }
-    if (request.field == "account" && AccountKindOf(desired.account) == AccountKind::Named &&
-        result.Wrote(ConfigPart::Base)) {
-        const DWORD granted = GrantServiceLogonRight(desired.account);
-        if (granted != ERROR_SUCCESS)
-            return Fail(granted, LogonRightFailedText(desired.account.c_str(), granted).str());
-        PrintLine(LogonRightGrantedText(desired.account.c_str()).str());
-    }
+    if (request.field == "account" && result.Wrote(ConfigPart::Base))
+        return GrantLogonRightTo(desired.account);
     return 0;
 }
