@@ -5,12 +5,6 @@
 
 namespace host
 {
-namespace
-{
-// Event id of every line: the text says what happened.
-const DWORD kEventId = 1;
-} // namespace
-
 void HostEvents::Open(const std::string& serviceName)
 {
     std::lock_guard<std::mutex> hold(m_lock);
@@ -41,7 +35,7 @@ void HostEvents::Write(WORD type, const std::string& text)
     }
     if (m_source) {
         LPCSTR strings[] = {text.c_str()};
-        platform::ReportEventA(m_source.get(), type, 0, kEventId, nullptr, 1, 0, strings, nullptr);
+        platform::ReportEventA(m_source.get(), type, 0, kHostLineEventId, nullptr, 1, 0, strings, nullptr);
     }
 }
 

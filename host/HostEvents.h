@@ -11,6 +11,10 @@
 namespace host
 {
 
+// Event id of every line: the text says what happened. korvaldc.exe's message
+// table (res/HostMessages.mc) gives it the message "%1", the line itself.
+const DWORD kHostLineEventId = 1;
+
 class HostEvents
 {
   public:

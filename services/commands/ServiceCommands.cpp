@@ -3,6 +3,7 @@
 #include "platform/Scm.h"
 #include "services/commands/ControlMessages.h"
 #include "services/commands/InstallMessages.h"
+#include "services/hosting/HostEventSource.h"
 #include "services/scm/ServiceParameters.h"
 #include "services/scm/ServicePath.h"
 
@@ -182,6 +183,9 @@ CommandResult UninstallService(const std::string& name, CommandHandles& handles)
         return opened;
     if (!platform::DeleteService(handles.Service()))
         return Failed(CommandStep::DeleteService, ::GetLastError());
+    // The service is gone whatever becomes of its event log source: a source
+    // left behind costs nothing but a key.
+    RemoveHostEventSource(name);
     return {};
 }
 

@@ -80,7 +80,8 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
 // What the user is told about a failed install.
 CString InstallErrorText(const InstallServiceResult& result);
 
-// Opens the service for writing and marks it for deletion.
+// Opens the service for writing and marks it for deletion; then removes its
+// event log source when that is the host's.
 CommandResult UninstallService(const std::string& name, CommandHandles& handles);
 // What the user is told about a failed uninstall.
 CString UninstallErrorText(const CommandResult& result);

@@ -4,6 +4,7 @@
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "services/commands/ErrorText.h"
+#include "services/hosting/HostEventSource.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceParameters.h"
@@ -26,6 +27,7 @@ void Undo(SC_HANDLE service, const std::string& name)
     platform::RegKey serviceKey;
     if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, serviceKey.put()) == ERROR_SUCCESS)
         platform::RegDeleteTreeA(serviceKey.get(), "Parameters");
+    RemoveHostEventSource(name);
     platform::DeleteService(service);
 }
 } // namespace
@@ -39,6 +41,7 @@ const char* HostedInstallStepName(HostedInstallStep step)
     case HostedInstallStep::Application: return "writing Application";
     case HostedInstallStep::AppDirectory: return "writing AppDirectory";
     case HostedInstallStep::AppParameters: return "writing AppParameters";
+    case HostedInstallStep::EventSource: return "registering its event log source";
     }
     return "?";
 }
@@ -99,6 +102,9 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
     else if ((code = hosted::WriteString(key.get(), hosted::kAppParameters, parameters)) != ERROR_SUCCESS)
         result = {HostedInstallStep::AppParameters, static_cast<DWORD>(code)};
     key.reset();
+    if (result.step == HostedInstallStep::Done &&
+        (code = RegisterHostEventSource(form.name, hostPath)) != ERROR_SUCCESS)
+        result = {HostedInstallStep::EventSource, static_cast<DWORD>(code)};
     if (result.step != HostedInstallStep::Done)
         Undo(service.get(), form.name);
     return result;

@@ -19,7 +19,7 @@ struct HostedServiceForm {
 };
 
 // Where an install stopped; Done when it did not.
-enum class HostedInstallStep { Done, CreateService, Parameters, Application, AppDirectory, AppParameters };
+enum class HostedInstallStep { Done, CreateService, Parameters, Application, AppDirectory, AppParameters, EventSource };
 const char* HostedInstallStepName(HostedInstallStep step);
 
 struct HostedInstallResult {
@@ -34,7 +34,8 @@ std::string HostedImagePath(const std::string& hostPath);
 
 // Creates the service own-process with the hosted ImagePath and writes
 // Application, AppDirectory and AppParameters; a .bat or .cmd file runs as
-// %ComSpec% /c "<file>". A failing step removes what was made (settings and
+// %ComSpec% /c "<file>", then registers the service's event log source with
+// the host's messages. A failing step removes what was made (settings and
 // service) before returning.
 HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServiceForm& form,
                                          const std::string& hostPath);

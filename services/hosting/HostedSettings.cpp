@@ -111,7 +111,8 @@ const std::vector<Value>& Table()
     return values;
 }
 
-// The value's type and bytes, however long; false when it is missing or cannot be read.
+} // namespace
+
 bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data)
 {
     DWORD size = 0;
@@ -133,6 +134,8 @@ bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data)
     return false;
 }
 
+namespace
+{
 std::string Expand(const std::string& text)
 {
     if (text.find('%') == std::string::npos)

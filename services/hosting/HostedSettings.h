@@ -172,6 +172,9 @@ LONG WriteDword(HKEY parameters, const char* valueName, DWORD value);
 LONG WriteMultiString(HKEY parameters, const char* valueName, const std::vector<std::string>& entries);
 LONG WriteExitAction(HKEY parameters, ExitAction action);
 
+// A value's type and bytes, however long; false when it is missing or cannot be read.
+bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data);
+
 // The folder part of a path ("C:\dir" for "C:\dir\prog.exe"); empty when it has none.
 std::string FolderOf(const std::string& path);
 

@@ -3,12 +3,43 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/Korvaldc.h"
+#include "host/HostEvents.h"
+#include "services/hosting/HostEventSource.h"
 
 namespace
 {
 std::string Program()
 {
     return support::BinDir() + "\\kv_console.exe";
+}
+
+bool SourceExists(const std::string& name)
+{
+    HKEY key = nullptr;
+    const LONG opened = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(), 0, KEY_READ, &key);
+    if (key)
+        ::RegCloseKey(key);
+    return opened == ERROR_SUCCESS;
+}
+
+std::string SourceString(const std::string& name, const char* value)
+{
+    char data[1024] = {};
+    DWORD size = sizeof(data);
+    EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(), value,
+                                            RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, data, &size))
+        << value;
+    return data;
+}
+
+DWORD SourceDword(const std::string& name, const char* value)
+{
+    DWORD data = 0;
+    DWORD size = sizeof(data);
+    EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(), value,
+                                            RRF_RT_REG_DWORD, nullptr, &data, &size))
+        << value;
+    return data;
 }
 
 TEST(HostedInstall, AProgramThatIsNotAServiceNeedsTheScriptToChoose)
@@ -88,5 +119,58 @@ TEST(HostedInstall, HostedServicesRunKorvaldcHostWithTheProgramInParameters)
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER),
               cli::Korvaldc({"host", refused, Program(), "--account", ".\\someone"}).exitCode);
     EXPECT_FALSE(support::ServiceExists(refused));
+}
+
+// The host writes its lines to the Application log under the service's name:
+// that source names the korvaldc.exe the service runs, so that the Event Viewer
+// finds each line's message, and it goes when the service is uninstalled.
+TEST(HostedInstall, TheEventLogSourceNamesTheHostUntilUninstall)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvHe"));
+    const cli::Run install = cli::Korvaldc({"install", name, Program(), "--hosted"});
+    ASSERT_EQ(0u, install.exitCode) << install.err;
+    ASSERT_TRUE(SourceExists(name));
+    EXPECT_EQ(cli::KorvaldcPath(), SourceString(name, "EventMessageFile"));
+    EXPECT_EQ(static_cast<DWORD>(EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE),
+              SourceDword(name, "TypesSupported"));
+    const cli::Run uninstall = cli::Korvaldc({"uninstall", name});
+    ASSERT_EQ(0u, uninstall.exitCode) << uninstall.err;
+    EXPECT_FALSE(SourceExists(name));
+
+    // Another program's source of a service's name is not Korvald's to remove.
+    const std::string plain = cleanup.Add(support::UniqueName("KvHf"));
+    ASSERT_EQ(0u, cli::Korvaldc({"install", plain, Program(), "--not-hosted"}).exitCode);
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(plain).c_str(), 0, nullptr, 0,
+                                               KEY_SET_VALUE, nullptr, &key, nullptr));
+    const char other[] = "%SystemRoot%\\System32\\netmsg.dll";
+    ::RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(other), sizeof(other));
+    ::RegCloseKey(key);
+    ASSERT_EQ(0u, cli::Korvaldc({"uninstall", plain}).exitCode);
+    EXPECT_TRUE(SourceExists(plain));
+    EXPECT_EQ(other, SourceString(plain, "EventMessageFile"));
+    ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(plain).c_str());
+}
+
+// korvaldc.exe's message table has a message for each event id the host
+// writes: the line itself.
+TEST(HostedInstall, KorvaldcHoldsTheMessageOfEachEventTheHostWrites)
+{
+    const HMODULE module = ::LoadLibraryExA(cli::KorvaldcPath().c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+    ASSERT_NE(nullptr, module) << ::GetLastError();
+    for (const DWORD id : {host::kHostLineEventId}) {
+        SCOPED_TRACE(id);
+        const char line[] = "2026-12-16 10:00:00 Started kv_console.exe (process 42).";
+        const DWORD_PTR arguments[] = {reinterpret_cast<DWORD_PTR>(line)};
+        char* text = nullptr;
+        const DWORD length = ::FormatMessageA(
+            FORMAT_MESSAGE_FROM_HMODULE | FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_ARGUMENT_ARRAY, module, id, 0,
+            reinterpret_cast<char*>(&text), 0, reinterpret_cast<va_list*>(const_cast<DWORD_PTR*>(arguments)));
+        ASSERT_NE(0u, length) << "no message: error " << ::GetLastError();
+        EXPECT_EQ(line, std::string(text, length));
+        ::LocalFree(text);
+    }
+    ::FreeLibrary(module);
 }
 } // namespace

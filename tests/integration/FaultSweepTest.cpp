@@ -662,6 +662,12 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
             case Call::OpenSCManager: e.messages.push_back({kScmOpenFailed, kStop}); break;
             case Call::OpenService: e.messages.push_back({OpeningErrorText(error), kStop}); break;
             case Call::DeleteService: e.messages.push_back({DeletionErrorText(error), kStop}); break;
+            // Looking for the service's event log source comes after the
+            // deletion, and nothing there undoes it.
+            case Call::RegOpenKeyEx:
+                e.messages.push_back({kMarkedForDeletion, 0});
+                e.window = "window:open service:gone";
+                break;
             default: break;
             }
             return e;

@@ -7,6 +7,7 @@
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 #include "platform/Scm.h"
+#include "services/hosting/HostEventSource.h"
 #include "services/hosting/HostedInstall.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/commands/InstallMessages.h"
@@ -205,6 +206,9 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
         {"Application", platform::Call::RegSetValueEx, 1, HostedInstallStep::Application},
         {"AppDirectory", platform::Call::RegSetValueEx, 2, HostedInstallStep::AppDirectory},
         {"AppParameters", platform::Call::RegSetValueEx, 3, HostedInstallStep::AppParameters},
+        {"event log source", platform::Call::RegCreateKeyEx, 2, HostedInstallStep::EventSource},
+        {"EventMessageFile", platform::Call::RegSetValueEx, 4, HostedInstallStep::EventSource},
+        {"TypesSupported", platform::Call::RegSetValueEx, 5, HostedInstallStep::EventSource},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -218,6 +222,12 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
         EXPECT_EQ(expected, messages.Shown()[1].text);
         EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style);
         EXPECT_FALSE(Exists(form.name)) << "nothing is left behind";
+        HKEY source = nullptr;
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND,
+                  ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(form.name).c_str(), 0, KEY_READ, &source))
+            << "no event log source is left behind";
+        if (source)
+            ::RegCloseKey(source);
     }
     EXPECT_EQ("Error while installing the hosted service: writing AppDirectory failed, so nothing was "
               "installed.\rError type:\r\tAccess denied.\r\n",

@@ -1,0 +1,57 @@
+#include "services/hosting/HostEventSource.h"
+
+#include <vector>
+
+#include "platform/Registry.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/ScmQueries.h"
+
+namespace
+{
+const char kEventMessageFile[] = "EventMessageFile";
+const char kTypesSupported[] = "TypesSupported";
+const char kHostFileName[] = "korvaldc.exe";
+} // namespace
+
+std::string EventSourceKeyPath(const std::string& serviceName)
+{
+    return std::string(kServicesKeyPath) + "\\EventLog\\Application\\" + serviceName;
+}
+
+bool IsHostMessageFile(const std::string& messageFile)
+{
+    const size_t slash = messageFile.find_last_of("\\/");
+    const std::string fileName = slash == std::string::npos ? messageFile : messageFile.substr(slash + 1);
+    return lstrcmpiA(fileName.c_str(), kHostFileName) == 0;
+}
+
+LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath)
+{
+    platform::RegKey key;
+    LONG code = platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(serviceName).c_str(), 0, nullptr, 0,
+                                          KEY_SET_VALUE, nullptr, key.put(), nullptr);
+    if (code != ERROR_SUCCESS)
+        return code;
+    code = hosted::WriteString(key.get(), kEventMessageFile, hostPath);
+    if (code != ERROR_SUCCESS)
+        return code;
+    return hosted::WriteDword(key.get(), kTypesSupported,
+                              EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE);
+}
+
+void RemoveHostEventSource(const std::string& serviceName)
+{
+    const std::string path = EventSourceKeyPath(serviceName);
+    std::vector<BYTE> data;
+    {
+        platform::RegKey key;
+        if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+            return;
+        DWORD type = 0;
+        if (!hosted::ReadRaw(key.get(), kEventMessageFile, &type, &data) || (type != REG_SZ && type != REG_EXPAND_SZ))
+            return;
+    }
+    data.push_back(0);
+    if (IsHostMessageFile(reinterpret_cast<const char*>(data.data())))
+        platform::RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
+}

@@ -1,0 +1,22 @@
+#pragma once
+// The Application event log source of a hosted service: named after the
+// service (the host writes under that name), with korvaldc.exe's message table,
+// so that the Event Viewer shows the host's lines as they were written.
+#include <windows.h>
+
+#include <string>
+
+// "<Services key>\EventLog\Application\<service>", relative to HKLM.
+std::string EventSourceKeyPath(const std::string& serviceName);
+
+// True when a source's EventMessageFile is a korvaldc.exe, the host's (any
+// folder, any case): only such a source is Korvald's to remove.
+bool IsHostMessageFile(const std::string& messageFile);
+
+// Creates the source's key with EventMessageFile (the host program) and
+// TypesSupported (error, warning, information). Returns the registry code.
+LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath);
+
+// Removes the service's source when it is the host's; another program's
+// source of the same name is left alone, and a missing one is no failure.
+void RemoveHostEventSource(const std::string& serviceName);
