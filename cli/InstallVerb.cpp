@@ -75,6 +75,9 @@ int RunInstall(const InstallRequest& request)
     if (!result.Succeeded())
         return Fail(result.error, InstallErrorText(result).str());
     PrintLine(kInstalledText);
+    const std::string note = HostedInstallNote(result.hosted);
+    if (!note.empty())
+        PrintLine(note);
     if (result.delayedStartRefused)
         PrintError(kDelayedStartRefusedText);
     return install.account.empty() ? 0 : GrantLogonRightTo(install.account);

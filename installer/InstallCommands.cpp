@@ -79,12 +79,13 @@ void CInstallerDlg::OnInstall()
         AfxMessageBox(InstallErrorText(result), MB_ICONSTOP);
         return;
     }
-    OnInstalled();
+    OnInstalled(HostedInstallNote(result.hosted));
 }
 
-void CInstallerDlg::OnInstalled()
+void CInstallerDlg::OnInstalled(const std::string& note)
 {
-    AfxMessageBox(kInstalledText, MB_ICONINFORMATION);
+    AfxMessageBox(note.empty() ? CString(kInstalledText) : CString(kInstalledText) + "\r" + note.c_str(),
+                  MB_ICONINFORMATION);
     FillServiceList(GetDlgItem(IDC_SERVICE_NAME));
     const LRESULT found = ::SendDlgItemMessageA(m_hWnd, IDC_SERVICE_NAME, CB_FINDSTRING, static_cast<WPARAM>(-1),
                                                 reinterpret_cast<LPARAM>(m_strServiceName.GetString()));

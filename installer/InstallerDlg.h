@@ -1,6 +1,7 @@
 #pragma once
 // The main window: the form with a service's attributes and the commands.
 #include <memory>
+#include <string>
 
 #include "installer/InstanceGuard.h"
 #include "framework/Dialog.h"
@@ -56,6 +57,7 @@ class CInstallerDlg : public CDialog
     bool OnCommand(UINT id, UINT code) override;
 
   private:
-    // What follows any successful install.
-    void OnInstalled();
+    // What follows any successful install; a note, when not empty, is told on
+    // a line of its own after the success text.
+    void OnInstalled(const std::string& note);
 };

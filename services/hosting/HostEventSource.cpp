@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "services/hosting/HostFileRules.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/ScmQueries.h"
 
@@ -10,19 +11,11 @@ namespace
 {
 const char kEventMessageFile[] = "EventMessageFile";
 const char kTypesSupported[] = "TypesSupported";
-const char kHostFileName[] = "korvaldc.exe";
 } // namespace
 
 std::string EventSourceKeyPath(const std::string& serviceName)
 {
     return std::string(kServicesKeyPath) + "\\EventLog\\Application\\" + serviceName;
-}
-
-bool IsHostMessageFile(const std::string& messageFile)
-{
-    const size_t slash = messageFile.find_last_of("\\/");
-    const std::string fileName = slash == std::string::npos ? messageFile : messageFile.substr(slash + 1);
-    return lstrcmpiA(fileName.c_str(), kHostFileName) == 0;
 }
 
 LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath)

@@ -9,10 +9,6 @@
 // "<Services key>\EventLog\Application\<service>", relative to HKLM.
 std::string EventSourceKeyPath(const std::string& serviceName);
 
-// True when a source's EventMessageFile is a korvaldc.exe, the host's (any
-// folder, any case): only such a source is Korvald's to remove.
-bool IsHostMessageFile(const std::string& messageFile);
-
 // Creates the source's key with EventMessageFile (the host program) and
 // TypesSupported (error, warning, information). Returns the registry code.
 LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath);

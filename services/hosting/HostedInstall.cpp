@@ -3,6 +3,7 @@
 #include "framework/SystemMessage.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
+#include "services/audit/AuditRules.h"
 #include "services/commands/ErrorText.h"
 #include "services/hosting/HostEventSource.h"
 #include "services/hosting/HostedSettings.h"
@@ -36,12 +37,15 @@ const char* HostedInstallStepName(HostedInstallStep step)
 {
     switch (step) {
     case HostedInstallStep::Done: return "done";
+    case HostedInstallStep::CheckHost: return "checking the korvaldc.exe in the Program Files folder";
+    case HostedInstallStep::HostInUse: return "replacing the korvaldc.exe in the Program Files folder";
     case HostedInstallStep::CreateService: return "creating the service";
     case HostedInstallStep::Parameters: return "creating its Parameters key";
     case HostedInstallStep::Application: return "writing Application";
     case HostedInstallStep::AppDirectory: return "writing AppDirectory";
     case HostedInstallStep::AppParameters: return "writing AppParameters";
     case HostedInstallStep::EventSource: return "registering its event log source";
+    case HostedInstallStep::PlaceHost: return "copying korvaldc.exe to the Program Files folder";
     }
     return "?";
 }
@@ -74,13 +78,29 @@ std::string HostedImagePath(const std::string& hostPath)
 HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServiceForm& form,
                                          const std::string& hostPath)
 {
+    HostedInstallResult result;
+    result.host = PlanHost(hostPath);
+    if (result.host.error != ERROR_SUCCESS) {
+        result.step = HostedInstallStep::CheckHost;
+        result.error = result.host.error;
+        return result;
+    }
+    if (result.host.action == HostCopyAction::Refuse) {
+        result.step = HostedInstallStep::HostInUse;
+        result.error = ERROR_SHARING_VIOLATION;
+        return result;
+    }
+
     const DWORD type = SERVICE_WIN32_OWN_PROCESS | (form.serviceType & SERVICE_INTERACTIVE_PROCESS);
-    const std::string imagePath = HostedImagePath(hostPath);
+    const std::string imagePath = HostedImagePath(result.host.host);
     platform::ScHandle service(platform::CreateServiceA(
         scManager, form.name.c_str(), form.displayName.c_str(), kServiceAccess, type, form.startType, form.errorControl,
         imagePath.c_str(), "", nullptr, form.dependencies, nullptr, nullptr));
-    if (!service)
-        return {HostedInstallStep::CreateService, ::GetLastError()};
+    if (!service) {
+        result.step = HostedInstallStep::CreateService;
+        result.error = ::GetLastError();
+        return result;
+    }
 
     std::string application = form.program;
     std::string parameters = form.arguments;
@@ -89,22 +109,30 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
         parameters = "/c \"" + form.program + "\"" + (form.arguments.empty() ? "" : " " + form.arguments);
     }
 
-    HostedInstallResult result;
+    const auto failed = [&result](HostedInstallStep step, LONG code) {
+        result.step = step;
+        result.error = static_cast<DWORD>(code);
+    };
     platform::RegKey key;
     LONG code = hosted::OpenParameters(form.name, true, &key);
     if (code != ERROR_SUCCESS)
-        result = {HostedInstallStep::Parameters, static_cast<DWORD>(code)};
+        failed(HostedInstallStep::Parameters, code);
     else if ((code = hosted::WriteString(key.get(), hosted::kApplication, application)) != ERROR_SUCCESS)
-        result = {HostedInstallStep::Application, static_cast<DWORD>(code)};
+        failed(HostedInstallStep::Application, code);
     else if ((code = hosted::WriteString(key.get(), hosted::kAppDirectory, hosted::FolderOf(form.program))) !=
              ERROR_SUCCESS)
-        result = {HostedInstallStep::AppDirectory, static_cast<DWORD>(code)};
+        failed(HostedInstallStep::AppDirectory, code);
     else if ((code = hosted::WriteString(key.get(), hosted::kAppParameters, parameters)) != ERROR_SUCCESS)
-        result = {HostedInstallStep::AppParameters, static_cast<DWORD>(code)};
+        failed(HostedInstallStep::AppParameters, code);
     key.reset();
     if (result.step == HostedInstallStep::Done &&
-        (code = RegisterHostEventSource(form.name, hostPath)) != ERROR_SUCCESS)
-        result = {HostedInstallStep::EventSource, static_cast<DWORD>(code)};
+        (code = RegisterHostEventSource(form.name, result.host.host)) != ERROR_SUCCESS)
+        failed(HostedInstallStep::EventSource, code);
+    // Last, so that a failure before it copies nothing and its own failure
+    // has only the registry to take back.
+    DWORD placed = ERROR_SUCCESS;
+    if (result.step == HostedInstallStep::Done && (placed = PlaceHost(result.host)) != ERROR_SUCCESS)
+        failed(HostedInstallStep::PlaceHost, static_cast<LONG>(placed));
     if (result.step != HostedInstallStep::Done)
         Undo(service.get(), form.name);
     return result;
@@ -112,7 +140,18 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
 
 CString HostedInstallErrorText(const HostedInstallResult& result)
 {
+    if (result.step == HostedInstallStep::HostInUse)
+        return CString("Error while installing the hosted service: " + result.host.host +
+                       " is another version of korvaldc.exe, run by services that are not stopped: " +
+                       audit::JoinNames(result.host.users) + ". Stop them and install again; nothing was installed.");
     return StepErrorText(CString("Error while installing the hosted service: ") + HostedInstallStepName(result.step) +
                              " failed, so nothing was installed.",
                          GetSystemErrorText(result.error));
+}
+
+std::string HostedInstallNote(const HostedInstallResult& result)
+{
+    if (result.step != HostedInstallStep::Done)
+        return std::string();
+    return HostCopyText(result.host.action, result.host.source, result.host.host);
 }

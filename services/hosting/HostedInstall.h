@@ -6,6 +6,7 @@
 #include <string>
 
 #include "framework/String.h"
+#include "services/hosting/HostCopy.h"
 
 struct HostedServiceForm {
     std::string name;
@@ -19,12 +20,24 @@ struct HostedServiceForm {
 };
 
 // Where an install stopped; Done when it did not.
-enum class HostedInstallStep { Done, CreateService, Parameters, Application, AppDirectory, AppParameters, EventSource };
+enum class HostedInstallStep {
+    Done,
+    CheckHost, // looking at the korvaldc.exe the service is to run
+    HostInUse, // another korvaldc.exe is in the safe folder, run by services not stopped
+    CreateService,
+    Parameters,
+    Application,
+    AppDirectory,
+    AppParameters,
+    EventSource,
+    PlaceHost, // copying korvaldc.exe to the safe folder
+};
 const char* HostedInstallStepName(HostedInstallStep step);
 
 struct HostedInstallResult {
     HostedInstallStep step = HostedInstallStep::Done;
     DWORD error = ERROR_SUCCESS;
+    HostPlan host; // which korvaldc.exe the service runs, and why
 };
 
 // The host beside this program: "<folder of the running module>\korvaldc.exe".
@@ -35,11 +48,16 @@ std::string HostedImagePath(const std::string& hostPath);
 // Creates the service own-process with the hosted ImagePath and writes
 // Application, AppDirectory and AppParameters; a .bat or .cmd file runs as
 // %ComSpec% /c "<file>", then registers the service's event log source with
-// the host's messages. A failing step removes what was made (settings and
-// service) before returning.
+// the host's messages. The host is hostPath, or its copy in the Program Files
+// folder when others than administrators may change it (see HostCopy.h),
+// copied there last. A failing step removes what was made (settings, source
+// and service) before returning; a refused one makes nothing.
 HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServiceForm& form,
                                          const std::string& hostPath);
 
-// What the user is told when a hosted install failed past the service's
-// creation (a failed creation has the creation table's text).
+// What the user is told when a hosted install failed before or past the
+// service's creation (a failed creation has the creation table's text).
 CString HostedInstallErrorText(const HostedInstallResult& result);
+// The line a successful hosted install adds to its outcome: which korvaldc.exe
+// the service runs when it is not the one beside this program; else empty.
+std::string HostedInstallNote(const HostedInstallResult& result);

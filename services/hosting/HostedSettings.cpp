@@ -134,8 +134,6 @@ bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data)
     return false;
 }
 
-namespace
-{
 std::string Expand(const std::string& text)
 {
     if (text.find('%') == std::string::npos)
@@ -155,6 +153,8 @@ std::string Expand(const std::string& text)
     return text;
 }
 
+namespace
+{
 bool IsString(DWORD type)
 {
     return type == REG_SZ || type == REG_EXPAND_SZ;

@@ -172,6 +172,9 @@ LONG WriteDword(HKEY parameters, const char* valueName, DWORD value);
 LONG WriteMultiString(HKEY parameters, const char* valueName, const std::vector<std::string>& entries);
 LONG WriteExitAction(HKEY parameters, ExitAction action);
 
+// The text with its environment strings expanded; as it is when that fails.
+std::string Expand(const std::string& text);
+
 // A value's type and bytes, however long; false when it is missing or cannot be read.
 bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data);
 

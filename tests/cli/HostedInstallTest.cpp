@@ -5,6 +5,7 @@
 #include "cli/Korvaldc.h"
 #include "host/HostEvents.h"
 #include "services/hosting/HostEventSource.h"
+#include "support/Files.h"
 
 namespace
 {
@@ -172,5 +173,87 @@ TEST(HostedInstall, KorvaldcHoldsTheMessageOfEachEventTheHostWrites)
         ::LocalFree(text);
     }
     ::FreeLibrary(module);
+}
+// korvaldc started from a folder that others than administrators may write
+// installs a hosted service that runs the copy in the Program Files folder,
+// and says so; another version there that a running service uses refuses the
+// install, which then makes nothing.
+TEST(HostedInstall, AKorvaldcOthersMayChangeInstallsTheCopyInProgramFiles)
+{
+    struct ProgramFilesHostCleanup {
+        ProgramFilesHostCleanup() { support::RemoveProgramFilesHost(); }
+        ~ProgramFilesHostCleanup() { support::RemoveProgramFilesHost(); }
+    } programFiles;
+    support::ServiceCleanup cleanup;
+    support::UnixTempFolder unsafe;
+    const std::string source = unsafe.File("korvaldc.exe");
+    ASSERT_TRUE(::CopyFileA(cli::KorvaldcPath().c_str(), source.c_str(), FALSE));
+    const std::string program = support::ReadFileBytes(source);
+    ASSERT_FALSE(program.empty());
+    // Wine's answer for a folder of Unix mode o+w, on which all below rests.
+    ASSERT_TRUE(unsafe.LetOthersWrite());
+
+    const std::string target = support::ProgramFilesHost();
+    const std::string other = program + "another version";
+    const std::string why = "Users other than administrators may change " + source + ", so ";
+    enum class Before { Nothing, Same, Other, OtherRunning };
+    struct Row {
+        const char* what;
+        Before before;
+        DWORD exitCode;
+        std::string line; // the second output line, or the error line
+    };
+    const Row rows[] = {
+        {"no copy yet", Before::Nothing, 0, why + "it was copied to " + target + ", which the service runs."},
+        {"the same program", Before::Same, 0, why + "the service runs the same program in " + target + "."},
+        {"another version, unused", Before::Other, 0,
+         why + "it replaced the other version in " + target + ", which the service runs."},
+        {"another version, running", Before::OtherRunning, ERROR_SHARING_VIOLATION, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        support::RemoveProgramFilesHost();
+        if (row.before != Before::Nothing) {
+            ::CreateDirectoryA(target.substr(0, target.find_last_of('\\')).c_str(), nullptr);
+            ASSERT_TRUE(support::WriteFileBytes(target, row.before == Before::Same ? program : other));
+        }
+        std::string runner;
+        if (row.before == Before::OtherRunning) {
+            // That version, where only administrators write, installs its own service and runs it.
+            runner = cleanup.Add(support::UniqueName("KvHcRun"));
+            const cli::Run installed = cli::KorvaldcAt(target, {"install", runner, Program(), "--hosted"});
+            ASSERT_EQ(0u, installed.exitCode) << installed.err;
+            ASSERT_EQ(std::vector<std::string>{"New service registered. Installation completed successfuly"},
+                      installed.OutLines());
+            const cli::Run started = cli::Korvaldc({"start", runner, "--wait", "60"});
+            ASSERT_EQ(0u, started.exitCode) << started.err;
+        }
+
+        const std::string name = cleanup.Add(support::UniqueName("KvHc"));
+        const cli::Run run = cli::KorvaldcAt(source, {"install", name, Program(), "--hosted"});
+        EXPECT_EQ(row.exitCode, run.exitCode) << run.err;
+        EXPECT_FALSE(support::FileExists(target + ".new"));
+        if (row.exitCode == 0) {
+            EXPECT_EQ(
+                (std::vector<std::string>{"New service registered. Installation completed successfuly", row.line}),
+                run.OutLines());
+            std::string imagePath;
+            EXPECT_TRUE(support::ReadString(name, "ImagePath", imagePath));
+            EXPECT_EQ("\"" + target + "\" host", imagePath);
+            EXPECT_EQ(program, support::ReadFileBytes(target));
+            EXPECT_EQ(target, SourceString(name, "EventMessageFile"));
+        } else {
+            EXPECT_EQ(std::vector<std::string>{"Error while installing the hosted service: " + target +
+                                               " is another version of korvaldc.exe, run by services that are not "
+                                               "stopped: " +
+                                               runner + ". Stop them and install again; nothing was installed."},
+                      run.ErrLines());
+            EXPECT_EQ("", run.out);
+            EXPECT_FALSE(support::ServiceExists(name));
+            EXPECT_FALSE(SourceExists(name));
+            EXPECT_EQ(other, support::ReadFileBytes(target)) << "the running version stays";
+            support::DeleteService(runner);
+        }
+    }
 }
 } // namespace

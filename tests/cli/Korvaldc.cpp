@@ -132,7 +132,13 @@ std::string KorvaldcPath()
 
 Run Korvaldc(const std::vector<std::string>& arguments, Input inputKind, const std::string& input)
 {
-    std::string command = QuoteArgument(KorvaldcPath());
+    return KorvaldcAt(KorvaldcPath(), arguments, inputKind, input);
+}
+
+Run KorvaldcAt(const std::string& program, const std::vector<std::string>& arguments, Input inputKind,
+               const std::string& input)
+{
+    std::string command = QuoteArgument(program);
     for (const std::string& argument : arguments)
         command += " " + QuoteArgument(argument);
     return RunWith(inputKind, input, [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {

@@ -30,6 +30,9 @@ enum class Input { Closed, Text, None };
 // empty one; `None` no handle at all.
 Run Korvaldc(const std::vector<std::string>& arguments, Input inputKind = Input::Closed,
              const std::string& input = std::string());
+// The same with a copy of korvaldc.exe elsewhere.
+Run KorvaldcAt(const std::string& program, const std::vector<std::string>& arguments, Input inputKind = Input::Closed,
+               const std::string& input = std::string());
 // The same with a command-line tail given in UTF-16, for text no code page has.
 Run KorvaldcWide(const std::wstring& argumentsTail);
 

@@ -7,10 +7,13 @@
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 #include "platform/Scm.h"
+#include "platform/Faults.h"
+#include "services/hosting/HostCopy.h"
 #include "services/hosting/HostEventSource.h"
 #include "services/hosting/HostedInstall.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/commands/InstallMessages.h"
+#include "support/Files.h"
 
 namespace
 {
@@ -218,7 +221,7 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
         ASSERT_EQ(2u, messages.Shown().size());
         const std::string expected = row.step == HostedInstallStep::CreateService
                                          ? std::string(CreationErrorText(ERROR_ACCESS_DENIED))
-                                         : HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED}).str();
+                                         : HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED, {}}).str();
         EXPECT_EQ(expected, messages.Shown()[1].text);
         EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style);
         EXPECT_FALSE(Exists(form.name)) << "nothing is left behind";
@@ -231,7 +234,137 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
     }
     EXPECT_EQ("Error while installing the hosted service: writing AppDirectory failed, so nothing was "
               "installed.\rError type:\r\tAccess denied.\r\n",
-              HostedInstallErrorText({HostedInstallStep::AppDirectory, ERROR_ACCESS_DENIED}).str());
+              HostedInstallErrorText({HostedInstallStep::AppDirectory, ERROR_ACCESS_DENIED, {}}).str());
+}
+
+// The host writes its lines to the Application log under the service's name:
+// the source names the korvaldc.exe the service runs, and the main window's
+// uninstall takes it away with the service.
+TEST_F(HostedInstallTest, TheEventLogSourceNamesTheHostUntilTheMainWindowUninstalls)
+{
+    const harness::Form form = NewForm(console);
+    Install(form, IDYES);
+    ASSERT_EQ(2u, messages.Shown().size());
+    EXPECT_EQ(kInstalled, messages.Shown()[1].text) << "the host beside this program is safe: nothing more to say";
+    // Relative to the Services key, as the support routines read.
+    const std::string source = "EventLog\\Application\\" + form.name;
+    std::string messageFile;
+    DWORD types = 0;
+    EXPECT_TRUE(support::ReadString(source, "EventMessageFile", messageFile));
+    EXPECT_EQ(HostProgramPath(), messageFile);
+    EXPECT_TRUE(support::ReadDword(source, "TypesSupported", types));
+    EXPECT_EQ(static_cast<DWORD>(EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE), types);
+
+    runner.RunMainWindow([&](CInstallerDlg& dialog) {
+        harness::FillForm(dialog, form);
+        messages.Clear();
+        messages.Answer(IDYES);
+        dialog.OnUninstall();
+    });
+    ASSERT_EQ(2u, messages.Shown().size());
+    EXPECT_NE(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style) << messages.Shown()[1].text;
+    EXPECT_FALSE(support::ServiceKeyExists(source));
+}
+
+// Removes the copy in the Program Files folder before and after a test.
+struct ProgramFilesHostCleanup {
+    ProgramFilesHostCleanup() { support::RemoveProgramFilesHost(); }
+    ~ProgramFilesHostCleanup() { support::RemoveProgramFilesHost(); }
+};
+
+// A korvaldc.exe that others than administrators may change is never what a
+// service runs: the copy in the Program Files folder is, put there, kept,
+// replaced, or (another version run by a service not stopped) refused with
+// nothing made.
+TEST_F(HostedInstallTest, AHostOthersMayChangeIsRunFromTheProgramFilesFolder)
+{
+    const ProgramFilesHostCleanup cleanup;
+    support::UnixTempFolder unsafe;
+    const std::string source = unsafe.File("korvaldc.exe");
+    ASSERT_TRUE(::CopyFileA(support::BinPath("korvaldc.exe").c_str(), source.c_str(), FALSE));
+    const std::string program = support::ReadFileBytes(source);
+    ASSERT_FALSE(program.empty());
+    // All below rests on Wine's answer for a folder of Unix mode o+w: a DACL
+    // that lets Everyone add files to it.
+    ASSERT_FALSE(support::EveryoneMay(unsafe.Path(), FILE_ADD_FILE)) << "made without o+w";
+    ASSERT_TRUE(unsafe.LetOthersWrite());
+
+    const std::string target = support::ProgramFilesHost();
+    const std::string other = program + "another version";
+    enum class Before { Nothing, Same, Other, OtherRunning };
+    struct Row {
+        const char* what;
+        Before before;
+        HostCopyAction action;
+        HostedInstallStep step;
+    };
+    const Row rows[] = {
+        {"no copy yet", Before::Nothing, HostCopyAction::Copy, HostedInstallStep::Done},
+        {"the same program", Before::Same, HostCopyAction::UseExisting, HostedInstallStep::Done},
+        {"another version, unused", Before::Other, HostCopyAction::Replace, HostedInstallStep::Done},
+        {"another version, running", Before::OtherRunning, HostCopyAction::Refuse, HostedInstallStep::HostInUse},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        support::RemoveProgramFilesHost();
+        if (row.before != Before::Nothing) {
+            ::CreateDirectoryA(hosted::FolderOf(target).c_str(), nullptr);
+            ASSERT_TRUE(support::WriteFileBytes(target, row.before == Before::Same ? program : other));
+        }
+        std::string runner;
+        if (row.before == Before::OtherRunning) {
+            runner = NewForm(console).name;
+            ASSERT_TRUE(support::CreateService(runner, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                               HostedImagePath(target)));
+            platform::RegKey parameters;
+            ASSERT_EQ(ERROR_SUCCESS, hosted::OpenParameters(runner, true, &parameters));
+            ASSERT_EQ(ERROR_SUCCESS, hosted::WriteString(parameters.get(), hosted::kApplication, console));
+            parameters.reset();
+            ASSERT_TRUE(support::StartService(runner));
+            ASSERT_TRUE(support::WaitForState(runner, SERVICE_RUNNING, 60000));
+        }
+
+        HostedServiceForm form;
+        form.name = NewForm(console).name;
+        form.displayName = form.name;
+        form.program = console;
+        SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+        ASSERT_NE(nullptr, scm);
+        const HostedInstallResult result = InstallHostedService(scm, form, source);
+        ::CloseServiceHandle(scm);
+        EXPECT_EQ(0, platform::OpenScHandleCount());
+        EXPECT_EQ(0, platform::OpenSecurityDescriptorCount());
+
+        EXPECT_EQ(row.step, result.step);
+        EXPECT_EQ(row.action, result.host.action);
+        EXPECT_EQ(source, result.host.source);
+        EXPECT_EQ(target, result.host.host);
+        EXPECT_FALSE(support::FileExists(target + ".new"));
+        if (row.step == HostedInstallStep::Done) {
+            std::string imagePath;
+            EXPECT_TRUE(support::ReadString(form.name, "ImagePath", imagePath));
+            EXPECT_EQ(HostedImagePath(target), imagePath);
+            EXPECT_EQ(program, support::ReadFileBytes(target));
+            // The copy's descriptor comes from the Program Files folder, not from the source's.
+            EXPECT_FALSE(support::EveryoneMay(target, FILE_WRITE_DATA));
+            std::string messageFile;
+            EXPECT_TRUE(support::ReadString("EventLog\\Application\\" + form.name, "EventMessageFile", messageFile));
+            EXPECT_EQ(target, messageFile);
+            EXPECT_EQ(HostCopyText(row.action, source, target), HostedInstallNote(result));
+            EXPECT_NE("", HostedInstallNote(result));
+        } else {
+            EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), result.error);
+            EXPECT_EQ(std::vector<std::string>{runner}, result.host.users);
+            EXPECT_EQ("Error while installing the hosted service: " + target +
+                          " is another version of korvaldc.exe, run by services that are not stopped: " + runner +
+                          ". Stop them and install again; nothing was installed.",
+                      HostedInstallErrorText(result).str());
+            EXPECT_FALSE(Exists(form.name));
+            EXPECT_FALSE(support::ServiceKeyExists("EventLog\\Application\\" + form.name));
+            EXPECT_EQ(other, support::ReadFileBytes(target)) << "the running version stays";
+            support::DeleteService(runner);
+        }
+    }
 }
 
 } // namespace

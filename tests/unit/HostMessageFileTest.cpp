@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "services/hosting/HostEventSource.h"
+#include "services/hosting/HostFileRules.h"
 
 namespace
 {

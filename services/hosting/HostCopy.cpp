@@ -1,0 +1,158 @@
+#include "services/hosting/HostCopy.h"
+
+#include <algorithm>
+
+#include "base/UniqueHandle.h"
+#include "platform/Security.h"
+#include "services/audit/AuditRules.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/ScmQueries.h"
+#include "services/scm/ServicePath.h"
+
+namespace
+{
+// Beside the program it replaces, until it is swapped in whole.
+const char kNewSuffix[] = ".new";
+
+bool SamePath(const std::string& a, const std::string& b)
+{
+    return lstrcmpiA(a.c_str(), b.c_str()) == 0;
+}
+
+// Whether anyone but administrators may write the file or the folder, by the
+// audit's rule. What cannot be read counts as writable: the safe copy costs
+// little, a wrong guess the system.
+bool WritableByOthers(const std::string& path, ACCESS_MASK rights)
+{
+    platform::SecurityDescriptor descriptor;
+    if (platform::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
+                                        OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
+                                        nullptr, nullptr, descriptor.put()) != ERROR_SUCCESS)
+        return true;
+    const audit::Access access = audit::CheckNonAdminAccess(descriptor.get(), rights);
+    return !access.readable || audit::Grants(access, rights);
+}
+
+base::FileHandle OpenToRead(const std::string& path)
+{
+    return base::FileHandle(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+}
+
+// Compares two files byte for byte; the error of a read that failed.
+DWORD SameContent(const std::string& a, const std::string& b, bool* same)
+{
+    *same = false;
+    const base::FileHandle first = OpenToRead(a);
+    if (!first)
+        return ::GetLastError();
+    const base::FileHandle second = OpenToRead(b);
+    if (!second)
+        return ::GetLastError();
+    LARGE_INTEGER firstSize = {}, secondSize = {};
+    if (!::GetFileSizeEx(first.get(), &firstSize) || !::GetFileSizeEx(second.get(), &secondSize))
+        return ::GetLastError();
+    if (firstSize.QuadPart != secondSize.QuadPart)
+        return ERROR_SUCCESS;
+    std::vector<char> one(64 * 1024), other(one.size());
+    for (;;) {
+        DWORD readOne = 0, readOther = 0;
+        if (!::ReadFile(first.get(), one.data(), static_cast<DWORD>(one.size()), &readOne, nullptr) ||
+            !::ReadFile(second.get(), other.data(), static_cast<DWORD>(other.size()), &readOther, nullptr))
+            return ::GetLastError();
+        if (readOne != readOther || !std::equal(one.begin(), one.begin() + readOne, other.begin()))
+            return ERROR_SUCCESS;
+        if (readOne == 0) {
+            *same = true;
+            return ERROR_SUCCESS;
+        }
+    }
+}
+
+// The services not stopped whose command line runs `file`. A service that
+// cannot be read is passed over: it cannot be told to stop either.
+DWORD ServicesRunning(const std::string& file, std::vector<std::string>* users)
+{
+    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+    if (!scManager)
+        return ::GetLastError();
+    std::vector<ServiceEntry> services;
+    const DWORD listed = EnumerateServices(scManager.get(), SERVICE_WIN32, &services);
+    if (listed != ERROR_SUCCESS)
+        return listed;
+    ScmRecord record;
+    for (const ServiceEntry& entry : services) {
+        if (entry.status.dwCurrentState == SERVICE_STOPPED)
+            continue;
+        const platform::ScHandle service = OpenNamedService(scManager.get(), entry.name, SERVICE_QUERY_CONFIG);
+        if (!service || QueryConfig(service.get(), &record) != ERROR_SUCCESS)
+            continue;
+        const char* commandLine = record.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
+        if (commandLine && CommandLineRunsFile(hosted::Expand(commandLine), file, IsExistingFile))
+            users->push_back(entry.name);
+    }
+    return ERROR_SUCCESS;
+}
+} // namespace
+
+HostPlan PlanHost(const std::string& source)
+{
+    HostPlan plan;
+    plan.source = source;
+    plan.host = source;
+    HostCopyFacts facts;
+    facts.sourceWritable = WritableByOthers(source, audit::kFileWriteRights) ||
+                           WritableByOthers(hosted::FolderOf(source), audit::kFolderWriteRights);
+    if (!facts.sourceWritable)
+        return plan;
+
+    const std::string programFiles = hosted::Expand("%ProgramFiles%");
+    if (programFiles.empty() || programFiles.find('%') != std::string::npos) {
+        plan.error = ERROR_ENVVAR_NOT_FOUND;
+        return plan;
+    }
+    const std::string target = SafeHostPath(programFiles);
+    facts.sourceIsTarget = SamePath(source, target);
+    facts.targetExists = IsExistingFile(target.c_str());
+    if (facts.targetExists && !facts.sourceIsTarget) {
+        plan.error = SameContent(source, target, &facts.targetSame);
+        if (plan.error == ERROR_SUCCESS && !facts.targetSame) {
+            plan.error = ServicesRunning(target, &plan.users);
+            facts.targetInUse = !plan.users.empty();
+        }
+        if (plan.error != ERROR_SUCCESS)
+            return plan;
+    }
+    plan.action = ChooseHostCopy(facts);
+    if (plan.action != HostCopyAction::UseSource)
+        plan.host = target;
+    return plan;
+}
+
+DWORD PlaceHost(const HostPlan& plan)
+{
+    if (plan.action != HostCopyAction::Copy && plan.action != HostCopyAction::Replace)
+        return ERROR_SUCCESS;
+    const std::string folder = hosted::FolderOf(plan.host);
+    bool folderCreated = false;
+    if (::CreateDirectoryA(folder.c_str(), nullptr)) {
+        folderCreated = true;
+    } else {
+        const DWORD error = ::GetLastError();
+        if (error != ERROR_ALREADY_EXISTS)
+            return error;
+    }
+    // Copied beside it first, so that a failure leaves the program there whole.
+    const std::string fresh = plan.host + kNewSuffix;
+    DWORD error = ERROR_SUCCESS;
+    if (!::CopyFileA(plan.source.c_str(), fresh.c_str(), FALSE))
+        error = ::GetLastError();
+    else if (!::MoveFileExA(fresh.c_str(), plan.host.c_str(), MOVEFILE_REPLACE_EXISTING))
+        error = ::GetLastError();
+    if (error != ERROR_SUCCESS) {
+        ::DeleteFileA(fresh.c_str());
+        if (folderCreated)
+            ::RemoveDirectoryA(folder.c_str());
+    }
+    return error;
+}

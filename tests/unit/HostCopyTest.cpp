@@ -1,0 +1,94 @@
+// Which korvaldc.exe a hosted service runs: the one beside Korvald while only
+// administrators may change it, else the copy in the Program Files folder.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+
+#include "services/hosting/HostFileRules.h"
+
+namespace
+{
+TEST(HostCopy, TheSafeCopyIsUsedCopiedReplacedOrRefused)
+{
+    const struct {
+        const char* what;
+        HostCopyFacts facts;
+        HostCopyAction action;
+    } cases[] = {
+        {"safe source", {false, false, false, false, false}, HostCopyAction::UseSource},
+        {"safe source, another copy in use", {false, false, true, false, true}, HostCopyAction::UseSource},
+        {"source is the safe copy", {true, true, true, true, false}, HostCopyAction::UseSource},
+        {"no copy yet", {true, false, false, false, false}, HostCopyAction::Copy},
+        {"same copy", {true, false, true, true, false}, HostCopyAction::UseExisting},
+        {"same copy, in use", {true, false, true, true, true}, HostCopyAction::UseExisting},
+        {"another copy, unused", {true, false, true, false, false}, HostCopyAction::Replace},
+        {"another copy, in use", {true, false, true, false, true}, HostCopyAction::Refuse},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.action, ChooseHostCopy(c.facts)) << c.what;
+}
+
+TEST(HostCopy, TheSafeCopyLiesInAKorvaldFolder)
+{
+    const struct {
+        const char* programFiles;
+        const char* path;
+    } cases[] = {
+        {"C:\\Program Files", "C:\\Program Files\\Korvald\\korvaldc.exe"},
+        {"C:\\Program Files\\", "C:\\Program Files\\Korvald\\korvaldc.exe"},
+        {"D:\\", "D:\\Korvald\\korvaldc.exe"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.path, SafeHostPath(c.programFiles)) << c.programFiles;
+}
+
+std::set<std::string>* g_files = nullptr;
+bool FileExists(const char* path)
+{
+    return g_files->count(path) != 0;
+}
+
+TEST(HostCopy, AServiceRunsTheFileItsCommandLineStarts)
+{
+    std::set<std::string> files = {"C:\\Program Files\\Korvald\\korvaldc.exe", "C:\\Program.exe"};
+    g_files = &files;
+    const std::string host = "C:\\Program Files\\Korvald\\korvaldc.exe";
+    const struct {
+        const char* commandLine;
+        bool runs;
+    } cases[] = {
+        {"\"C:\\Program Files\\Korvald\\korvaldc.exe\" host", true},
+        {"\"c:\\program files\\korvald\\KORVALDC.EXE\" host", true},
+        {"\"C:\\Program Files\\Korvald\\korvaldc\" host", true},
+        // Unquoted: the service manager runs the first candidate written with ".exe".
+        {"C:\\Program Files\\Korvald\\korvaldc.exe host", true},
+        {"\"C:\\Program Files\\Korvald\\korvaldc.exe.new\" host", false},
+        {"\"C:\\Tools\\korvaldc.exe\" host", false},
+        {"\"C:\\Program Files\\Korvald\\other.exe\" \"C:\\Program Files\\Korvald\\korvaldc.exe\"", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.runs, CommandLineRunsFile(c.commandLine, host, FileExists)) << c.commandLine;
+    g_files = nullptr;
+}
+
+TEST(HostCopy, TheOutcomeSaysWhichCopyTheServiceRunsAndWhy)
+{
+    const std::string source = "C:\\Downloads\\korvaldc.exe";
+    const std::string host = "C:\\Program Files\\Korvald\\korvaldc.exe";
+    const std::string why = "Users other than administrators may change C:\\Downloads\\korvaldc.exe, so ";
+    const struct {
+        HostCopyAction action;
+        std::string text;
+    } cases[] = {
+        {HostCopyAction::UseSource, ""},
+        {HostCopyAction::Copy, why + "it was copied to " + host + ", which the service runs."},
+        {HostCopyAction::UseExisting, why + "the service runs the same program in " + host + "."},
+        {HostCopyAction::Replace, why + "it replaced the other version in " + host + ", which the service runs."},
+        {HostCopyAction::Refuse, ""},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.text, HostCopyText(c.action, source, host)) << static_cast<int>(c.action);
+}
+} // namespace
