@@ -20,16 +20,23 @@ std::string EventSourceKeyPath(const std::string& serviceName)
 
 LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath)
 {
+    const std::string path = EventSourceKeyPath(serviceName);
     platform::RegKey key;
-    LONG code = platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(serviceName).c_str(), 0, nullptr, 0,
-                                          KEY_SET_VALUE, nullptr, key.put(), nullptr);
+    DWORD disposition = 0;
+    LONG code = platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
+                                          key.put(), &disposition);
     if (code != ERROR_SUCCESS)
         return code;
     code = hosted::WriteString(key.get(), kEventMessageFile, hostPath);
-    if (code != ERROR_SUCCESS)
-        return code;
-    return hosted::WriteDword(key.get(), kTypesSupported,
-                              EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE);
+    if (code == ERROR_SUCCESS)
+        code = hosted::WriteDword(key.get(), kTypesSupported,
+                                  EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE);
+    key.reset();
+    // A key made here and left without its message file would be nobody's
+    // source, and RemoveHostEventSource could not tell it as the host's.
+    if (code != ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
+        platform::RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
+    return code;
 }
 
 void RemoveHostEventSource(const std::string& serviceName)

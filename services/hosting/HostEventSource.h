@@ -10,7 +10,8 @@
 std::string EventSourceKeyPath(const std::string& serviceName);
 
 // Creates the source's key with EventMessageFile (the host program) and
-// TypesSupported (error, warning, information). Returns the registry code.
+// TypesSupported (error, warning, information). Returns the registry code; a
+// key it made is removed again when a value cannot be written.
 LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath);
 
 // Removes the service's source when it is the host's; another program's
