@@ -39,6 +39,24 @@ ParsedDescriptor Parse(const char* sddl)
     return parsed;
 }
 
+// Administrators own it, and its DACL is present but null. Built by hand:
+// Wine reads "D:NO_ACCESS_CONTROL" as an empty DACL, which Windows does not.
+std::vector<uint8_t> NullDaclDescriptor()
+{
+    SECURITY_DESCRIPTOR absolute;
+    EXPECT_TRUE(::InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION));
+    EXPECT_TRUE(::SetSecurityDescriptorDacl(&absolute, TRUE, nullptr, FALSE));
+    BYTE administrators[SECURITY_MAX_SID_SIZE];
+    DWORD sidSize = sizeof(administrators);
+    EXPECT_TRUE(::CreateWellKnownSid(WinBuiltinAdministratorsSid, nullptr, administrators, &sidSize));
+    EXPECT_TRUE(::SetSecurityDescriptorOwner(&absolute, administrators, FALSE));
+    DWORD size = 0;
+    ::MakeSelfRelativeSD(&absolute, nullptr, &size);
+    std::vector<uint8_t> relative(size);
+    EXPECT_TRUE(::MakeSelfRelativeSD(&absolute, relative.data(), &size)) << ::GetLastError();
+    return relative;
+}
+
 // An administrator account of the machine, a plain user, and the service being audited.
 const char kAdminUser[] = "S-1-5-21-1-2-3-500";
 const char kPlainUser[] = "S-1-5-21-1-2-3-1001";
@@ -102,7 +120,6 @@ TEST(AccessRulesTest, WhoMayWriteAsWindowsDecides)
          kFileWriteRights,
          {kPlainUser}},
         {"an administrator owner", With("O:%sD:(A;;FA;;;SY)", kAdminUser), file, kFileWriteRights, {}},
-        {"NULL DACL", "D:NO_ACCESS_CONTROL", file, kFileWriteRights, {"S-1-1-0"}},
         {"no DACL", "O:BA", key, kKeyWriteRights, {"S-1-1-0"}},
         {"empty DACL", "D:", service, kServiceWriteRights, {}},
         {"deny for the user first",
@@ -158,6 +175,14 @@ TEST(AccessRulesTest, WhoMayWriteAsWindowsDecides)
         {"a service, generic execute starts it", "D:(A;;GX;;;BU)", service, kServiceWriteRights, {"S-1-5-32-545"}},
         {"a service's DACL", "D:(A;;WD;;;WD)", service, kServiceWriteRights, {"S-1-1-0"}},
     };
+    const std::vector<uint8_t> open = NullDaclDescriptor();
+    ParsedDescriptor nullDacl;
+    ASSERT_TRUE(ParseDescriptor(open.data(), open.size(), &nullDacl));
+    for (const GenericMapping* mapping : {file, key, service}) {
+        const WriteAccess access = CheckWriteAccess(nullDacl, kFileWriteRights, *mapping, IsAdmin);
+        EXPECT_EQ(std::vector<std::string>{"S-1-1-0"}, access.writers) << "NULL DACL";
+        EXPECT_EQ(mapping->all, access.granted & mapping->all) << "NULL DACL";
+    }
     for (const WriteCase& c : cases) {
         const WriteAccess access = CheckWriteAccess(Parse(c.sddl.c_str()), c.rights, *c.mapping, IsAdmin);
         EXPECT_EQ(c.writers, access.writers) << c.what << ": " << c.sddl;
@@ -204,16 +229,20 @@ TEST(AccessRulesTest, ReadsTheDescriptorAsTheSystemWroteIt)
     EXPECT_EQ(static_cast<uint32_t>(GENERIC_READ), parsed.aces[2].mask);
     EXPECT_EQ(INHERITED_ACE, parsed.aces[2].flags);
 
-    EXPECT_TRUE(Parse("D:NO_ACCESS_CONTROL").nullDacl);
+    const std::vector<uint8_t> open = NullDaclDescriptor();
+    ParsedDescriptor nullDacl;
+    ASSERT_TRUE(ParseDescriptor(open.data(), open.size(), &nullDacl));
+    EXPECT_TRUE(nullDacl.daclPresent);
+    EXPECT_TRUE(nullDacl.nullDacl);
+    EXPECT_EQ("S-1-5-32-544", nullDacl.owner);
     EXPECT_FALSE(Parse("O:BA").daclPresent);
     EXPECT_EQ("S-1-5-32-544", Parse("O:BA").owner);
 }
 
 TEST(AccessRulesTest, SidsReadAsTheSystemWritesThem)
 {
-    for (const char* text :
-         {"S-1-1-0", "S-1-5-32-545", "S-1-5-21-4294967295-1-2-1000",
-          "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", "S-1-0x123456789ABC-7", "S-1-16-12288"}) {
+    for (const char* text : {"S-1-1-0", "S-1-5-32-545", "S-1-5-21-4294967295-1-2-1000",
+                             "S-1-5-80-956008885-3418522649-1831038044-1853292631-2271478464", "S-1-16-12288"}) {
         PSID sid = nullptr;
         ASSERT_TRUE(::ConvertStringSidToSidA(text, &sid)) << text;
         char* expected = nullptr;
@@ -226,6 +255,19 @@ TEST(AccessRulesTest, SidsReadAsTheSystemWritesThem)
         ::LocalFree(expected);
         ::LocalFree(sid);
     }
+}
+
+// An authority past 32 bits is written in hexadecimal. Built by hand: Wine's
+// ConvertStringSidToSidA does not read that form.
+TEST(AccessRulesTest, ALargeAuthorityIsWrittenInHexadecimal)
+{
+    SID_IDENTIFIER_AUTHORITY authority = {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC}};
+    PSID sid = nullptr;
+    ASSERT_TRUE(::AllocateAndInitializeSid(&authority, 1, 7, 0, 0, 0, 0, 0, 0, 0, &sid));
+    std::string read;
+    EXPECT_TRUE(SidToString(static_cast<const uint8_t*>(sid), ::GetLengthSid(sid), &read));
+    EXPECT_EQ("S-1-0x123456789ABC-7", read);
+    ::FreeSid(sid);
 }
 
 TEST(AccessRulesTest, BrokenDescriptorsAreRefused)
