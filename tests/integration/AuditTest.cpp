@@ -649,6 +649,74 @@ TEST_F(AuditTest, ServicePermissionsThatLetUsersTakeTheServiceOver)
     EXPECT_TRUE(rows.empty()) << "Wine's own answer" << Show(rows);
 }
 
+// Runs chmod on the file's Unix path: Wine starts Unix programs too, and its
+// Z: drive is the Unix root. What went wrong in starting it, or empty.
+std::string UnixChmod(const std::string& path, const char* mode)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return "no wine_get_unix_file_name";
+    const std::wstring wide(path.begin(), path.end());
+    char* name = unixName(wide.c_str());
+    if (!name)
+        return "no Unix name for " + path;
+    std::string command = std::string("Z:\\bin\\chmod ") + mode + " \"" + name + "\"";
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return command + ": error " + std::to_string(::GetLastError());
+    // Wine hands out no handle that waits for a Unix program: the caller
+    // watches for its effect instead.
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return std::string();
+}
+
+// The service's rows once `done` holds for them, or the last ones read after 30 s.
+std::vector<Row> AuditUntil(const std::string& service, const std::function<bool(const std::vector<Row>&)>& done)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        std::vector<Row> rows = RowsOf(audit::RunAudit(), service);
+        if (done(rows) || ::GetTickCount() - start > 30000)
+            return rows;
+        ::Sleep(200);
+    }
+}
+
+// Under Wine a file's DACL follows its Unix mode: write for others is a
+// write entry for Everyone, whoever set it.
+TEST_F(AuditTest, AFileOthersMayWriteOnUnixIsWritableByEveryone)
+{
+    tree.Folder("unix");
+    const std::string program = tree.File("unix\\svc.exe");
+    Service service(program);
+    const struct {
+        const char* what;
+        std::string path;
+        Finding finding;
+    } cases[] = {
+        {"the program", program, Finding::WritableExecutable},
+        {"its folder", tree.root() + "\\unix", Finding::WritableFolder},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ("", UnixChmod(c.path, "o+w")) << c.what;
+        std::vector<Row> rows = AuditUntil(service.name(), [&](const std::vector<Row>& read) { return !read.empty(); });
+        const Row* row = FindRow(rows, c.finding, c.path);
+        ASSERT_NE(nullptr, row) << c.what << Show(rows);
+        EXPECT_EQ("Everyone", row->who) << c.what;
+        EXPECT_EQ(1u, rows.size()) << c.what << Show(rows);
+
+        ASSERT_EQ("", UnixChmod(c.path, "o-w")) << c.what;
+        rows = AuditUntil(service.name(), [](const std::vector<Row>& read) { return read.empty(); });
+        EXPECT_TRUE(rows.empty()) << c.what << Show(rows);
+    }
+}
+
 // ---- the window, in-process ----
 
 // Runs the audit window with `script` once it is up, then closes it.
