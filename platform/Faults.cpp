@@ -21,6 +21,7 @@ struct Granted {
     detail::Object kind;
     DWORD rights;
     bool underLocalMachine;
+    std::string service; // the name a service handle was opened by
 };
 
 struct State {
@@ -35,7 +36,15 @@ struct State {
     std::map<const void*, Granted> handles;
     bool standardUser = false;
     std::string protectedService;
+    std::map<std::string, std::vector<BYTE>> serviceSecurity; // by the name in upper case
 };
+
+std::string Upper(std::string text)
+{
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
+    return text;
+}
 
 State& Get()
 {
@@ -110,6 +119,14 @@ void SetProtectedService(const std::string& name)
     Get().protectedService = name;
 }
 
+void SetServiceSecurity(const std::string& service, const std::vector<BYTE>& descriptor)
+{
+    if (descriptor.empty())
+        Get().serviceSecurity.erase(Upper(service));
+    else
+        Get().serviceSecurity[Upper(service)] = descriptor;
+}
+
 const char* CallName(Call call)
 {
     switch (call) {
@@ -142,6 +159,8 @@ const char* CallName(Call call)
     case Call::LsaAddAccountRights: return "LsaAddAccountRights";
     case Call::LsaClose: return "LsaClose";
     case Call::LookupAccountName: return "LookupAccountNameA";
+    case Call::LookupAccountSid: return "LookupAccountSidA";
+    case Call::NetUserGetLocalGroups: return "NetUserGetLocalGroups";
     case Call::OpenProcessToken: return "OpenProcessToken";
     case Call::LookupPrivilegeValue: return "LookupPrivilegeValueA";
     case Call::AdjustTokenPrivileges: return "AdjustTokenPrivileges";
@@ -154,6 +173,7 @@ const char* CallName(Call call)
     case Call::DeregisterEventSource: return "DeregisterEventSource";
     case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
     case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";
+    case Call::QueryServiceObjectSecurity: return "QueryServiceObjectSecurity";
     }
     return "?";
 }
@@ -275,7 +295,7 @@ void Grant(const void* handle, Object kind, DWORD desired, const char* service, 
     DWORD rights = MapGeneric(kind, desired);
     if (desired & MAXIMUM_ALLOWED)
         rights = Allowed(kind, service, underLocalMachine);
-    Get().handles[handle] = {kind, rights, underLocalMachine};
+    Get().handles[handle] = {kind, rights, underLocalMachine, service ? service : ""};
 }
 
 void Forget(const void* handle)
@@ -287,6 +307,15 @@ bool Lacks(const void* handle, DWORD needed)
 {
     const auto found = Get().handles.find(handle);
     return found != Get().handles.end() && (found->second.rights & needed) != needed;
+}
+
+const std::vector<BYTE>* ServiceSecurity(const void* handle)
+{
+    const auto found = Get().handles.find(handle);
+    if (found == Get().handles.end() || found->second.kind != Object::Service)
+        return nullptr;
+    const auto answer = Get().serviceSecurity.find(Upper(found->second.service));
+    return answer == Get().serviceSecurity.end() ? nullptr : &answer->second;
 }
 
 bool UnderLocalMachine(HKEY key)

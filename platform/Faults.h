@@ -41,6 +41,8 @@ enum class Call {
     LsaAddAccountRights,
     LsaClose,
     LookupAccountName,
+    LookupAccountSid,
+    NetUserGetLocalGroups,
     OpenProcessToken,
     LookupPrivilegeValue,
     AdjustTokenPrivileges,
@@ -53,6 +55,7 @@ enum class Call {
     DeregisterEventSource,
     GetNamedSecurityInfo,
     SetNamedSecurityInfo,
+    QueryServiceObjectSecurity,
 };
 
 #ifdef KORVALD_TEST_SEAMS
@@ -85,6 +88,11 @@ void SetStandardUser(bool on);
 // status and query config (as WinDefend does). Empty protects none.
 void SetProtectedService(const std::string& name);
 
+// What QueryServiceObjectSecurity answers for the named service (a
+// self-relative descriptor) in place of the system's answer, which under Wine
+// is an empty DACL. An empty descriptor lets the system answer again.
+void SetServiceSecurity(const std::string& service, const std::vector<BYTE>& descriptor);
+
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
@@ -115,6 +123,8 @@ void Forget(const void* handle);
 // True when the handle was opened through this layer without all of `needed`.
 bool Lacks(const void* handle, DWORD needed);
 bool UnderLocalMachine(HKEY key);
+// The descriptor a test gave the service the handle was opened for; null when none.
+const std::vector<BYTE>* ServiceSecurity(const void* handle);
 } // namespace detail
 #else
 namespace detail
@@ -144,6 +154,10 @@ inline bool Lacks(const void*, DWORD)
 inline bool UnderLocalMachine(HKEY)
 {
     return false;
+}
+inline const std::vector<BYTE>* ServiceSecurity(const void*)
+{
+    return nullptr;
 }
 } // namespace detail
 #endif

@@ -64,6 +64,45 @@ BOOL LookupAccountNameA(LPCSTR systemName, LPCSTR accountName, PSID sid, LPDWORD
     return ::LookupAccountNameA(systemName, accountName, sid, sidSize, domainName, domainSize, use);
 }
 
+BOOL LookupAccountSidA(LPCSTR systemName, PSID sid, LPSTR name, LPDWORD nameSize, LPSTR domainName, LPDWORD domainSize,
+                       PSID_NAME_USE use)
+{
+    if (Injected(Call::LookupAccountSid))
+        return FALSE;
+    return ::LookupAccountSidA(systemName, sid, name, nameSize, domainName, domainSize, use);
+}
+
+namespace
+{
+// netapi32 stays loaded once asked for: its buffers are freed through it.
+FARPROC NetApi(const char* name)
+{
+    static const HMODULE module = ::LoadLibraryA("netapi32.dll");
+    return module ? ::GetProcAddress(module, name) : nullptr;
+}
+} // namespace
+
+DWORD NetUserGetLocalGroups(LPCWSTR serverName, LPCWSTR userName, DWORD level, DWORD flags, LPBYTE* buffer,
+                            DWORD preferredMaximum, LPDWORD entriesRead, LPDWORD totalEntries)
+{
+    DWORD error = 0;
+    if (Injected(Call::NetUserGetLocalGroups, &error))
+        return error;
+    using Function = DWORD(WINAPI*)(LPCWSTR, LPCWSTR, DWORD, DWORD, LPBYTE*, DWORD, LPDWORD, LPDWORD);
+    const auto function = reinterpret_cast<Function>(reinterpret_cast<void*>(NetApi("NetUserGetLocalGroups")));
+    if (!function)
+        return ERROR_PROC_NOT_FOUND;
+    return function(serverName, userName, level, flags, buffer, preferredMaximum, entriesRead, totalEntries);
+}
+
+void NetApiBufferFree(LPVOID buffer)
+{
+    using Function = DWORD(WINAPI*)(LPVOID);
+    const auto function = reinterpret_cast<Function>(reinterpret_cast<void*>(NetApi("NetApiBufferFree")));
+    if (buffer && function)
+        function(buffer);
+}
+
 BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token)
 {
     if (Injected(Call::OpenProcessToken))

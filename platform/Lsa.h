@@ -22,10 +22,19 @@ BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
 BOOL LookupPrivilegeValueA(LPCSTR systemName, LPCSTR name, PLUID luid);
 BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState, DWORD bufferLength,
                            PTOKEN_PRIVILEGES previousState, PDWORD returnLength);
+BOOL LookupAccountSidA(LPCSTR systemName, PSID sid, LPSTR name, LPDWORD nameSize, LPSTR domainName, LPDWORD domainSize,
+                       PSID_NAME_USE use);
+// netapi32's call, loaded on first use (the programs import no netapi32): the
+// local groups of a user, nested ones too with LG_INCLUDE_INDIRECT. The
+// buffer is freed with NetApiBufferFree below.
+DWORD NetUserGetLocalGroups(LPCWSTR serverName, LPCWSTR userName, DWORD level, DWORD flags, LPBYTE* buffer,
+                            DWORD preferredMaximum, LPDWORD entriesRead, LPDWORD totalEntries);
+void NetApiBufferFree(LPVOID buffer);
 // Closes an access token this layer opened.
 BOOL CloseHandle(HANDLE handle);
 
 using LsaHandle = base::UniqueHandle<base::HandleTraits<LSA_HANDLE, platform::LsaClose>>;
+using NetBuffer = base::UniqueHandle<base::HandleTraits<LPVOID, platform::NetApiBufferFree>>;
 using TokenHandle = base::UniqueHandle<base::HandleTraits<HANDLE, platform::CloseHandle>>;
 
 } // namespace platform

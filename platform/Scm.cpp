@@ -248,6 +248,23 @@ BOOL EnumServicesStatusExA(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD se
                                    servicesReturned, resumeHandle, groupName);
 }
 
+BOOL QueryServiceObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR descriptor,
+                                DWORD bufSize, LPDWORD bytesNeeded)
+{
+    if (Injected(Call::QueryServiceObjectSecurity) || Refused(service, READ_CONTROL))
+        return FALSE;
+    if (const std::vector<BYTE>* answer = detail::ServiceSecurity(service)) {
+        *bytesNeeded = static_cast<DWORD>(answer->size());
+        if (bufSize < answer->size()) {
+            ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+            return FALSE;
+        }
+        memcpy(descriptor, answer->data(), answer->size());
+        return TRUE;
+    }
+    return ::QueryServiceObjectSecurity(service, info, descriptor, bufSize, bytesNeeded);
+}
+
 BOOL CloseServiceHandle(SC_HANDLE handle)
 {
     // Closing is never made to fail: the handle count must stay true.

@@ -34,6 +34,9 @@ BOOL ChangeServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPVOID info);
 BOOL EnumServicesStatusExA(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD serviceType, DWORD serviceState,
                            LPBYTE services, DWORD bufSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
                            LPDWORD resumeHandle, LPCSTR groupName);
+// Needs READ_CONTROL on the handle for the DACL.
+BOOL QueryServiceObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR descriptor,
+                                DWORD bufSize, LPDWORD bytesNeeded);
 BOOL CloseServiceHandle(SC_HANDLE handle);
 
 // The calls of a service program itself.

@@ -2,16 +2,23 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <map>
 #include <set>
 #include <tuple>
 
+#include <lm.h>
+#include <sddl.h>
+
+#include "base/UniqueHandle.h"
 #include "framework/SystemMessage.h"
+#include "platform/Lsa.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "platform/Security.h"
-#include "services/scm/CommandLine.h"
+#include "services/audit/ServiceSid.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceType.h"
@@ -68,19 +75,103 @@ bool IsMissing(DWORD error)
     return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND || error == ERROR_INVALID_NAME;
 }
 
+std::wstring Widen(const std::string& text)
+{
+    const int length = ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
+    wide.resize(static_cast<size_t>(length - 1));
+    return wide;
+}
+
+std::string FileNameOf(const std::string& path)
+{
+    const size_t separator = path.find_last_of("\\/");
+    return separator == std::string::npos ? path : path.substr(separator + 1);
+}
+
 std::string BinaryPath(const ScmRecord& config)
 {
     const char* path = config.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
     return path ? path : "";
 }
 
-struct Verdict {
+// A descriptor as read, kept apart from what it means for one service.
+struct Descriptor {
     DWORD error = ERROR_SUCCESS;
-    Access access;
+    ParsedDescriptor parsed;
 };
 
-// The audit of one pass: folder verdicts are shared by the services that
-// live in the same folders.
+struct Verdict {
+    DWORD error = ERROR_SUCCESS;
+    WriteAccess access;
+};
+
+bool IsCommandInterpreter(const std::string& application)
+{
+    const std::string lower = LowerCopy(application);
+    const size_t separator = lower.find_last_of("\\/");
+    const std::string name = separator == std::string::npos ? lower : lower.substr(separator + 1);
+    return lower == "%comspec%" || name == "cmd.exe";
+}
+
+// The batch file of "/c "C:\x\run.bat" arguments": the command after the
+// interpreter's switches.
+std::string AfterSwitches(const std::string& parameters)
+{
+    size_t position = 0;
+    for (;;) {
+        position = parameters.find_first_not_of(" \t", position);
+        if (position == std::string::npos)
+            return std::string();
+        if (parameters[position] != '/')
+            return parameters.substr(position);
+        position = parameters.find_first_of(" \t", position);
+        if (position == std::string::npos)
+            return std::string();
+    }
+}
+
+// The text of a REG_SZ or REG_EXPAND_SZ value as stored; ERROR_FILE_NOT_FOUND
+// when there is no such value, ERROR_INVALID_DATA for another type.
+LONG QueryText(HKEY key, const char* name, std::string* text)
+{
+    DWORD type = 0;
+    DWORD size = 0;
+    LONG result = platform::RegQueryValueExA(key, name, nullptr, &type, nullptr, &size);
+    if (result != ERROR_SUCCESS)
+        return result;
+    std::vector<BYTE> data(size + 1);
+    result = platform::RegQueryValueExA(key, name, nullptr, &type, data.data(), &size);
+    if (result == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ)
+        result = ERROR_INVALID_DATA;
+    if (result != ERROR_SUCCESS)
+        return result;
+    text->assign(reinterpret_cast<const char*>(data.data()),
+                 strnlen(reinterpret_cast<const char*>(data.data()), std::min<size_t>(size, data.size())));
+    return ERROR_SUCCESS;
+}
+
+Descriptor ReadNamedDescriptor(const std::string& name, SE_OBJECT_TYPE type)
+{
+    Descriptor read;
+    platform::SecurityDescriptor descriptor;
+    read.error =
+        platform::GetNamedSecurityInfoA(name.c_str(), type, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION,
+                                        nullptr, nullptr, nullptr, nullptr, descriptor.put());
+    if (read.error != ERROR_SUCCESS)
+        return read;
+    if (!::IsValidSecurityDescriptor(descriptor.get()) ||
+        !ParseDescriptor(static_cast<const uint8_t*>(descriptor.get()), ::GetSecurityDescriptorLength(descriptor.get()),
+                         &read.parsed))
+        read.error = ERROR_INVALID_SECURITY_DESCR;
+    return read;
+}
+
+// The audit of one pass: folder descriptors are shared by the services that
+// live in the same folders, and what is known of an account by every check.
 class Auditor
 {
   public:
@@ -89,6 +180,7 @@ class Auditor
         char root[MAX_PATH] = {};
         const UINT length = ::GetSystemWindowsDirectoryA(root, MAX_PATH);
         m_systemRoot.assign(root, length < MAX_PATH ? length : 0);
+        m_isAdministrator = [this](const std::string& sid) { return IsAdministratorSid(sid); };
     }
 
     void AuditService(SC_HANDLE scManager, const std::string& name, ScmRecord& record);
@@ -111,53 +203,159 @@ class Auditor
         row.reason = Reason(error);
         Add(std::move(row));
     }
+    void AddWritable(const std::string& service, Finding finding, const std::string& path, const WriteAccess& access)
+    {
+        Row row = MakeRow(service, finding, path);
+        row.who = JoinNames(Names(access.writers));
+        Add(std::move(row));
+    }
 
-    Verdict ReadDescriptor(const std::string& path, ACCESS_MASK rights);
+    bool IsAdministratorSid(const std::string& sid);
+    bool IsAdministratorAccount(const std::string& sid);
+    std::string NameOf(const std::string& sid);
+    std::vector<std::string> Names(const std::vector<std::string>& sids);
+
+    Verdict Judge(const Descriptor& read, ACCESS_MASK rights, const GenericMapping& mapping);
     // The verdict of the folder, or of the nearest folder above it that
     // exists (there a user would create what is missing); `where` gets it.
-    const Verdict& FolderVerdict(const std::string& folder, std::string* where);
+    Verdict FolderVerdict(const std::string& folder, std::string* where);
+    void CheckFolder(const std::string& service, const std::string& folder);
     void CheckProgramFile(const std::string& service, const std::string& file);
     void CheckUnquoted(const std::string& service, const std::string& imagePath, const CommandLine& line);
     void CheckHostedApplication(const std::string& service);
+    void CheckServiceDll(const std::string& service);
+    void CheckServiceKeys(const std::string& service);
+    void CheckServiceObject(SC_HANDLE scManager, const std::string& service);
 
     Report& m_report;
     std::string m_systemRoot;
-    std::map<std::string, Verdict> m_folders;
+    std::map<std::string, Descriptor> m_folders;
+    std::map<std::string, bool> m_administratorAccounts; // by SID
+    std::map<std::string, std::string> m_names;          // by SID
+    IsAdministrator m_isAdministrator;
     // Of the service being audited.
     std::string m_account;
+    std::string m_serviceSid;
     bool m_system = true;
 };
 
-Verdict Auditor::ReadDescriptor(const std::string& path, ACCESS_MASK rights)
+bool Auditor::IsAdministratorSid(const std::string& sid)
+{
+    if (IsWellKnownAdministrator(sid) || sid == m_serviceSid)
+        return true;
+    const auto known = m_administratorAccounts.find(sid);
+    if (known != m_administratorAccounts.end())
+        return known->second;
+    const bool administrator = IsAdministratorAccount(sid);
+    m_administratorAccounts.emplace(sid, administrator);
+    return administrator;
+}
+
+// A user account that belongs to Administrators, directly or through other
+// groups. Anything that cannot be looked up is not an administrator.
+bool Auditor::IsAdministratorAccount(const std::string& sid)
+{
+    PSID binary = nullptr;
+    if (!::ConvertStringSidToSidA(sid.c_str(), &binary))
+        return false;
+    const base::LocalMemory owned(binary);
+    char name[256] = {}, domain[256] = {};
+    DWORD nameSize = sizeof(name), domainSize = sizeof(domain);
+    SID_NAME_USE use = SidTypeUnknown;
+    if (!platform::LookupAccountSidA(nullptr, binary, name, &nameSize, domain, &domainSize, &use) || use != SidTypeUser)
+        return false;
+
+    PSID administrators = nullptr;
+    if (!::ConvertStringSidToSidA("S-1-5-32-544", &administrators))
+        return false;
+    const base::LocalMemory ownedAdministrators(administrators);
+    char groupName[256] = {}, groupDomain[256] = {};
+    nameSize = sizeof(groupName);
+    domainSize = sizeof(groupDomain);
+    if (!platform::LookupAccountSidA(nullptr, administrators, groupName, &nameSize, groupDomain, &domainSize, &use))
+        return false;
+
+    const std::string account = domain[0] ? std::string(domain) + "\\" + name : std::string(name);
+    const std::wstring wideAccount = Widen(account);
+    LPBYTE buffer = nullptr;
+    DWORD read = 0, total = 0;
+    const DWORD status = platform::NetUserGetLocalGroups(nullptr, wideAccount.c_str(), 0, LG_INCLUDE_INDIRECT, &buffer,
+                                                         MAX_PREFERRED_LENGTH, &read, &total);
+    const platform::NetBuffer groups(buffer);
+    if (status != ERROR_SUCCESS && status != ERROR_MORE_DATA)
+        return false;
+    const std::wstring wideGroup = Widen(groupName);
+    const auto* entries = reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer);
+    for (DWORD i = 0; entries && i < read; ++i) {
+        if (entries[i].lgrui0_name && ::lstrcmpiW(entries[i].lgrui0_name, wideGroup.c_str()) == 0)
+            return true;
+    }
+    return false;
+}
+
+std::string Auditor::NameOf(const std::string& sid)
+{
+    if (const char* name = WellKnownSidName(sid))
+        return name;
+    const auto known = m_names.find(sid);
+    if (known != m_names.end())
+        return known->second;
+    std::string shown = sid;
+    PSID binary = nullptr;
+    if (::ConvertStringSidToSidA(sid.c_str(), &binary)) {
+        const base::LocalMemory owned(binary);
+        char name[256] = {}, domain[256] = {};
+        DWORD nameSize = sizeof(name), domainSize = sizeof(domain);
+        SID_NAME_USE use = SidTypeUnknown;
+        if (platform::LookupAccountSidA(nullptr, binary, name, &nameSize, domain, &domainSize, &use))
+            shown = domain[0] ? std::string(domain) + "\\" + name : std::string(name);
+    }
+    m_names.emplace(sid, shown);
+    return shown;
+}
+
+std::vector<std::string> Auditor::Names(const std::vector<std::string>& sids)
+{
+    std::vector<std::string> names;
+    for (const std::string& sid : sids)
+        names.push_back(NameOf(sid));
+    return names;
+}
+
+Verdict Auditor::Judge(const Descriptor& read, ACCESS_MASK rights, const GenericMapping& mapping)
 {
     Verdict verdict;
-    platform::SecurityDescriptor descriptor;
-    verdict.error = platform::GetNamedSecurityInfoA(path.c_str(), SE_FILE_OBJECT,
-                                                    OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr,
-                                                    nullptr, nullptr, nullptr, descriptor.put());
-    if (verdict.error != ERROR_SUCCESS)
-        return verdict;
-    verdict.access = CheckNonAdminAccess(descriptor.get(), rights);
-    if (!verdict.access.readable)
-        verdict.error = ERROR_INVALID_SECURITY_DESCR;
+    verdict.error = read.error;
+    if (read.error == ERROR_SUCCESS)
+        verdict.access = CheckWriteAccess(read.parsed, rights, mapping, m_isAdministrator);
     return verdict;
 }
 
-const Verdict& Auditor::FolderVerdict(const std::string& folder, std::string* where)
+Verdict Auditor::FolderVerdict(const std::string& folder, std::string* where)
 {
     std::string current = folder;
     for (;;) {
         const std::string key = LowerCopy(current);
         auto found = m_folders.find(key);
         if (found == m_folders.end())
-            found = m_folders.emplace(key, ReadDescriptor(current, kFolderWriteRights)).first;
+            found = m_folders.emplace(key, ReadNamedDescriptor(current, SE_FILE_OBJECT)).first;
         const std::string parent = FolderOf(current);
         if (!IsMissing(found->second.error) || parent.empty() || parent == current) {
             *where = current;
-            return found->second;
+            return Judge(found->second, kFolderWriteRights, kFileGenericMapping);
         }
         current = parent;
     }
+}
+
+void Auditor::CheckFolder(const std::string& service, const std::string& folder)
+{
+    std::string where;
+    const Verdict verdict = FolderVerdict(folder, &where);
+    if (verdict.error != ERROR_SUCCESS)
+        NotReadable(service, where, verdict.error);
+    else if (verdict.access.granted & kFolderWriteRights)
+        AddWritable(service, Finding::WritableFolder, where, verdict.access);
 }
 
 void Auditor::CheckProgramFile(const std::string& service, const std::string& written)
@@ -167,29 +365,17 @@ void Auditor::CheckProgramFile(const std::string& service, const std::string& wr
         Add(MakeRow(service, Finding::MissingExecutable, written));
         return;
     }
-    const Verdict verdict = ReadDescriptor(file, kFileWriteRights);
-    if (IsMissing(verdict.error)) {
+    const Verdict verdict = Judge(ReadNamedDescriptor(file, SE_FILE_OBJECT), kFileWriteRights, kFileGenericMapping);
+    if (IsMissing(verdict.error))
         Add(MakeRow(service, Finding::MissingExecutable, file));
-    } else if (verdict.error != ERROR_SUCCESS) {
+    else if (verdict.error != ERROR_SUCCESS)
         NotReadable(service, file, verdict.error);
-    } else if (Grants(verdict.access, kFileWriteRights)) {
-        Row row = MakeRow(service, Finding::WritableExecutable, file);
-        row.who = JoinNames(verdict.access.who);
-        Add(std::move(row));
-    }
+    else if (verdict.access.granted & kFileWriteRights)
+        AddWritable(service, Finding::WritableExecutable, file, verdict.access);
 
     const std::string folder = FolderOf(file);
-    if (folder.empty())
-        return;
-    std::string where;
-    const Verdict& folderVerdict = FolderVerdict(folder, &where);
-    if (folderVerdict.error != ERROR_SUCCESS) {
-        NotReadable(service, where, folderVerdict.error);
-    } else if (Grants(folderVerdict.access, kFolderWriteRights)) {
-        Row row = MakeRow(service, Finding::WritableFolder, where);
-        row.who = JoinNames(folderVerdict.access.who);
-        Add(std::move(row));
-    }
+    if (!folder.empty())
+        CheckFolder(service, folder);
 }
 
 void Auditor::CheckUnquoted(const std::string& service, const std::string& imagePath, const CommandLine& line)
@@ -208,12 +394,12 @@ void Auditor::CheckUnquoted(const std::string& service, const std::string& image
         if (folder.empty())
             continue;
         std::string where;
-        const Verdict& verdict = FolderVerdict(folder, &where);
+        const Verdict verdict = FolderVerdict(folder, &where);
         if (verdict.error != ERROR_SUCCESS) {
             NotReadable(service, where, verdict.error);
         } else if (verdict.access.granted & (FILE_ADD_FILE | WRITE_DAC | WRITE_OWNER)) {
             exposed = true;
-            for (const std::string& name : verdict.access.who) {
+            for (const std::string& name : Names(verdict.access.writers)) {
                 if (std::find(who.begin(), who.end(), name) == who.end())
                     who.push_back(name);
             }
@@ -225,43 +411,126 @@ void Auditor::CheckUnquoted(const std::string& service, const std::string& image
     Add(std::move(row));
 }
 
+// The program the host runs, its folder and its working folder; for a batch
+// file (run by the command interpreter) the batch file as well.
 void Auditor::CheckHostedApplication(const std::string& service)
 {
     const std::string keyName = hosted::ParametersKeyPath(service);
     platform::RegKey key;
-    LONG result = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, key.put());
-    if (result == ERROR_FILE_NOT_FOUND)
+    const LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, key.put());
+    if (opened == ERROR_FILE_NOT_FOUND)
         return; // hosting nothing yet
-    if (result != ERROR_SUCCESS) {
-        NotReadable(service, "HKLM\\" + keyName, static_cast<DWORD>(result));
+    if (opened != ERROR_SUCCESS) {
+        NotReadable(service, "HKLM\\" + keyName, static_cast<DWORD>(opened));
         return;
     }
-    DWORD type = 0;
-    DWORD size = 0;
-    result = platform::RegQueryValueExA(key.get(), "Application", nullptr, &type, nullptr, &size);
-    if (result == ERROR_FILE_NOT_FOUND)
-        return;
-    std::vector<BYTE> data(size + 1);
-    if (result == ERROR_SUCCESS)
-        result = platform::RegQueryValueExA(key.get(), "Application", nullptr, &type, data.data(), &size);
-    if (result == ERROR_SUCCESS && type != REG_SZ && type != REG_EXPAND_SZ)
-        result = ERROR_INVALID_DATA;
-    if (result != ERROR_SUCCESS) {
-        NotReadable(service, "HKLM\\" + keyName + "\\Application", static_cast<DWORD>(result));
-        return;
+    std::string application, parameters, directory;
+    const struct {
+        const char* name;
+        std::string* text;
+    } values[] = {
+        {hosted::kApplication, &application},
+        {hosted::kAppParameters, &parameters},
+        {hosted::kAppDirectory, &directory},
+    };
+    for (const auto& value : values) {
+        const LONG result = QueryText(key.get(), value.name, value.text);
+        if (result == ERROR_FILE_NOT_FOUND)
+            continue;
+        if (result != ERROR_SUCCESS) {
+            NotReadable(service, "HKLM\\" + keyName + "\\" + value.name, static_cast<DWORD>(result));
+            return;
+        }
     }
-    const std::string application(
-        reinterpret_cast<const char*>(data.data()),
-        strnlen(reinterpret_cast<const char*>(data.data()), std::min<size_t>(size, data.size())));
     if (application.empty())
         return;
-    CheckProgramFile(service, ParseCommandLine(application, kScmCommandLine, ExistsExpanded).file);
+
+    const CommandLine program = ParseCommandLine(application, kScmCommandLine, ExistsExpanded);
+    CheckUnquoted(service, application, program);
+    // %ComSpec% names cmd.exe once expanded; read as a command line it would gain ".exe".
+    CheckProgramFile(service, LowerCopy(application) == "%comspec%" ? application : program.file);
+    if (IsCommandInterpreter(application)) {
+        const std::string command = AfterSwitches(parameters);
+        if (!command.empty()) {
+            const CommandLine batch = ParseCommandLine(command, kScmCommandLine, ExistsExpanded);
+            CheckUnquoted(service, parameters, batch);
+            CheckProgramFile(service, batch.file);
+        }
+    }
+    if (!directory.empty())
+        CheckFolder(service, Expand(directory));
+}
+
+// A service of a shared svchost runs the DLL its ServiceDll names, kept under
+// Parameters or, on older systems, the service key itself.
+void Auditor::CheckServiceDll(const std::string& service)
+{
+    for (const std::string& keyName : {hosted::ParametersKeyPath(service), ServiceKeyPath(service)}) {
+        platform::RegKey key;
+        LONG result = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, key.put());
+        if (result == ERROR_FILE_NOT_FOUND)
+            continue;
+        if (result != ERROR_SUCCESS) {
+            NotReadable(service, "HKLM\\" + keyName, static_cast<DWORD>(result));
+            return;
+        }
+        std::string dll;
+        result = QueryText(key.get(), "ServiceDll", &dll);
+        if (result == ERROR_FILE_NOT_FOUND)
+            continue;
+        if (result != ERROR_SUCCESS) {
+            NotReadable(service, "HKLM\\" + keyName + "\\ServiceDll", static_cast<DWORD>(result));
+            return;
+        }
+        if (!dll.empty())
+            CheckProgramFile(service, dll);
+        return;
+    }
+}
+
+// Whoever may set the service's values may point it at another program.
+void Auditor::CheckServiceKeys(const std::string& service)
+{
+    for (const std::string& keyName : {ServiceKeyPath(service), hosted::ParametersKeyPath(service)}) {
+        const Descriptor read = ReadNamedDescriptor("MACHINE\\" + keyName, SE_REGISTRY_KEY);
+        if (IsMissing(read.error))
+            continue;
+        const Verdict verdict = Judge(read, kKeyWriteRights, kKeyGenericMapping);
+        if (verdict.error != ERROR_SUCCESS)
+            NotReadable(service, "HKLM\\" + keyName, verdict.error);
+        else if (verdict.access.granted & kKeyWriteRights)
+            AddWritable(service, Finding::WritableServiceKey, "HKLM\\" + keyName, verdict.access);
+    }
+}
+
+// Read where the system lets this account read it (a protected service
+// refuses READ_CONTROL even to administrators): then nothing is said. Wine's
+// service manager answers an empty DACL for every service, which grants
+// nothing, so under Wine this finds nothing.
+void Auditor::CheckServiceObject(SC_HANDLE scManager, const std::string& service)
+{
+    const platform::ScHandle handle = OpenNamedService(scManager, service, READ_CONTROL);
+    if (!handle)
+        return;
+    std::vector<BYTE> descriptor;
+    if (QueryObjectSecurity(handle.get(), DACL_SECURITY_INFORMATION, &descriptor) != ERROR_SUCCESS)
+        return;
+    ParsedDescriptor parsed;
+    if (!::IsValidSecurityDescriptor(descriptor.data()) ||
+        !ParseDescriptor(descriptor.data(),
+                         std::min<size_t>(descriptor.size(), ::GetSecurityDescriptorLength(descriptor.data())),
+                         &parsed))
+        return;
+    const WriteAccess access = CheckWriteAccess(parsed, kServiceWriteRights, kServiceGenericMapping, m_isAdministrator);
+    if (access.granted & kServiceWriteRights)
+        AddWritable(service, Finding::WeakServicePermissions, service, access);
 }
 
 void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmRecord& record)
 {
     m_account.clear();
     m_system = true;
+    m_serviceSid = ServiceSid(name);
     const platform::ScHandle service = OpenNamedService(scManager, name, kAuditServiceAccess);
     if (!service) {
         const DWORD error = ::GetLastError();
@@ -281,6 +550,8 @@ void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmReco
     m_account = config.lpServiceStartName ? config.lpServiceStartName : "";
     m_system = RunsAsSystem(type, m_account);
 
+    CheckServiceKeys(name);
+    CheckServiceObject(scManager, name);
     if (!HasWin32ServiceBit(type)) {
         // A driver without a path loads from the drivers folder by its name.
         const std::string path =
@@ -296,6 +567,8 @@ void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmReco
     CheckProgramFile(name, line.file);
     if (IsHostedCommandLine(line))
         CheckHostedApplication(name);
+    if (LowerCopy(FileNameOf(line.file)) == "svchost.exe")
+        CheckServiceDll(name);
 }
 
 // One row per service, finding and path: a hosted program beside its host

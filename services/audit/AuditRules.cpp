@@ -34,73 +34,71 @@ size_t LastSeparator(const std::string& path)
     return path.find_last_of("\\/");
 }
 
-// The well-known groups every interactive user's token holds.
-struct WellKnown {
-    const char* name;
-    BYTE authority;
-    BYTE subCount;
-    DWORD sub[2];
+// Everything about a kind of finding but how it is found. The advice names
+// the row's {service}, {path}, {who} and {reason}.
+struct FindingInfo {
+    Finding finding;
+    const char* code;
+    Severity forSystem; // when Local System (or the kernel) runs the program
+    Severity forOthers;
+    const char* advice;
 };
-const WellKnown kNonAdmins[] = {
-    {"Everyone", 1, 1, {0, 0}},
-    {"Authenticated Users", 5, 1, {11, 0}},
-    {"Users", 5, 2, {32, 545}},
-    {"Interactive", 5, 1, {4, 0}},
+const FindingInfo kFindings[] = {
+    // High instead when a user can plant the program tried first.
+    {Finding::UnquotedPath, "unquoted-path", Severity::Medium, Severity::Medium,
+     "Fix puts the program's path of {service} in quotes"},
+    {Finding::WritableExecutable, "writable-executable", Severity::High, Severity::Medium,
+     "Remove write access for {who} from {path}"},
+    {Finding::WritableFolder, "writable-folder", Severity::Medium, Severity::Medium,
+     "Remove write access for {who} from {path}"},
+    {Finding::MissingExecutable, "missing-executable", Severity::Low, Severity::Low,
+     "Restore {path}, or remove the service {service}"},
+    {Finding::InteractiveSystem, "interactive-system", Severity::Medium, Severity::Medium,
+     "Clear the interactive bit of {service}, or run it under an account of its own"},
+    {Finding::NotReadable, "not-readable", Severity::Low, Severity::Low,
+     "Audit {service} again as an administrator: {reason}"},
+    {Finding::WritableServiceKey, "writable-service-key", Severity::High, Severity::High,
+     "Remove write access for {who} from {path}"},
+    {Finding::WeakServicePermissions, "weak-service-permissions", Severity::High, Severity::High,
+     "Take the rights to change or start {service} away from {who}"},
 };
 
-// The name of the non-administrator group the SID stands for, or null.
-const char* NonAdminName(PSID sid)
+const FindingInfo* InfoOf(Finding finding)
 {
-    if (!sid || !::IsValidSid(sid))
-        return nullptr;
-    const SID_IDENTIFIER_AUTHORITY* authority = ::GetSidIdentifierAuthority(sid);
-    const BYTE count = *::GetSidSubAuthorityCount(sid);
-    for (const WellKnown& group : kNonAdmins) {
-        if (count != group.subCount || authority->Value[5] != group.authority || authority->Value[0] ||
-            authority->Value[1] || authority->Value[2] || authority->Value[3] || authority->Value[4])
-            continue;
-        bool same = true;
-        for (BYTE i = 0; i < count; ++i)
-            same = same && *::GetSidSubAuthority(sid, i) == group.sub[i];
-        if (same)
-            return group.name;
+    for (const FindingInfo& info : kFindings) {
+        if (info.finding == finding)
+            return &info;
     }
     return nullptr;
 }
 
-// Files and folders share one generic mapping.
-ACCESS_MASK MapGeneric(ACCESS_MASK mask)
+std::string FillIn(const char* pattern, const Row& row)
 {
-    ACCESS_MASK mapped = mask & ~(GENERIC_READ | GENERIC_WRITE | GENERIC_EXECUTE | GENERIC_ALL | MAXIMUM_ALLOWED);
-    if (mask & GENERIC_READ)
-        mapped |= FILE_GENERIC_READ;
-    if (mask & GENERIC_WRITE)
-        mapped |= FILE_GENERIC_WRITE;
-    if (mask & GENERIC_EXECUTE)
-        mapped |= FILE_GENERIC_EXECUTE;
-    if (mask & GENERIC_ALL)
-        mapped |= FILE_ALL_ACCESS;
-    return mapped;
-}
-
-void AddName(std::vector<std::string>& names, const char* name)
-{
-    if (std::find(names.begin(), names.end(), name) == names.end())
-        names.push_back(name);
+    const std::pair<const char*, const std::string*> fields[] = {
+        {"{service}", &row.service}, {"{path}", &row.path}, {"{who}", &row.who}, {"{reason}", &row.reason}};
+    std::string text;
+    for (const char* p = pattern; *p;) {
+        bool replaced = false;
+        for (const auto& [name, value] : fields) {
+            const size_t length = std::char_traits<char>::length(name);
+            if (std::char_traits<char>::compare(p, name, length) == 0) {
+                text += *value;
+                p += length;
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            text += *p++;
+    }
+    return text;
 }
 } // namespace
 
 const char* FindingCode(Finding finding)
 {
-    switch (finding) {
-    case Finding::UnquotedPath: return "unquoted-path";
-    case Finding::WritableExecutable: return "writable-executable";
-    case Finding::WritableFolder: return "writable-folder";
-    case Finding::MissingExecutable: return "missing-executable";
-    case Finding::InteractiveSystem: return "interactive-system";
-    case Finding::NotReadable: return "not-readable";
-    }
-    return "?";
+    const FindingInfo* info = InfoOf(finding);
+    return info ? info->code : "?";
 }
 
 const char* SeverityName(Severity severity)
@@ -143,76 +141,32 @@ bool RunsAsSystem(DWORD serviceType, const std::string& account)
     return name.empty() || name == "localsystem" || name == ".\\localsystem" || name == "nt authority\\system";
 }
 
-Access CheckNonAdminAccess(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK writeRights)
+Access CheckNonAdminAccess(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK writeRights,
+                           const IsAdministrator& isAdministrator, const GenericMapping& mapping)
 {
     Access access;
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
+    ParsedDescriptor parsed;
     if (!descriptor || !::IsValidSecurityDescriptor(descriptor) ||
-        !::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted))
+        !ParseDescriptor(static_cast<const uint8_t*>(descriptor), ::GetSecurityDescriptorLength(descriptor), &parsed))
         return access;
     access.readable = true;
-
-    if (!present || !dacl) {
-        access.granted = FILE_ALL_ACCESS;
-        access.who.push_back("Everyone");
-        return access;
-    }
-
-    ACCESS_MASK denied = 0;
-    ACL_SIZE_INFORMATION size = {};
-    if (!::GetAclInformation(dacl, &size, sizeof(size), AclSizeInformation)) {
-        access.readable = false;
-        return access;
-    }
-    for (DWORD i = 0; i < size.AceCount; ++i) {
-        void* entry = nullptr;
-        if (!::GetAce(dacl, i, &entry))
-            continue;
-        const ACE_HEADER* header = static_cast<const ACE_HEADER*>(entry);
-        if (header->AceFlags & INHERIT_ONLY_ACE)
-            continue; // meant for the children only
-        // Allowed and denied entries share their layout.
-        const ACCESS_ALLOWED_ACE* ace = static_cast<const ACCESS_ALLOWED_ACE*>(entry);
-        const char* name = nullptr;
-        if (header->AceType == ACCESS_ALLOWED_ACE_TYPE || header->AceType == ACCESS_DENIED_ACE_TYPE)
-            name = NonAdminName(const_cast<DWORD*>(&ace->SidStart));
-        if (!name)
-            continue;
-        const ACCESS_MASK mask = MapGeneric(ace->Mask);
-        if (header->AceType == ACCESS_DENIED_ACE_TYPE) {
-            denied |= mask & ~access.granted;
-        } else {
-            const ACCESS_MASK added = mask & ~denied;
-            access.granted |= added;
-            if (added & writeRights)
-                AddName(access.who, name);
-        }
-    }
-
-    // The owner may always read and change the DACL.
-    PSID owner = nullptr;
-    if (::GetSecurityDescriptorOwner(descriptor, &owner, &defaulted)) {
-        if (const char* name = NonAdminName(owner)) {
-            access.granted |= READ_CONTROL | WRITE_DAC;
-            if (writeRights & WRITE_DAC)
-                AddName(access.who, name);
-        }
+    const WriteAccess write = CheckWriteAccess(parsed, writeRights, mapping, isAdministrator);
+    access.granted = write.granted;
+    for (const std::string& sid : write.writers) {
+        const char* name = WellKnownSidName(sid);
+        access.who.push_back(name ? name : sid);
     }
     return access;
 }
 
 Severity SeverityOf(Finding finding, bool runsAsSystem, bool unquotedWritable)
 {
-    switch (finding) {
-    case Finding::UnquotedPath: return unquotedWritable ? Severity::High : Severity::Medium;
-    case Finding::WritableExecutable: return runsAsSystem ? Severity::High : Severity::Medium;
-    case Finding::WritableFolder: return Severity::Medium;
-    case Finding::MissingExecutable: return Severity::Low;
-    case Finding::InteractiveSystem: return Severity::Medium;
-    case Finding::NotReadable: return Severity::Low;
-    }
-    return Severity::Low;
+    if (finding == Finding::UnquotedPath && unquotedWritable)
+        return Severity::High;
+    const FindingInfo* info = InfoOf(finding);
+    if (!info)
+        return Severity::Low;
+    return runsAsSystem ? info->forSystem : info->forOthers;
 }
 
 std::string JoinNames(const std::vector<std::string>& names)
@@ -235,16 +189,8 @@ std::string FindingText(const Row& row)
 
 std::string AdviceText(const Row& row)
 {
-    switch (row.finding) {
-    case Finding::UnquotedPath: return "Fix puts the program's path of " + row.service + " in quotes";
-    case Finding::WritableExecutable:
-    case Finding::WritableFolder: return "Remove write access for " + row.who + " from " + row.path;
-    case Finding::MissingExecutable: return "Restore " + row.path + ", or remove the service " + row.service;
-    case Finding::InteractiveSystem:
-        return "Clear the interactive bit of " + row.service + ", or run it under an account of its own";
-    case Finding::NotReadable: return "Audit " + row.service + " again as an administrator: " + row.reason;
-    }
-    return std::string();
+    const FindingInfo* info = InfoOf(row.finding);
+    return info ? FillIn(info->advice, row) : std::string();
 }
 
 bool IsFixable(const Row& row)

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "services/audit/AccessRules.h"
+
 namespace audit
 {
 
@@ -18,6 +20,8 @@ enum class Finding {
     MissingExecutable,
     InteractiveSystem,
     NotReadable,
+    WritableServiceKey,
+    WeakServicePermissions,
 };
 
 enum class Severity { High, Medium, Low };
@@ -40,12 +44,11 @@ std::string FolderOf(const std::string& path);
 // account is empty or names Local System.
 bool RunsAsSystem(DWORD serviceType, const std::string& account);
 
-// What the non-administrators of a machine (Everyone, Authenticated Users,
-// Users, Interactive) may do to a file or folder under its descriptor.
+// What the non-administrators of a machine may do to an object under its descriptor.
 struct Access {
     bool readable = false;        // the descriptor could be taken apart
     ACCESS_MASK granted = 0;      // after generic mapping, denies and order
-    std::vector<std::string> who; // names of the groups whose entries grant a write right
+    std::vector<std::string> who; // names (or SIDs) of those whose entries grant a write right
 };
 
 // The rights that let a user replace or change a file: write, append, delete,
@@ -55,14 +58,18 @@ const ACCESS_MASK kFileWriteRights = FILE_WRITE_DATA | FILE_APPEND_DATA | DELETE
 // the folder itself, change its DACL or its owner.
 const ACCESS_MASK kFolderWriteRights =
     FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
+// A service's key: set a value (its ImagePath), add a subkey, or give oneself that right.
+const ACCESS_MASK kKeyWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | WRITE_DAC | WRITE_OWNER;
+// A service: point it at another program, start it, or give oneself those rights.
+const ACCESS_MASK kServiceWriteRights = SERVICE_CHANGE_CONFIG | SERVICE_START | WRITE_DAC | WRITE_OWNER;
 
-// The access check for a token holding the four well-known groups: generic
-// rights mapped as for files and folders, entries taken in their order (deny
-// entries first in a canonical DACL, inherited ones after the object's own),
-// inherit-only entries skipped; no DACL grants everything, an empty one
-// nothing. The owner may always change the DACL. writeRights selects which
-// granted rights make a group appear in `who`.
-Access CheckNonAdminAccess(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK writeRights);
+// The access check of a self-relative descriptor (CheckWriteAccess) for
+// everyone isAdministrator does not name; the owner may always change the
+// DACL. writeRights selects which granted rights put a name in `who`: the
+// well-known groups by their names, any other by its SID.
+Access CheckNonAdminAccess(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK writeRights,
+                           const IsAdministrator& isAdministrator = IsWellKnownAdministrator,
+                           const GenericMapping& mapping = kFileGenericMapping);
 // True when the access grants any of the rights.
 inline bool Grants(const Access& access, ACCESS_MASK rights)
 {

@@ -9,6 +9,7 @@ namespace
 // QueryServiceConfigA's record never needs more; a bigger answer is grown to once.
 const DWORD kConfigBufferSize = 8 * 1024;
 const DWORD kConfig2BufferSize = 1024;
+const DWORD kSecurityBufferSize = 256;
 // The first round of names fits a machine of a few hundred services.
 const DWORD kEnumBufferSize = 64 * 1024;
 // The SCM never needs more for one round of names; a larger answer is broken.
@@ -60,6 +61,13 @@ DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record)
 {
     return QueryGrowing(record->m_bytes, kConfig2BufferSize, [&](BYTE* data, DWORD size, DWORD* needed) {
         return platform::QueryServiceConfig2A(service, level, data, size, needed) != FALSE;
+    });
+}
+
+DWORD QueryObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, std::vector<BYTE>* descriptor)
+{
+    return QueryGrowing(*descriptor, kSecurityBufferSize, [&](BYTE* data, DWORD size, DWORD* needed) {
+        return platform::QueryServiceObjectSecurity(service, info, data, size, needed) != FALSE;
     });
 }
 

@@ -44,6 +44,10 @@ DWORD QueryConfig(SC_HANDLE service, ScmRecord* record);
 // QueryServiceConfig2A of one item (`level`) into the record, the same way.
 DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record);
 
+// QueryServiceObjectSecurity of the parts `info` names into `descriptor`
+// (self-relative), grown the same way; the handle needs READ_CONTROL.
+DWORD QueryObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, std::vector<BYTE>* descriptor);
+
 struct ServiceEntry {
     std::string name;
     SERVICE_STATUS_PROCESS status{};

@@ -3,6 +3,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <windows.h>
+
+#include <sddl.h>
+
+#include <algorithm>
+
 #include "cli/Korvaldc.h"
 #include "services/audit/Audit.h"
 
@@ -71,6 +77,40 @@ TEST(Audit, RowsAreTheAuditWindowsAndFailOnCountsTheirSeverity)
     const cli::Run wrong = cli::Korvaldc({"audit", "--fail-on", "severe"});
     EXPECT_EQ(87u, wrong.exitCode);
     EXPECT_EQ("korvaldc: --fail-on: severe not in {high,medium,low}", wrong.ErrLines().at(0));
+}
+
+TEST(Audit, AServiceKeyUsersMayChangeIsAHighRow)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvAuKey"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                       "C:\\windows\\system32\\svchost.exe"));
+    const std::string key = "System\\CurrentControlSet\\Services\\" + name;
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(
+        "O:BAD:(A;;KA;;;BA)(A;;KA;;;SY)(A;;0x20019;;;BU)(A;;0x2;;;BU)", SDDL_REVISION_1, &descriptor, nullptr));
+    HKEY opened = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, WRITE_DAC | WRITE_OWNER, &opened));
+    const LONG set = ::RegSetKeySecurity(opened, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor);
+    ::RegCloseKey(opened);
+    ::LocalFree(descriptor);
+    ASSERT_EQ(ERROR_SUCCESS, set);
+
+    const cli::Run json = cli::Korvaldc({"audit", "--json"});
+    ASSERT_EQ(0u, json.exitCode) << json.err;
+    const nlohmann::json expected = {{"service", name},
+                                     {"finding", "writable-service-key"},
+                                     {"severity", "high"},
+                                     {"path", "HKLM\\" + key},
+                                     {"account", "LocalSystem"}};
+    EXPECT_EQ(std::vector<nlohmann::json>{expected}, RowsOf(nlohmann::json::parse(json.out), name));
+
+    const cli::Run text = cli::Korvaldc({"audit"});
+    const std::string line =
+        name + "\twritable-service-key\thigh\tHKLM\\" + key + "\tRemove write access for Users from HKLM\\" + key;
+    const std::vector<std::string> lines = text.OutLines();
+    EXPECT_NE(lines.end(), std::find(lines.begin(), lines.end(), line)) << text.out;
+    EXPECT_EQ(1u, cli::Korvaldc({"audit", "--fail-on", "high"}).exitCode);
 }
 
 } // namespace

@@ -14,6 +14,7 @@
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"
 #include "platform/Faults.h"
+#include "services/audit/ServiceSid.h"
 
 namespace
 {
@@ -408,6 +409,312 @@ TEST_F(AuditTest, AFixThatFailsChangesNothingAndSaysWhy)
 
     const audit::FixResult gone = audit::QuoteServicePath(service.name() + "-none");
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), gone.error);
+}
+
+// Writes a text value into HKLM\<key>, creating the key.
+void SetText(const std::string& key, const char* name, const std::string& text)
+{
+    HKEY opened = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                                               &opened, nullptr));
+    const LONG set = ::RegSetValueExA(opened, name, 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(text.c_str()),
+                                      static_cast<DWORD>(text.size() + 1));
+    ::RegCloseKey(opened);
+    ASSERT_EQ(ERROR_SUCCESS, set) << name;
+}
+
+std::string ServiceKey(const std::string& service)
+{
+    return "System\\CurrentControlSet\\Services\\" + service;
+}
+
+const Row* FindRow(const std::vector<Row>& rows, Finding finding, const std::string& path)
+{
+    for (const Row& row : rows) {
+        if (row.finding == finding && row.path == path)
+            return &row;
+    }
+    return nullptr;
+}
+
+TEST_F(AuditTest, WhatTheHostRunsIsAuditedWithTheHost)
+{
+    enum class Where { HostFile, HostFolder, WorkFolder, BatchFile, Application };
+    struct Case {
+        const char* what;
+        const char* hostFolderSddl; // set once the host is in it
+        const char* hostSddl;
+        const char* application; // in the tree; %ComSpec% as written
+        const char* parameters;  // <batch> stands for the batch file's path
+        bool workFolder;         // an AppDirectory anyone may write
+        Finding finding;
+        Where where;
+    } cases[] = {
+        {"the host's file", kAdminsOnly, kWorldWritable, "app.exe", "", false, Finding::WritableExecutable,
+         Where::HostFile},
+        {"the host's folder", kWorldWritable, kAdminsOnly, "app.exe", "", false, Finding::WritableFolder,
+         Where::HostFolder},
+        {"the program's working folder", kAdminsOnly, kAdminsOnly, "app.exe", "", true, Finding::WritableFolder,
+         Where::WorkFolder},
+        {"the batch file of the command interpreter", kAdminsOnly, kAdminsOnly, "%ComSpec%", "/c \"<batch>\" -x", false,
+         Finding::WritableExecutable, Where::BatchFile},
+        {"an unquoted program path with a blank", kAdminsOnly, kAdminsOnly, "Acme App\\app.exe", "", false,
+         Finding::UnquotedPath, Where::Application},
+    };
+    tree.Folder("Acme App");
+    const std::string batch = tree.File("run.bat", kWorldWritable);
+    for (const Case& c : cases) {
+        const std::string hostFolder = tree.Folder(support::UniqueName("host"));
+        const std::string host = tree.File(hostFolder.substr(tree.root().size() + 1) + "\\korvaldc.exe", c.hostSddl);
+        SetDacl(hostFolder, c.hostFolderSddl);
+        Service service("\"" + host + "\" host");
+        const std::string key = ServiceKey(service.name()) + "\\Parameters";
+
+        const std::string application = c.application[0] == '%' ? std::string(c.application) : tree.File(c.application);
+        SetText(key, "Application", application);
+        std::string parameters = c.parameters;
+        const size_t placeholder = parameters.find("<batch>");
+        if (placeholder != std::string::npos)
+            parameters.replace(placeholder, 7, batch);
+        SetText(key, "AppParameters", parameters);
+        std::string work;
+        if (c.workFolder) {
+            work = tree.Folder(support::UniqueName("work"), kWorldWritable);
+            SetText(key, "AppDirectory", work);
+        }
+
+        const std::string paths[] = {host, hostFolder, work, batch, application};
+        const std::string& path = paths[static_cast<int>(c.where)];
+        const std::vector<Row> rows = RowsOf(audit::RunAudit(), service.name());
+        const Row* row = FindRow(rows, c.finding, path);
+        ASSERT_NE(nullptr, row) << c.what << ": " << path << Show(rows);
+        EXPECT_EQ(1u, rows.size()) << c.what << Show(rows);
+        if (c.finding == Finding::UnquotedPath) {
+            EXPECT_EQ(Severity::Medium, row->severity) << c.what << ": only administrators write the tree";
+        } else {
+            EXPECT_EQ("Everyone", row->who) << c.what;
+        }
+        if (c.finding == Finding::WritableExecutable) {
+            EXPECT_EQ(Severity::High, row->severity) << c.what << ": Local System runs it";
+        }
+    }
+}
+
+TEST_F(AuditTest, TheServiceDllOfASharedHostIsItsProgram)
+{
+    for (const bool underParameters : {true, false}) {
+        const std::string dll = tree.File(support::UniqueName("svc") + ".dll", kWorldWritable);
+        Service service("C:\\windows\\system32\\svchost.exe -k kvaudit");
+        const std::string key = ServiceKey(service.name()) + (underParameters ? "\\Parameters" : "");
+        SetText(key, "ServiceDll", dll);
+        const std::vector<Row> rows = RowsOf(audit::RunAudit(), service.name());
+        const Row* row = FindRow(rows, Finding::WritableExecutable, dll);
+        ASSERT_NE(nullptr, row) << underParameters << Show(rows);
+        EXPECT_EQ(Severity::High, row->severity);
+        EXPECT_EQ(1u, rows.size()) << Show(rows);
+    }
+}
+
+// Gives HKLM\<key> an owner and a DACL from SDDL, straight through advapi32.
+void SetKeySecurity(const std::string& key, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
+    HKEY opened = nullptr;
+    LONG result = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, WRITE_DAC | WRITE_OWNER, &opened);
+    if (result == ERROR_SUCCESS) {
+        result = ::RegSetKeySecurity(opened, OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, descriptor);
+        ::RegCloseKey(opened);
+    }
+    ::LocalFree(descriptor);
+    ASSERT_EQ(ERROR_SUCCESS, result) << key;
+}
+
+TEST_F(AuditTest, AServiceKeyUsersMayChangeIsHigh)
+{
+    struct Case {
+        const char* what;
+        bool parameters;
+        const char* sddl;
+        const char* who; // none: no finding
+    } cases[] = {
+        {"Users set values in the service's key", false, "O:BAD:(A;;KA;;;BA)(A;;KA;;;SY)(A;;0x20019;;;BU)(A;;0x2;;;BU)",
+         "Users"},
+        {"Users add subkeys to Parameters", true, "O:BAD:(A;;KA;;;BA)(A;;0x4;;;BU)", "Users"},
+        {"Everyone writes Parameters", true, "O:BAD:(A;;KA;;;BA)(A;;KW;;;WD)", "Everyone"},
+        {"a group owns the key", false, "O:BUD:(A;;KA;;;BA)(A;;KR;;;BU)", "Users"},
+        {"Users only read", false, "O:BAD:(A;;KA;;;BA)(A;;KA;;;SY)(A;;KR;;;BU)", nullptr},
+        {"Users read Parameters", true, "O:BAD:(A;;KA;;;BA)(A;;KR;;;BU)(A;CIIO;KA;;;BU)", nullptr},
+    };
+    const std::string program = tree.File("svc.exe");
+    for (const Case& c : cases) {
+        Service service(program);
+        std::string key = ServiceKey(service.name());
+        if (c.parameters) {
+            key += "\\Parameters";
+            SetText(key, "Kept", "1");
+        }
+        SetKeySecurity(key, c.sddl);
+        const std::vector<Row> rows = RowsOf(audit::RunAudit(), service.name());
+        if (!c.who) {
+            EXPECT_TRUE(rows.empty()) << c.what << Show(rows);
+            continue;
+        }
+        const Row* row = FindRow(rows, Finding::WritableServiceKey, "HKLM\\" + key);
+        ASSERT_NE(nullptr, row) << c.what << Show(rows);
+        EXPECT_EQ(Severity::High, row->severity) << c.what;
+        EXPECT_EQ(c.who, row->who) << c.what;
+        EXPECT_EQ(std::string("Remove write access for ") + c.who + " from HKLM\\" + key, audit::AdviceText(*row));
+        EXPECT_EQ(1u, rows.size()) << c.what << Show(rows);
+    }
+}
+
+// The user the tests run as: under Wine the prefix's user, a member of Administrators.
+std::string CurrentUserSid()
+{
+    HANDLE token = nullptr;
+    EXPECT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, &token));
+    BYTE buffer[256] = {};
+    DWORD size = 0;
+    EXPECT_TRUE(::GetTokenInformation(token, TokenUser, buffer, sizeof(buffer), &size));
+    ::CloseHandle(token);
+    char* text = nullptr;
+    EXPECT_TRUE(::ConvertSidToStringSidA(reinterpret_cast<TOKEN_USER*>(buffer)->User.Sid, &text));
+    const std::string sid = text ? text : "";
+    ::LocalFree(text);
+    return sid;
+}
+
+std::vector<BYTE> DescriptorBytes(const std::string& sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    EXPECT_TRUE(
+        ::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl.c_str(), SDDL_REVISION_1, &descriptor, nullptr))
+        << sddl;
+    if (!descriptor)
+        return {};
+    const BYTE* bytes = static_cast<const BYTE*>(descriptor);
+    std::vector<BYTE> copy(bytes, bytes + ::GetSecurityDescriptorLength(descriptor));
+    ::LocalFree(descriptor);
+    return copy;
+}
+
+// Wine's service manager answers an empty DACL for every service (the clean
+// services above show that it grants nothing); what Windows would answer is
+// given to the platform layer's test variant instead.
+TEST_F(AuditTest, ServicePermissionsThatLetUsersTakeTheServiceOver)
+{
+    const std::string user = CurrentUserSid();
+    const std::string standard = "(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)";
+    struct Case {
+        const char* what;
+        std::string sddl;
+        const char* who; // none: no finding
+    } cases[] = {
+        {"interactive users may only query", "D:" + standard + "(A;;CCLCSWLOCRRC;;;IU)", nullptr},
+        {"interactive users may start it", "D:" + standard + "(A;;CCLCSWRPLOCRRC;;;IU)", "Interactive"},
+        {"authenticated users may reconfigure it", "D:" + standard + "(A;;DC;;;AU)", "Authenticated Users"},
+        {"Everyone may change its DACL", "D:" + standard + "(A;;WD;;;WD)", "Everyone"},
+        {"a denied start is no right", "D:(D;;RP;;;WD)" + standard + "(A;;RP;;;IU)", nullptr},
+        {"the prefix's user, an administrator", "D:" + standard + "(A;;GA;;;" + user + ")", nullptr},
+        {"a service's own SID", "", nullptr},
+    };
+    Service service(tree.File("svc.exe"));
+    for (const Case& c : cases) {
+        const std::string sddl =
+            c.sddl.empty() ? "D:" + standard + "(A;;GA;;;" + audit::ServiceSid(service.name()) + ")" : c.sddl;
+        platform::SetServiceSecurity(service.name(), DescriptorBytes(sddl));
+        const std::vector<Row> rows = RowsOf(audit::RunAudit(), service.name());
+        if (!c.who) {
+            EXPECT_TRUE(rows.empty()) << c.what << Show(rows);
+            continue;
+        }
+        ASSERT_EQ(1u, rows.size()) << c.what << Show(rows);
+        EXPECT_EQ(Finding::WeakServicePermissions, rows[0].finding) << c.what;
+        EXPECT_EQ(Severity::High, rows[0].severity) << c.what;
+        EXPECT_EQ(c.who, rows[0].who) << c.what;
+        EXPECT_EQ(service.name(), rows[0].path) << c.what;
+    }
+
+    // Where the service refuses READ_CONTROL, as a protected one does, nothing is said.
+    platform::SetServiceSecurity(service.name(), DescriptorBytes("D:(A;;GA;;;WD)"));
+    platform::SetProtectedService(service.name());
+    std::vector<Row> rows = RowsOf(audit::RunAudit(), service.name());
+    EXPECT_TRUE(rows.empty()) << Show(rows);
+    platform::SetProtectedService("");
+    rows = RowsOf(audit::RunAudit(), service.name());
+    EXPECT_NE(nullptr, FindRow(rows, Finding::WeakServicePermissions)) << Show(rows);
+    platform::SetServiceSecurity(service.name(), {});
+    rows = RowsOf(audit::RunAudit(), service.name());
+    EXPECT_TRUE(rows.empty()) << "Wine's own answer" << Show(rows);
+}
+
+// Runs chmod on the file's Unix path: Wine starts Unix programs too, and its
+// Z: drive is the Unix root. What went wrong in starting it, or empty.
+std::string UnixChmod(const std::string& path, const char* mode)
+{
+    using UnixName = char*(CDECL*)(LPCWSTR);
+    const auto unixName = reinterpret_cast<UnixName>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleA("kernel32.dll"), "wine_get_unix_file_name")));
+    if (!unixName)
+        return "no wine_get_unix_file_name";
+    const std::wstring wide(path.begin(), path.end());
+    char* name = unixName(wide.c_str());
+    if (!name)
+        return "no Unix name for " + path;
+    std::string command = std::string("Z:\\bin\\chmod ") + mode + " \"" + name + "\"";
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process = {};
+    if (!::CreateProcessA(nullptr, &command[0], nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup, &process))
+        return command + ": error " + std::to_string(::GetLastError());
+    // Wine hands out no handle that waits for a Unix program: the caller
+    // watches for its effect instead.
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    return std::string();
+}
+
+// The service's rows once `done` holds for them, or the last ones read after 30 s.
+std::vector<Row> AuditUntil(const std::string& service, const std::function<bool(const std::vector<Row>&)>& done)
+{
+    const DWORD start = ::GetTickCount();
+    for (;;) {
+        std::vector<Row> rows = RowsOf(audit::RunAudit(), service);
+        if (done(rows) || ::GetTickCount() - start > 30000)
+            return rows;
+        ::Sleep(200);
+    }
+}
+
+// Under Wine a file's DACL follows its Unix mode: write for others is a
+// write entry for Everyone, whoever set it.
+TEST_F(AuditTest, AFileOthersMayWriteOnUnixIsWritableByEveryone)
+{
+    tree.Folder("unix");
+    const std::string program = tree.File("unix\\svc.exe");
+    Service service(program);
+    const struct {
+        const char* what;
+        std::string path;
+        Finding finding;
+    } cases[] = {
+        {"the program", program, Finding::WritableExecutable},
+        {"its folder", tree.root() + "\\unix", Finding::WritableFolder},
+    };
+    for (const auto& c : cases) {
+        ASSERT_EQ("", UnixChmod(c.path, "o+w")) << c.what;
+        std::vector<Row> rows = AuditUntil(service.name(), [&](const std::vector<Row>& read) { return !read.empty(); });
+        const Row* row = FindRow(rows, c.finding, c.path);
+        ASSERT_NE(nullptr, row) << c.what << Show(rows);
+        EXPECT_EQ("Everyone", row->who) << c.what;
+        EXPECT_EQ(1u, rows.size()) << c.what << Show(rows);
+
+        ASSERT_EQ("", UnixChmod(c.path, "o-w")) << c.what;
+        rows = AuditUntil(service.name(), [](const std::vector<Row>& read) { return read.empty(); });
+        EXPECT_TRUE(rows.empty()) << c.what << Show(rows);
+    }
 }
 
 // ---- the window, in-process ----

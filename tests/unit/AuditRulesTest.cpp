@@ -209,7 +209,8 @@ TEST(AuditRulesTest, AccessCheckOverDescriptors)
         {"empty DACL", "D:", false, ""},
         {"no DACL at all", "O:BA", true, "Everyone"},
         {"owned by Users", "O:BUD:(A;;FA;;;SY)", true, "Users"},
-        {"other accounts write", "D:(A;;FA;;;BA)(A;;FA;;;S-1-5-21-1-2-3-1000)(A;;FA;;;LS)", false, ""},
+        {"other accounts write", "D:(A;;FA;;;BA)(A;;FA;;;S-1-5-21-1-2-3-1000)(A;;FA;;;LS)", true,
+         "S-1-5-21-1-2-3-1000 and LOCAL SERVICE"},
         {"several groups", "D:(A;;FW;;;WD)(A;;FW;;;BU)(A;;FR;;;AU)", true, "Everyone and Users"},
     };
     for (const AccessCase& c : cases) {
@@ -255,6 +256,9 @@ TEST(AuditRulesTest, SeveritiesOfTheFindings)
         {Finding::MissingExecutable, true, false, Severity::Low},
         {Finding::InteractiveSystem, true, false, Severity::Medium},
         {Finding::NotReadable, true, false, Severity::Low},
+        {Finding::WritableServiceKey, true, false, Severity::High},
+        {Finding::WritableServiceKey, false, false, Severity::High},
+        {Finding::WeakServicePermissions, false, false, Severity::High},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.severity, SeverityOf(c.finding, c.system, c.unquotedWritable)) << FindingCode(c.finding);
@@ -286,6 +290,10 @@ TEST(AuditRulesTest, TextsOfTheRows)
          "Clear the interactive bit of Acme, or run it under an account of its own", false},
         {Finding::NotReadable, "not-readable", "not readable: Access denied.",
          "Audit Acme again as an administrator: Access denied.", false},
+        {Finding::WritableServiceKey, "writable-service-key", "writable-service-key",
+         "Remove write access for Users from C:\\Acme\\svc.exe", false},
+        {Finding::WeakServicePermissions, "weak-service-permissions", "weak-service-permissions",
+         "Take the rights to change or start Acme away from Users", false},
     };
     for (const auto& c : cases) {
         row.finding = c.finding;
