@@ -203,12 +203,14 @@ TEST(CommandLineTest, QuotingTakesTheFirstCandidateThatExists)
         const ProgramQuoting quoting = QuoteProgram(c.command, QuotingExists);
         EXPECT_EQ(c.found, quoting.found);
         EXPECT_EQ(c.program, quoting.program);
-        if (c.found)
+        if (c.found) {
             EXPECT_TRUE(QuotingExists(quoting.file.c_str())) << quoting.file;
+        }
         EXPECT_EQ(c.quoted, quoting.command);
         // Install reads the same program out of the line.
-        if (c.found)
+        if (c.found) {
             EXPECT_EQ(c.program, ParseCommandLine(c.command, kInstallCommandLine, QuotingExists).executable);
+        }
         // Quoted once, the line stays as it is.
         EXPECT_EQ(quoting.command, QuoteProgram(quoting.command, QuotingExists).command);
     }
