@@ -98,8 +98,8 @@ void SetDacl(const std::string& path, const char* sddl)
 
 // Administrators and the system may do anything, users only read and run.
 const char kAdminsOnly[] = "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;WD)";
-// Anyone may write.
-const char kWorldWritable[] = "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FA;;;WD)";
+// Anyone may add a file (FILE_ADD_FILE), and only read and run otherwise.
+const char kAnyoneAddsFiles[] = "D:(A;;FA;;;SY)(A;;FA;;;BA)(A;;FRFX;;;WD)(A;;0x2;;;WD)";
 
 // Files and folders of one case under C:\, only administrators may write
 // them, removed at the end: the folder "C:\<unique> Dir" holds a blank, and
@@ -274,8 +274,9 @@ TEST(Audit, FixQuotesWhatWindowsRunsOrSaysWhyNot)
 TEST(Audit, FailOnCountsTheRowsLeftAfterFixing)
 {
     Tree tree;
-    // Anyone may add a file to the folder Windows looks in first.
-    tree.Folder("Open", kWorldWritable);
+    // Anyone may add a file to the folder Windows looks in first (and do no
+    // more there, so the program below stays the administrators').
+    tree.Folder("Open", kAnyoneAddsFiles);
     tree.Folder("Open\\App Dir");
     const std::string program = tree.File("Open\\App Dir\\svc.exe");
 
@@ -283,19 +284,28 @@ TEST(Audit, FailOnCountsTheRowsLeftAfterFixing)
     const std::string service = cleanup.Add(support::UniqueName("KvAuFailFix"));
     ASSERT_TRUE(support::CreateService(service, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, program + " -x"));
 
+    // Wine also reports the program and its folder as writable below such a
+    // folder: rows a Fix leaves, which --fail-on must still count.
+    const auto unquotedRow = [&](const nlohmann::json& rows) {
+        for (const nlohmann::json& row : RowsOf(rows, service))
+            if (row["finding"] == "unquoted-path")
+                return row;
+        return nlohmann::json();
+    };
     const cli::Run before = cli::Korvaldc({"audit", "--json", "--fail-on", "high"});
-    const std::vector<nlohmann::json> found = RowsOf(nlohmann::json::parse(before.out), service);
-    ASSERT_EQ(1u, found.size()) << before.out;
-    EXPECT_EQ("unquoted-path", found[0]["finding"]);
-    EXPECT_EQ("high", found[0]["severity"]);
+    const nlohmann::json found = unquotedRow(nlohmann::json::parse(before.out));
+    ASSERT_FALSE(found.is_null()) << before.out;
+    EXPECT_EQ("high", found["severity"]) << "a user may plant a program in front of it";
     EXPECT_EQ(1u, before.exitCode);
 
     const cli::Run fixing = cli::Korvaldc({"audit", "--fix", "--json", "--fail-on", "high"});
     const nlohmann::json rows = nlohmann::json::parse(fixing.out);
-    const std::vector<nlohmann::json> fixed = RowsOf(rows, service);
-    ASSERT_EQ(1u, fixed.size()) << fixing.out;
-    EXPECT_EQ(true, fixed[0]["fixed"]);
+    const nlohmann::json fixed = unquotedRow(rows);
+    ASSERT_FALSE(fixed.is_null()) << fixing.out;
+    EXPECT_EQ(true, fixed["fixed"]);
     EXPECT_EQ("\"" + program + "\" -x", ImagePath(service));
+    // Once fixed, the row is gone from the next audit.
+    EXPECT_TRUE(unquotedRow(nlohmann::json::parse(cli::Korvaldc({"audit", "--json"}).out)).is_null());
     bool highLeft = false;
     for (const nlohmann::json& row : rows)
         highLeft = highLeft || (row["severity"] == "high" && row["fixed"] == false);

@@ -11,12 +11,12 @@ bool NoFile(const char*)
 {
     return false;
 }
-// Every program file exists: a path ending in ".exe" (so "C:\\Program", where
-// Windows would look first, does not).
+// Every file in a folder below the root exists (so "C:\\Program.exe", where
+// Windows looks first for "C:\\Program Files\\...", does not).
 bool AnyProgramFile(const char* path)
 {
     const std::string p = path;
-    return p.size() > 4 && p.compare(p.size() - 4, 4, ".exe") == 0;
+    return std::count(p.begin(), p.end(), '\\') >= 2;
 }
 
 ServiceConfig SampleConfig()
