@@ -117,21 +117,22 @@ void CAuditDlg::OnFix()
     const int selected = SelectedRow();
     if (selected < 0 || !audit::IsFixable(m_report.rows[static_cast<size_t>(selected)]))
         return;
-    const std::string service = m_report.rows[static_cast<size_t>(selected)].service;
+    const audit::Row row = m_report.rows[static_cast<size_t>(selected)];
+    const std::string& service = row.service;
     if (AfxMessageBox(("Quote the path of " + service + "?").c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
     audit::FixResult fixed;
     {
         CWaitCursor wait;
-        fixed = audit::QuoteServicePath(service);
+        fixed = audit::FixRow(row);
     }
-    if (fixed.error != ERROR_SUCCESS)
-        AfxMessageBox(
-            ("The path of " + service + " could not be quoted.\r" + GetSystemErrorText(fixed.error).str()).c_str(),
-            MB_ICONSTOP);
+    if (!fixed.Fixed()) {
+        const std::string reason = fixed.error != ERROR_SUCCESS ? GetSystemErrorText(fixed.error).str() : fixed.refusal;
+        AfxMessageBox(("The path of " + service + " could not be quoted.\r" + reason).c_str(), MB_ICONSTOP);
+    }
     OnRefresh();
-    if (fixed.error == ERROR_SUCCESS)
+    if (fixed.Fixed())
         SetStatus("The path of " + service + " is now " + fixed.path);
 }
 

@@ -35,15 +35,28 @@ int RunAudit(const AuditRequest& request)
     if (report.listError != ERROR_SUCCESS)
         return Fail(report.listError, audit::ListErrorText(report));
 
+    // One Fix per row, as the window's Fix button makes it; nothing without --fix.
+    std::vector<audit::FixResult> fixes;
+    if (request.fix) {
+        for (const audit::Row& row : report.rows)
+            fixes.push_back(audit::FixRow(row));
+    }
+
     if (request.json) {
         nlohmann::ordered_json rows = nlohmann::ordered_json::array();
-        for (const audit::Row& row : report.rows) {
+        for (size_t i = 0; i < report.rows.size(); ++i) {
+            const audit::Row& row = report.rows[i];
             nlohmann::ordered_json item;
             item["service"] = AnsiToUtf8(row.service);
             item["finding"] = audit::FindingCode(row.finding);
             item["severity"] = audit::SeverityName(row.severity);
             item["path"] = AnsiToUtf8(row.path);
             item["account"] = AnsiToUtf8(row.account);
+            if (request.fix) {
+                item["fixed"] = fixes[i].Fixed();
+                if (!fixes[i].Fixed())
+                    item["reason"] = AnsiToUtf8(audit::FixFailureText(fixes[i]));
+            }
             rows.push_back(item);
         }
         PrintLine(rows.dump());
@@ -52,11 +65,21 @@ int RunAudit(const AuditRequest& request)
         for (const audit::Row& row : report.rows)
             PrintLine(row.service + "\t" + audit::FindingText(row) + "\t" + audit::SeverityName(row.severity) + "\t" +
                       row.path + "\t" + audit::AdviceText(row));
+        // Then each Fix, told as the window tells it.
+        for (size_t i = 0; i < fixes.size(); ++i) {
+            const std::string& service = report.rows[i].service;
+            if (!audit::IsFixable(report.rows[i]))
+                continue;
+            if (fixes[i].Fixed())
+                PrintLine("The path of " + service + " is now " + fixes[i].path);
+            else
+                PrintLine("The path of " + service + " could not be quoted: " + audit::FixFailureText(fixes[i]));
+        }
     }
     if (!request.failOnGiven)
         return 0;
-    for (const audit::Row& row : report.rows)
-        if (AtLeast(row.severity, failOn))
+    for (size_t i = 0; i < report.rows.size(); ++i)
+        if (AtLeast(report.rows[i].severity, failOn) && !(request.fix && fixes[i].Fixed()))
             return 1;
     return 0;
 }

@@ -168,6 +168,7 @@ VerbRun AddAudit(CLI::App& app, const std::string&)
     auto options = std::make_shared<Options>();
     CLI::App* audit = app.add_subcommand("audit");
     audit->add_flag("--json", options->request.json);
+    audit->add_flag("--fix", options->request.fix);
     options->failOn = audit->add_option("--fail-on", options->request.failOn)
                           ->check(CLI::IsMember({audit::SeverityName(audit::Severity::High),
                                                  audit::SeverityName(audit::Severity::Medium),
@@ -263,10 +264,12 @@ const std::vector<VerbEntry>& Verbs()
          [](CLI::App& app, const std::string& typed) {
              return AddControl(app, typed, "continue", ControlAction::Continue);
          }},
-        {"audit", "korvaldc audit [--json] [--fail-on high|medium|low]",
+        {"audit", "korvaldc audit [--json] [--fail-on high|medium|low] [--fix]",
          "Lists what lets a normal user take over a service, as the security audit window does, high severity "
          "first.\nJSON: an array of {service, finding, severity, path, account}. With --fail-on, exits with 1 when "
-         "a finding of that severity or higher exists.",
+         "a finding of that severity or higher exists.\n--fix makes the window's Fix on every row it can (an "
+         "unquoted path goes in quotes) and prints one line per fix, done or refused with the reason; JSON rows "
+         "then add fixed (true or false) and, when false, reason. --fail-on then counts only the rows not fixed.",
          nullptr, AddAudit},
         {"help", "korvaldc help [VERB]", "Shows how to use korvaldc or one of its verbs.", TakeHelp, nullptr},
     };

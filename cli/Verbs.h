@@ -55,8 +55,10 @@ int RunControl(const ControlRequest& request);
 
 struct AuditRequest {
     bool json = false;
+    bool fix = false; // make the audit window's fixes, one line (or JSON key) each
     bool failOnGiven = false;
     std::string failOn; // high, medium or low
 };
-// Exit code 0, or 1 when --fail-on is given and a row weighs at least that much.
+// Exit code 0, or 1 when --fail-on is given and a row weighs at least that much
+// (with --fix: a row that was not fixed).
 int RunAudit(const AuditRequest& request);

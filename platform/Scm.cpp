@@ -204,6 +204,13 @@ BOOL QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWOR
     return ::QueryServiceConfigA(service, config, bufSize, bytesNeeded);
 }
 
+BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufSize, LPDWORD bytesNeeded)
+{
+    if (Injected(Call::QueryServiceConfig) || Refused(service, SERVICE_QUERY_CONFIG))
+        return FALSE;
+    return ::QueryServiceConfigW(service, config, bufSize, bytesNeeded);
+}
+
 BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded)
 {
     if (Injected(Call::QueryServiceConfig2) || Refused(service, SERVICE_QUERY_CONFIG))
@@ -229,6 +236,16 @@ BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWORD startType,
     secret.Wipe();
     ::SetLastError(error);
     return changed;
+}
+
+BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
+                          LPCWSTR binaryPathName, LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies,
+                          LPCWSTR serviceStartName, LPCWSTR password, LPCWSTR displayName)
+{
+    if (Injected(Call::ChangeServiceConfig) || Refused(service, SERVICE_CHANGE_CONFIG))
+        return FALSE;
+    return ::ChangeServiceConfigW(service, serviceType, startType, errorControl, binaryPathName, loadOrderGroup, tagId,
+                                  dependencies, serviceStartName, password, displayName);
 }
 
 BOOL ChangeServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPVOID info)

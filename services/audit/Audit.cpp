@@ -92,6 +92,64 @@ std::string FileNameOf(const std::string& path)
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
+std::wstring WideBinaryPath(const ScmRecord& config)
+{
+    const wchar_t* path = config.As<QUERY_SERVICE_CONFIGW>().lpBinaryPathName;
+    return path ? path : L"";
+}
+
+// The Fix reads the wide path as UTF-8, which keeps every character and
+// leaves blanks and quotes where the parser looks for them.
+std::string Utf8FromWide(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], size, nullptr, nullptr);
+    return narrow;
+}
+
+std::wstring WideFromUtf8(const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
+    return wide;
+}
+
+// For showing: what the code page cannot hold becomes its default character.
+std::string AnsiFromWide(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &narrow[0], size, nullptr, nullptr);
+    return narrow;
+}
+
+// ExistsExpanded for a UTF-8 path, through the wide calls.
+bool ExistsExpandedUtf8(const char* path)
+{
+    std::wstring file = WideFromUtf8(path);
+    if (file.find(L'%') != std::wstring::npos) {
+        const DWORD size = ::ExpandEnvironmentStringsW(file.c_str(), nullptr, 0);
+        std::wstring expanded(size, L'\0');
+        if (size != 0 && ::ExpandEnvironmentStringsW(file.c_str(), &expanded[0], size) != 0)
+            file = expanded.substr(0, expanded.find(L'\0'));
+    }
+    const DWORD attributes = ::GetFileAttributesW(file.c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY);
+}
+
+const char kNoProgramFoundText[] = "No file that this path can name exists, so where its program ends is unknown.";
+const char kNotFixableText[] = "Only an unquoted path can be fixed here.";
+
 std::string BinaryPath(const ScmRecord& config)
 {
     const char* path = config.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
@@ -623,29 +681,55 @@ FixResult QuoteServicePath(const std::string& name)
         return result;
     }
     ScmRecord config;
-    result.error = QueryConfig(service.get(), &config);
+    result.error = QueryConfigW(service.get(), &config);
     if (result.error != ERROR_SUCCESS)
         return result;
-    result.path = BinaryPath(config);
-    const DWORD type = config.As<QUERY_SERVICE_CONFIGA>().dwServiceType;
+    const std::string imagePath = Utf8FromWide(WideBinaryPath(config));
+    result.path = AnsiFromWide(WideBinaryPath(config));
+    const DWORD type = config.As<QUERY_SERVICE_CONFIGW>().dwServiceType;
 
     // Read again now: the row may be older than the configuration.
-    const CommandLine line = ParseCommandLine(result.path, kScmCommandLine, ExistsExpanded);
+    const CommandLine line = ParseCommandLine(imagePath, kScmCommandLine, ExistsExpandedUtf8);
     if (!HasWin32ServiceBit(type) || line.quoted || line.triedFirst.empty())
         return result;
 
-    const std::string quoted = QuotedCommandLine(line);
-    if (!platform::ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+    const ProgramQuoting quoting = QuoteProgram(imagePath, ExistsExpandedUtf8);
+    if (!quoting.found) {
+        result.refusal = kNoProgramFoundText;
+        return result;
+    }
+    if (quoting.command == imagePath) {
+        result.refusal = "Windows runs " + AnsiFromWide(WideFromUtf8(quoting.file)) +
+                         ", the first file this path can name: quotes cannot change that.";
+        return result;
+    }
+    const std::wstring quoted = WideFromUtf8(quoting.command);
+    if (!platform::ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
                                         quoted.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
         result.error = ::GetLastError();
         return result;
     }
     result.changed = true;
-    result.error = QueryConfig(service.get(), &config);
+    result.error = QueryConfigW(service.get(), &config);
     if (result.error != ERROR_SUCCESS)
         return result;
-    result.path = BinaryPath(config);
+    result.path = AnsiFromWide(WideBinaryPath(config));
     return result;
+}
+
+FixResult FixRow(const Row& row)
+{
+    if (!IsFixable(row)) {
+        FixResult result;
+        result.refusal = kNotFixableText;
+        return result;
+    }
+    return QuoteServicePath(row.service);
+}
+
+std::string FixFailureText(const FixResult& result)
+{
+    return result.error != ERROR_SUCCESS ? Reason(result.error) : result.refusal;
 }
 
 std::string ListErrorText(const Report& report)

@@ -30,12 +30,27 @@ Report RunAudit();
 struct FixResult {
     DWORD error = ERROR_SUCCESS; // of the first call that failed
     bool changed = false;        // false when the path needed no quotes (any more)
-    std::string path;            // the program path as configured afterwards
+    // Set when the path is left as it is because no quotes can be right: why.
+    std::string refusal;
+    std::string path; // the program path as configured afterwards (ANSI, for showing)
+
+    bool Fixed() const { return error == ERROR_SUCCESS && refusal.empty(); }
 };
 
 // Puts the program of the service's unquoted command line in double quotes,
-// arguments after the closing quote, through ChangeServiceConfigA; then reads
-// the configuration again for the path it now holds.
+// arguments after the closing quote, by the rule install quotes by (the first
+// file Windows would try that exists); refuses when none exists, or when that
+// file's path holds no blank. Reads and writes through the wide calls, so that
+// text outside the ANSI code page is kept; then reads the configuration again
+// for the path it now holds.
 FixResult QuoteServicePath(const std::string& service);
+
+// The Fix of one audit row, as the window's Fix button and korvaldc audit --fix
+// make it: QuoteServicePath for an unquoted path, any other row refused.
+FixResult FixRow(const Row& row);
+
+// Why a Fix did not happen, on one line: the refusal, or the system's text for
+// the error.
+std::string FixFailureText(const FixResult& result);
 
 } // namespace audit

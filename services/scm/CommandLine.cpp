@@ -4,7 +4,7 @@
 #include <cctype>
 
 const CommandLineRules kScmCommandLine = {UnquotedEnd::AsScmRuns, true, true, false};
-const CommandLineRules kInstallCommandLine = {UnquotedEnd::WholeIfFile, false, false, true};
+const CommandLineRules kInstallCommandLine = {UnquotedEnd::FirstExisting, true, false, true};
 const CommandLineRules kRecoveryCommandLine = {UnquotedEnd::FirstBlank, false, false, true};
 
 namespace
@@ -59,18 +59,51 @@ std::string CandidateFile(const std::string& written)
     return written;
 }
 
-// Where the program of the unquoted line that starts at `start` ends, as the
-// service manager reads it; fills triedFirst and found.
-size_t ScmProgramEnd(const std::string& command, size_t start, const CommandLineRules& rules,
-                     bool (*fileExists)(const char* path), CommandLine& line)
+// Where each candidate of the unquoted line that starts at `start` ends: every
+// prefix that ends before a blank, then the whole line.
+std::vector<size_t> CandidateEnds(const std::string& command, size_t start, const CommandLineRules& rules)
 {
-    // Every prefix that ends before a blank, then the whole line.
     std::vector<size_t> ends;
     for (size_t i = start + 1; i < command.size(); ++i) {
         if (IsBlank(command[i], rules) && !IsBlank(command[i - 1], rules))
             ends.push_back(i);
     }
     ends.push_back(command.size());
+    return ends;
+}
+
+// Windows tries a candidate as written, then with ".exe" when its last name
+// has no extension.
+bool CandidateExists(const std::string& written, bool (*fileExists)(const char* path))
+{
+    if (written.empty())
+        return false;
+    if (fileExists(written.c_str()))
+        return true;
+    const std::string file = CandidateFile(written);
+    return file != written && fileExists(file.c_str());
+}
+
+// Where the program of the unquoted line that starts at `start` ends: the
+// first candidate that exists, else the first blank; fills found.
+size_t FirstExistingEnd(const std::string& command, size_t start, const CommandLineRules& rules,
+                        bool (*fileExists)(const char* path), CommandLine& line)
+{
+    for (const size_t end : CandidateEnds(command, start, rules)) {
+        if (CandidateExists(command.substr(start, end - start), fileExists)) {
+            line.found = true;
+            return end;
+        }
+    }
+    return FirstBlank(command, start, rules);
+}
+
+// Where the program of the unquoted line that starts at `start` ends, as the
+// service manager reads it; fills triedFirst and found.
+size_t ScmProgramEnd(const std::string& command, size_t start, const CommandLineRules& rules,
+                     bool (*fileExists)(const char* path), CommandLine& line)
+{
+    const std::vector<size_t> ends = CandidateEnds(command, start, rules);
 
     // The program the administrator meant ends in ".exe"; without such a
     // candidate, the first one that exists runs.
@@ -108,14 +141,12 @@ CommandLine ParseCommandLine(const std::string& command, const CommandLineRules&
         line.file = CandidateFile(line.executable);
         if (rules.unquotedEnd == UnquotedEnd::AsScmRuns)
             line.found = !line.executable.empty() && fileExists(line.file.c_str());
+        else if (rules.unquotedEnd == UnquotedEnd::FirstExisting)
+            line.found = CandidateExists(line.executable, fileExists);
     } else {
         switch (rules.unquotedEnd) {
         case UnquotedEnd::AsScmRuns: end = ScmProgramEnd(command, start, rules, fileExists, line); break;
-        case UnquotedEnd::WholeIfFile:
-            end = FirstBlank(command, start, rules);
-            if (end < command.size() && fileExists(command.substr(start).c_str()))
-                end = command.size();
-            break;
+        case UnquotedEnd::FirstExisting: end = FirstExistingEnd(command, start, rules, fileExists, line); break;
         case UnquotedEnd::FirstBlank: end = FirstBlank(command, start, rules); break;
         }
         line.executable = command.substr(start, end - start);
@@ -128,6 +159,24 @@ CommandLine ParseCommandLine(const std::string& command, const CommandLineRules&
 std::string QuotedCommandLine(const CommandLine& line)
 {
     return "\"" + line.executable + "\"" + line.rest;
+}
+
+ProgramQuoting QuoteProgram(const std::string& command, bool (*fileExists)(const char* path))
+{
+    // The install reading, with the arguments kept exactly as they follow.
+    CommandLineRules rules = kInstallCommandLine;
+    rules.trimRest = false;
+    const CommandLine line = ParseCommandLine(command, rules, fileExists);
+    ProgramQuoting quoting;
+    quoting.found = line.found;
+    quoting.command = command;
+    if (!line.found)
+        return quoting;
+    quoting.program = line.executable;
+    quoting.file = fileExists(line.executable.c_str()) ? line.executable : line.file;
+    if (!line.quoted && line.executable.find_first_of(" \t") != std::string::npos)
+        quoting.command = QuotedCommandLine(line);
+    return quoting;
 }
 
 std::string JoinCommandLine(const std::string& program, const std::string& arguments)

@@ -57,6 +57,14 @@ DWORD QueryConfig(SC_HANDLE service, ScmRecord* record)
     });
 }
 
+DWORD QueryConfigW(SC_HANDLE service, ScmRecord* record)
+{
+    return QueryGrowing(record->m_bytes, kConfigBufferSize, [&](BYTE* data, DWORD size, DWORD* needed) {
+        return platform::QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(data), size, needed) !=
+               FALSE;
+    });
+}
+
 DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record)
 {
     return QueryGrowing(record->m_bytes, kConfig2BufferSize, [&](BYTE* data, DWORD size, DWORD* needed) {

@@ -33,6 +33,7 @@ class ScmRecord
 
   private:
     friend DWORD QueryConfig(SC_HANDLE service, ScmRecord* record);
+    friend DWORD QueryConfigW(SC_HANDLE service, ScmRecord* record);
     friend DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record);
     std::vector<BYTE> m_bytes;
 };
@@ -41,6 +42,9 @@ class ScmRecord
 // once to the size the SCM asks for. ERROR_SUCCESS or the code of the call that
 // failed; the record is then not to be read.
 DWORD QueryConfig(SC_HANDLE service, ScmRecord* record);
+// QueryServiceConfigW into the record (As<QUERY_SERVICE_CONFIGW>()), the same
+// way: for text outside the ANSI code page.
+DWORD QueryConfigW(SC_HANDLE service, ScmRecord* record);
 // QueryServiceConfig2A of one item (`level`) into the record, the same way.
 DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record);
 

@@ -7,11 +7,7 @@ CString ServicePathForScm(const CString& path, DWORD serviceType, bool (*fileExi
 {
     if (!IsOwnOrSharedProcess(serviceType))
         return path;
-    const CommandLine line = ParseCommandLine(path.str(), kInstallCommandLine, fileExists);
-    // Only a program that takes the whole path, blanks included, goes in quotes.
-    if (line.quoted || line.executable != path.str() || line.executable.find(' ') == std::string::npos)
-        return path;
-    return CString(QuotedCommandLine(line));
+    return CString(QuoteProgram(path.str(), fileExists).command);
 }
 
 bool IsExistingFile(const char* path)

@@ -5,9 +5,11 @@
 #include "framework/String.h"
 
 // A Win32 service path with a blank, unquoted, lets the SCM run "C:\Program.exe"
-// in place of "C:\Program Files\...". Such a path goes in double quotes when it
-// names an existing file as a whole (`fileExists`). Anything else goes as typed:
-// a quoted path, a path with arguments, a driver path (read as a plain file name).
+// in place of "C:\Program Files\...". The program Windows would run (the first
+// candidate that exists, see QuoteProgram) goes in double quotes when it holds a
+// blank, its arguments after the closing quote. Anything else goes as typed: a
+// quoted path, a path naming no existing file, a driver path (read as a plain
+// file name).
 CString ServicePathForScm(const CString& path, DWORD serviceType, bool (*fileExists)(const char* path));
 
 // True when the path names an existing file (not a directory).

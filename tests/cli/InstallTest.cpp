@@ -154,6 +154,29 @@ TEST(Install, AnUnquotedPathWithABlankToAnExistingFileIsQuoted)
     ASSERT_EQ(0u, cli::Korvaldc({"install", missing, dir + "\\not there.exe"}).exitCode);
     ASSERT_EQ(0u, cli::Korvaldc({"install", driver, program, "--type", "driver"}).exitCode);
 
+    // With arguments, the program Windows runs goes in quotes and they follow
+    // it: the first file it tries that exists, even when a later word ends in
+    // ".exe" (a wrapper named without its extension, then what it wraps).
+    const std::string wrapper = dir + "\\the wrapper";
+    ASSERT_TRUE(::CopyFileA(kSvchost.c_str(), (wrapper + ".exe").c_str(), FALSE));
+    const struct {
+        const char* what;
+        std::string typed;
+        std::string stored;
+    } cases[] = {
+        {"arguments", program + " -k x", "\"" + program + "\" -k x"},
+        {"wrapper", wrapper + " -c " + program, "\"" + wrapper + "\" -c " + program},
+        {"nothing exists", dir + "\\not there.exe -k x", dir + "\\not there.exe -k x"},
+    };
+    for (const auto& c : cases) {
+        const std::string name = cleanup.Add(support::UniqueName("KvQa"));
+        ASSERT_EQ(0u, cli::Korvaldc({"install", name, c.typed, "--not-hosted"}).exitCode) << c.what;
+        std::string stored;
+        EXPECT_TRUE(support::ReadString(name, "ImagePath", stored)) << c.what;
+        EXPECT_EQ(c.stored, stored) << c.what;
+    }
+    ::DeleteFileA((wrapper + ".exe").c_str());
+
     std::string path;
     EXPECT_TRUE(support::ReadString(quoted, "ImagePath", path));
     EXPECT_EQ("\"" + program + "\"", path);

@@ -77,6 +77,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(back.executable == line.executable && back.rest == line.rest);
     }
 
+    // The quoting rule: the line unchanged, or the program found put in quotes
+    // where it stands, followed by exactly what followed it.
+    const ProgramQuoting quoting = QuoteProgram(command, Exists);
+    if (quoting.command != command) {
+        Check(quoting.found && !quoting.program.empty());
+        Check(command.compare(0, quoting.program.size(), quoting.program) == 0);
+        Check(quoting.command == "\"" + quoting.program + "\"" + command.substr(quoting.program.size()));
+    }
+    Check(quoting.found || quoting.program.empty());
+    Check(QuoteProgram(quoting.command, Exists).command == quoting.command);
+
     IsHostedCommandLine(line);
     return 0;
 }

@@ -44,8 +44,10 @@ DWORD ErrorOf(bool worked)
 enum class ServiceCall {
     QueryStatus,
     QueryConfig,
+    QueryConfigWide,
     QueryDescription,
     ChangeConfig,
+    ChangeConfigWide,
     Interrogate,
     Stop,
     Pause,
@@ -63,11 +65,17 @@ DWORD Call(SC_HANDLE service, ServiceCall call)
     case ServiceCall::QueryConfig:
         return ErrorOf(platform::QueryServiceConfigA(service, reinterpret_cast<LPQUERY_SERVICE_CONFIGA>(buffer),
                                                      sizeof(buffer), &needed));
+    case ServiceCall::QueryConfigWide:
+        return ErrorOf(platform::QueryServiceConfigW(service, reinterpret_cast<LPQUERY_SERVICE_CONFIGW>(buffer),
+                                                     sizeof(buffer), &needed));
     case ServiceCall::QueryDescription:
         return ErrorOf(
             platform::QueryServiceConfig2A(service, SERVICE_CONFIG_DESCRIPTION, buffer, sizeof(buffer), &needed));
     case ServiceCall::ChangeConfig:
         return ErrorOf(platform::ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                                      nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
+    case ServiceCall::ChangeConfigWide:
+        return ErrorOf(platform::ChangeServiceConfigW(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
                                                       nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr));
     case ServiceCall::Interrogate:
         return ErrorOf(platform::ControlService(service, SERVICE_CONTROL_INTERROGATE, &status));
@@ -98,6 +106,10 @@ TEST_F(AccessRightsTest, EveryServiceCallNeedsItsRight)
         {SERVICE_QUERY_CONFIG, ServiceCall::QueryDescription, false},
         {SERVICE_QUERY_CONFIG, ServiceCall::ChangeConfig, true},
         {SERVICE_CHANGE_CONFIG, ServiceCall::ChangeConfig, false},
+        {SERVICE_QUERY_STATUS, ServiceCall::QueryConfigWide, true},
+        {SERVICE_QUERY_CONFIG, ServiceCall::QueryConfigWide, false},
+        {SERVICE_QUERY_CONFIG, ServiceCall::ChangeConfigWide, true},
+        {SERVICE_CHANGE_CONFIG, ServiceCall::ChangeConfigWide, false},
         {SERVICE_QUERY_STATUS, ServiceCall::Interrogate, true},
         {SERVICE_INTERROGATE, ServiceCall::Interrogate, false},
         {SERVICE_PAUSE_CONTINUE, ServiceCall::Stop, true},
@@ -109,6 +121,8 @@ TEST_F(AccessRightsTest, EveryServiceCallNeedsItsRight)
         // The generic rights, mapped as Windows maps them for a service.
         {GENERIC_READ, ServiceCall::QueryConfig, false},
         {GENERIC_READ, ServiceCall::ChangeConfig, true},
+        {GENERIC_READ, ServiceCall::QueryConfigWide, false},
+        {GENERIC_READ, ServiceCall::ChangeConfigWide, true},
         {GENERIC_WRITE, ServiceCall::ChangeConfig, false},
         {GENERIC_WRITE, ServiceCall::QueryStatus, true},
         {GENERIC_EXECUTE, ServiceCall::Stop, false},

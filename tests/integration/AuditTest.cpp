@@ -717,6 +717,106 @@ TEST_F(AuditTest, AFileOthersMayWriteOnUnixIsWritableByEveryone)
     }
 }
 
+// The Fix quotes what Windows runs: the first file it tries that exists. When
+// none exists, or that file's path holds no blank, it changes nothing and
+// says why.
+TEST_F(AuditTest, FixQuotesTheFirstFileWindowsTriesOrRefuses)
+{
+    tree.Folder("Wrap Dir");
+    tree.File("Wrap Dir\\wrapper.exe");
+    const std::string wrapped = tree.File("wrapped.exe");
+    tree.Folder("Lone Dir");
+    tree.File("Lone.exe"); // where Windows looks first for "Lone Dir\..."
+    tree.File("Lone Dir\\svc.exe");
+    const std::string root = tree.root();
+    const struct {
+        const char* what;
+        std::string path;
+        bool fixed;
+        std::string after;
+        std::string refusal;
+    } cases[] = {
+        {"wrapper", root + "\\Wrap Dir\\wrapper -c " + wrapped, true,
+         "\"" + root + "\\Wrap Dir\\wrapper\" -c " + wrapped, ""},
+        {"nothing exists", root + "\\None Dir\\svc.exe -x", false, root + "\\None Dir\\svc.exe -x",
+         "No file that this path can name exists, so where its program ends is unknown."},
+        {"a file without a blank first", root + "\\Lone Dir\\svc.exe", false, root + "\\Lone Dir\\svc.exe",
+         "Windows runs " + root + "\\Lone.exe, the first file this path can name: quotes cannot change that."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Service service(c.path);
+        platform::ResetCallLog();
+        const audit::FixResult fixed = audit::QuoteServicePath(service.name());
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), fixed.error);
+        EXPECT_EQ(c.fixed, fixed.Fixed());
+        EXPECT_EQ(c.fixed, fixed.changed);
+        EXPECT_EQ(c.refusal, fixed.refusal);
+        EXPECT_EQ(c.refusal, audit::FixFailureText(fixed));
+        EXPECT_EQ(c.after, fixed.path);
+        EXPECT_EQ(c.after, ImagePath(service.name()));
+        const auto& log = platform::CallLog();
+        EXPECT_EQ(c.fixed ? 1 : 0, std::count(log.begin(), log.end(), platform::Call::ChangeServiceConfig));
+    }
+}
+
+// A path with text outside the ANSI code page is read and written whole: the
+// Fix goes through the wide calls.
+TEST_F(AuditTest, FixKeepsTextOutsideTheCodePage)
+{
+    // "Δοκιμή Dir" and "测试": Greek and CJK, in no single-byte code page together.
+    const std::wstring root(tree.root().begin(), tree.root().end());
+    const std::wstring folder = root + L"\\\u0394\u03bf\u03ba\u03b9\u03bc\u03ae Dir";
+    const std::wstring program = folder + L"\\\u6d4b\u8bd5.exe";
+    struct Cleanup {
+        std::wstring folder, program, name;
+        ~Cleanup()
+        {
+            support::DeleteService(std::string(name.begin(), name.end()));
+            ::DeleteFileW(program.c_str());
+            ::RemoveDirectoryW(folder.c_str());
+        }
+    };
+    const std::string name = support::UniqueName("KvAuditWide");
+    const Cleanup cleanup{folder, program, std::wstring(name.begin(), name.end())};
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    const HANDLE file = ::CreateFileW(program.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, file);
+    ::CloseHandle(file);
+
+    const std::wstring line = program + L" -k \"x y\"";
+    SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    ASSERT_NE(nullptr, scm);
+    SC_HANDLE created = ::CreateServiceW(scm, cleanup.name.c_str(), cleanup.name.c_str(), SERVICE_ALL_ACCESS,
+                                         SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
+                                         line.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr);
+    EXPECT_NE(nullptr, created) << "error " << ::GetLastError();
+    if (created)
+        ::CloseServiceHandle(created);
+    ::CloseServiceHandle(scm);
+    ASSERT_NE(nullptr, created);
+
+    const audit::FixResult fixed = audit::QuoteServicePath(name);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), fixed.error);
+    EXPECT_TRUE(fixed.Fixed()) << fixed.refusal;
+    EXPECT_TRUE(fixed.changed);
+
+    // Read back through the wide call, straight from advapi32.
+    scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = ::OpenServiceW(scm, cleanup.name.c_str(), SERVICE_QUERY_CONFIG);
+    ASSERT_NE(nullptr, service);
+    std::vector<BYTE> buffer(8192);
+    DWORD needed = 0;
+    const BOOL read = ::QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
+                                            static_cast<DWORD>(buffer.size()), &needed);
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(scm);
+    ASSERT_TRUE(read);
+    EXPECT_TRUE(L"\"" + program + L"\" -k \"x y\"" ==
+                std::wstring(reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data())->lpBinaryPathName))
+        << "the path read back differs";
+}
+
 // ---- the window, in-process ----
 
 // Runs the audit window with `script` once it is up, then closes it.
@@ -847,6 +947,32 @@ TEST_F(AuditTest, TheWindowTellsWhyTheFixFailed)
               messages.Shown()[1].text);
     EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style);
     EXPECT_EQ(program, ImagePath(unquoted.name()));
+}
+
+TEST_F(AuditTest, TheWindowTellsWhyTheFixWasRefused)
+{
+    tree.Folder("Acme App");
+    const std::string path = tree.root() + "\\Acme App\\none.exe -x";
+    Service unquoted(path);
+    messages.Answer(IDYES);
+    messages.Answer(IDOK);
+    RunAuditWindow([&](CAuditDlg& dialog) {
+        const int row = ListIndexOf(dialog, unquoted.name(), Finding::UnquotedPath);
+        ASSERT_GE(row, 0);
+        Select(dialog.GetDlgItem(IDC_AUDIT_LIST), row);
+        platform::ResetCallLog();
+        harness::Click(dialog, IDC_AUDIT_FIX);
+        const auto& log = platform::CallLog();
+        EXPECT_EQ(log.end(), std::find(log.begin(), log.end(), platform::Call::ChangeServiceConfig));
+        EXPECT_GE(ListIndexOf(dialog, unquoted.name(), Finding::UnquotedPath), 0);
+    });
+    ASSERT_EQ(2u, messages.Shown().size());
+    EXPECT_EQ("The path of " + unquoted.name() +
+                  " could not be quoted.\rNo file that this path can name exists, so where its program ends is "
+                  "unknown.",
+              messages.Shown()[1].text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style);
+    EXPECT_EQ(path, ImagePath(unquoted.name()));
 }
 
 } // namespace

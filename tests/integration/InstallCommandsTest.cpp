@@ -202,7 +202,7 @@ TEST_F(InstallCommandsTest, AnUnquotedPathWithBlanksNamingAFileGoesQuoted)
     ASSERT_TRUE(support::ReadString(quoted.name, "ImagePath", imagePath));
     EXPECT_EQ("\"" + file + "\"", imagePath);
     ASSERT_TRUE(support::ReadString(withArguments.name, "ImagePath", imagePath));
-    EXPECT_EQ(file + " -k run", imagePath);
+    EXPECT_EQ("\"" + file + "\" -k run", imagePath) << "the arguments stay after the closing quote";
     ASSERT_TRUE(support::ReadString(driver.name, "ImagePath", imagePath));
     EXPECT_EQ(file, imagePath);
 

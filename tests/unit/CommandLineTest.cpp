@@ -98,9 +98,10 @@ TEST(CommandLineTest, EachReaderFindsTheProgramByItsOwnRules)
         {kScm, "C:\\Tools\\run.exe  -a b", "C:\\Tools\\run.exe", "C:\\Tools\\run.exe", "  -a b", false, {}},
         {kInstall, "C:\\Tools\\run.exe  -a b", "C:\\Tools\\run.exe", "C:\\Tools\\run.exe", "-a b", false, {}},
         {kRecovery, "C:\\Tools\\run.exe  -a b", "C:\\Tools\\run.exe", "C:\\Tools\\run.exe", "-a b", false, {}},
-        // A name without ".exe" that exists with its blank.
+        // A name without ".exe" that exists with its blank: Windows finds x.exe
+        // first, and so does install.
         {kScm, "C:\\Tools\\x y", "C:\\Tools\\x", "C:\\Tools\\x.exe", " y", false, {}},
-        {kInstall, "C:\\Tools\\x y", "C:\\Tools\\x y", "C:\\Tools\\x y.exe", "", false, {}},
+        {kInstall, "C:\\Tools\\x y", "C:\\Tools\\x", "C:\\Tools\\x.exe", "y", false, {}},
         // Leading blanks and tabs: only the service manager's reading passes over them.
         {kScm, " \tC:\\Tools\\run.exe\t-a", "C:\\Tools\\run.exe", "C:\\Tools\\run.exe", "\t-a", false, {}},
         {kInstall, " C:\\Tools\\run.exe", "", "", "C:\\Tools\\run.exe", false, {}},
@@ -153,6 +154,66 @@ TEST(CommandLineTest, QuotingKeepsTheRestAsItWas)
     const CommandLine line =
         ParseCommandLine("C:\\Program Files\\Acme\\svc.exe -k \"a b\"", kScmCommandLine, FakeExists);
     EXPECT_EQ("\"C:\\Program Files\\Acme\\svc.exe\" -k \"a b\"", QuotedCommandLine(line));
+}
+
+// The files that exist for the quoting cases: a wrapper named without ".exe"
+// in front of the program it wraps, a program found as written without an
+// extension, and a planted file where Windows looks before a program.
+bool QuotingExists(const char* path)
+{
+    const std::string p = path;
+    return p == "C:\\Program Files\\Acme\\svc.exe" || p == "C:\\Program Files\\Wrapper\\wrapper.exe" ||
+           p == "C:\\svc\\wrapped.exe" || p == "C:\\Tools\\run.exe" || p == "C:\\Old Tools\\script" ||
+           p == "C:\\Data.exe" || p == "C:\\Data Files\\agent.exe";
+}
+
+TEST(CommandLineTest, QuotingTakesTheFirstCandidateThatExists)
+{
+    const struct {
+        const char* what;
+        const char* command;
+        bool found;
+        const char* program;
+        const char* quoted;
+    } cases[] = {
+        {"whole path", "C:\\Program Files\\Acme\\svc.exe", true, "C:\\Program Files\\Acme\\svc.exe",
+         "\"C:\\Program Files\\Acme\\svc.exe\""},
+        {"arguments kept outside, blanks and quotes as they were", "C:\\Program Files\\Acme\\svc.exe  -k \"a b\"", true,
+         "C:\\Program Files\\Acme\\svc.exe", "\"C:\\Program Files\\Acme\\svc.exe\"  -k \"a b\""},
+        {"tab before the arguments", "C:\\Program Files\\Acme\\svc.exe\t-k", true, "C:\\Program Files\\Acme\\svc.exe",
+         "\"C:\\Program Files\\Acme\\svc.exe\"\t-k"},
+        {"a wrapper without .exe before the .exe it runs",
+         "C:\\Program Files\\Wrapper\\wrapper -c C:\\svc\\wrapped.exe", true, "C:\\Program Files\\Wrapper\\wrapper",
+         "\"C:\\Program Files\\Wrapper\\wrapper\" -c C:\\svc\\wrapped.exe"},
+        {"found as written, no extension", "C:\\Old Tools\\script run", true, "C:\\Old Tools\\script",
+         "\"C:\\Old Tools\\script\" run"},
+        {"a file where Windows looks first, without a blank", "C:\\Data Files\\agent.exe -x", true, "C:\\Data",
+         "C:\\Data Files\\agent.exe -x"},
+        {"no blank", "C:\\Tools\\run.exe -a b", true, "C:\\Tools\\run.exe", "C:\\Tools\\run.exe -a b"},
+        {"already quoted", "\"C:\\Program Files\\Acme\\svc.exe\" -k", true, "C:\\Program Files\\Acme\\svc.exe",
+         "\"C:\\Program Files\\Acme\\svc.exe\" -k"},
+        {"quoted, missing", "\"C:\\Program Files\\None\\svc.exe\" -k", false, "",
+         "\"C:\\Program Files\\None\\svc.exe\" -k"},
+        {"nothing exists", "C:\\Program Files\\None\\svc.exe -k", false, "", "C:\\Program Files\\None\\svc.exe -k"},
+        {"leading blank", " C:\\Tools\\run.exe", false, "", " C:\\Tools\\run.exe"},
+        {"empty", "", false, "", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ProgramQuoting quoting = QuoteProgram(c.command, QuotingExists);
+        EXPECT_EQ(c.found, quoting.found);
+        EXPECT_EQ(c.program, quoting.program);
+        if (c.found) {
+            EXPECT_TRUE(QuotingExists(quoting.file.c_str())) << quoting.file;
+        }
+        EXPECT_EQ(c.quoted, quoting.command);
+        // Install reads the same program out of the line.
+        if (c.found) {
+            EXPECT_EQ(c.program, ParseCommandLine(c.command, kInstallCommandLine, QuotingExists).executable);
+        }
+        // Quoted once, the line stays as it is.
+        EXPECT_EQ(quoting.command, QuoteProgram(quoting.command, QuotingExists).command);
+    }
 }
 
 } // namespace

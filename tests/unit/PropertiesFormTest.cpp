@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <algorithm>
+#include <string>
 
 #include "properties/PropertiesForm.h"
 
@@ -10,9 +11,12 @@ bool NoFile(const char*)
 {
     return false;
 }
-bool AnyFile(const char*)
+// Every file in a folder below the root exists (so "C:\\Program.exe", where
+// Windows looks first for "C:\\Program Files\\...", does not).
+bool AnyProgramFile(const char* path)
 {
-    return true;
+    const std::string p = path;
+    return std::count(p.begin(), p.end(), '\\') >= 2;
 }
 
 ServiceConfig SampleConfig()
@@ -86,7 +90,7 @@ TEST(PropertiesFormTest, AnUntouchedFormAsksForNoChange)
 {
     const ServiceConfig current = SampleConfig();
     const PropertiesForm form = FormFromConfig(current);
-    const ServiceConfig desired = DesiredConfig(current, form, form, 2, 5, AnyFile);
+    const ServiceConfig desired = DesiredConfig(current, form, form, 2, 5, AnyProgramFile);
     for (ConfigPart part : {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart,
                             ConfigPart::FailureActions, ConfigPart::FailureActionsFlag})
         EXPECT_FALSE(PartChanged(part, current, desired)) << ConfigPartName(part);
@@ -175,7 +179,7 @@ TEST(PropertiesFormTest, EachEditChangesOnlyItsOwnItem)
         PropertiesForm edited = loaded;
         c.edit(edited);
         // The form's recovery numbers, once checked, are 3 days and 7 minutes here.
-        const ServiceConfig desired = DesiredConfig(current, loaded, edited, 3, 7, AnyFile);
+        const ServiceConfig desired = DesiredConfig(current, loaded, edited, 3, 7, AnyProgramFile);
         for (ConfigPart part : {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart,
                                 ConfigPart::FailureActions, ConfigPart::FailureActionsFlag}) {
             const bool expected = std::find(c.changed.begin(), c.changed.end(), part) != c.changed.end();

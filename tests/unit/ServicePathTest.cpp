@@ -11,7 +11,8 @@ namespace
 bool FakeExists(const char* path)
 {
     const std::string p = path;
-    return p == "C:\\Program Files\\Acme\\svc.exe" || p == "C:\\Acme\\svc.exe";
+    return p == "C:\\Program Files\\Acme\\svc.exe" || p == "C:\\Acme\\svc.exe" ||
+           p == "C:\\Program Files\\Wrapper\\wrapper.exe" || p == "C:\\svc\\wrapped.exe";
 }
 
 struct Case {
@@ -21,14 +22,22 @@ struct Case {
     const char* expected;
 };
 
-TEST(ServicePathTest, QuotesOnlyAnUnquotedWin32ServicePathWithABlankNamingAFile)
+TEST(ServicePathTest, QuotesTheProgramAWin32ServiceRunsWhenItHoldsABlank)
 {
     const Case cases[] = {
         {"own process", "C:\\Program Files\\Acme\\svc.exe", 0x10, "\"C:\\Program Files\\Acme\\svc.exe\""},
         {"shared process", "C:\\Program Files\\Acme\\svc.exe", 0x20, "\"C:\\Program Files\\Acme\\svc.exe\""},
         {"interactive", "C:\\Program Files\\Acme\\svc.exe", 0x110, "\"C:\\Program Files\\Acme\\svc.exe\""},
         {"already quoted", "\"C:\\Program Files\\Acme\\svc.exe\"", 0x10, "\"C:\\Program Files\\Acme\\svc.exe\""},
-        {"with arguments", "C:\\Program Files\\Acme\\svc.exe -k run", 0x10, "C:\\Program Files\\Acme\\svc.exe -k run"},
+        {"with arguments", "C:\\Program Files\\Acme\\svc.exe -k run", 0x10,
+         "\"C:\\Program Files\\Acme\\svc.exe\" -k run"},
+        {"wrapper", "C:\\Program Files\\Wrapper\\wrapper -c C:\\svc\\wrapped.exe", 0x10,
+         "\"C:\\Program Files\\Wrapper\\wrapper\" -c C:\\svc\\wrapped.exe"},
+        {"no blank, with arguments", "C:\\Acme\\svc.exe -k run", 0x10, "C:\\Acme\\svc.exe -k run"},
+        {"no such file, with arguments", "C:\\Program Files\\Other\\svc.exe -k", 0x10,
+         "C:\\Program Files\\Other\\svc.exe -k"},
+        {"driver with arguments", "C:\\Program Files\\Acme\\svc.exe -k run", 0x1,
+         "C:\\Program Files\\Acme\\svc.exe -k run"},
         {"no blank", "C:\\Acme\\svc.exe", 0x10, "C:\\Acme\\svc.exe"},
         {"no such file", "C:\\Program Files\\Other\\svc.exe", 0x10, "C:\\Program Files\\Other\\svc.exe"},
         {"kernel driver", "C:\\Program Files\\Acme\\svc.exe", 0x1, "C:\\Program Files\\Acme\\svc.exe"},
