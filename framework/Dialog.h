@@ -48,6 +48,11 @@ class CDialog : public CWnd
         m_bDefaultWanted = true;
     }
 
+    // Adds the template's initial list strings. OnInitDialog does this and then
+    // writes the bound fields; a dialog that writes its fields itself, once,
+    // calls this alone.
+    void ExecuteDlgInit();
+
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
 
@@ -57,7 +62,6 @@ class CDialog : public CWnd
     HWND FindOwner() const;
     // Hands the dialog to the test's hook, in the test build only.
     void RunModalHook(bool starting);
-    void ExecuteDlgInit();
     BOOL PreTranslateInput(MSG* msg);
 
     bool m_bDefaultWanted = false;

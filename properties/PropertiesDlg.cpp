@@ -61,6 +61,13 @@ void MoveBy(HWND dialog, HWND child, int dy)
     ::SetWindowPos(child, nullptr, rect.left, rect.top + dy, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+// Only a change of state is worth a call to the window manager.
+void SetEnabled(HWND control, bool enabled)
+{
+    if ((::IsWindowEnabled(control) != FALSE) != enabled)
+        ::EnableWindow(control, enabled);
+}
+
 bool IsBlank(const std::string& text)
 {
     return text.find_first_not_of(" \t") == std::string::npos;
@@ -138,7 +145,8 @@ bool CPropertiesDlg::OnCommand(UINT id, UINT code)
 
 BOOL CPropertiesDlg::OnInitDialog()
 {
-    CDialog::OnInitDialog();
+    // The list strings only: Reload writes every field, once.
+    ExecuteDlgInit();
     SetWindowText("Properties of " + m_strServiceName);
     // No length limit of the edit box's own: the SCM's texts come whole.
     for (int id : {IDC_PROP_DISPLAY_NAME, IDC_PROP_DESCRIPTION, IDC_PROP_PATH, IDC_PROP_ACCOUNT, IDC_PROP_PROGRAM,
@@ -226,40 +234,50 @@ void CPropertiesDlg::ShowForm(const PropertiesForm& form)
 void CPropertiesDlg::ShowNote(int noteId, ItemState state)
 {
     HWND note = GetDlgItem(noteId);
-    ::SetWindowTextA(note, state == ItemState::NotSupported ? kNotSupportedNote : kCouldNotRead);
+    // A hidden note's text is never seen: it is written when the note shows.
+    if (state != ItemState::Read)
+        ::SetWindowTextA(note, state == ItemState::NotSupported ? kNotSupportedNote : kCouldNotRead);
     ::ShowWindow(note, state == ItemState::Read ? SW_HIDE : SW_SHOW);
 }
 
 void CPropertiesDlg::ShowSupport()
 {
     const bool description = m_config.description.Available();
-    ::EnableWindow(GetDlgItem(IDC_PROP_DESCRIPTION), description);
+    SetEnabled(GetDlgItem(IDC_PROP_DESCRIPTION), description);
     ShowNote(IDC_PROP_DESCRIPTION_NOTE, m_config.description.state);
     // The start type stays: only its delayed entry depends on the item.
     ShowNote(IDC_PROP_START_NOTE, m_config.delayedAutoStart.state);
     const bool recovery = m_config.failureActions.Available();
     for (int id : kRecoveryControls)
-        ::EnableWindow(GetDlgItem(id), recovery);
+        SetEnabled(GetDlgItem(id), recovery);
     ShowNote(IDC_PROP_RECOVERY_NOTE, m_config.failureActions.state);
-    ::EnableWindow(GetDlgItem(IDC_PROP_NON_CRASH), m_config.failureActionsOnNonCrashFailures.Available());
+    SetEnabled(GetDlgItem(IDC_PROP_NON_CRASH), m_config.failureActionsOnNonCrashFailures.Available());
     ShowNote(IDC_PROP_NON_CRASH_NOTE, m_config.failureActionsOnNonCrashFailures.state);
     ShowHostedGroup(m_hosted);
-    for (const HostedControl& control : kHostedControls)
-        ::EnableWindow(GetDlgItem(control.id), HostedEditable());
+    // A hidden group's controls keep their state until the group shows again.
+    if (m_hosted)
+        for (const HostedControl& control : kHostedControls)
+            SetEnabled(GetDlgItem(control.id), HostedEditable());
     ShowNote(IDC_HOSTED_NOTE, m_hostedState);
 }
 
 void CPropertiesDlg::ShowHostedGroup(bool show)
 {
-    if (show == m_hostedGroupShown)
-        return;
-    m_hostedGroupShown = show;
-    const RECT group = ChildRect(m_hWnd, GetDlgItem(IDC_HOSTED_GROUP));
-    for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        const RECT rect = ChildRect(m_hWnd, child);
-        if (rect.top >= group.top && rect.bottom <= group.bottom)
-            ::ShowWindow(child, show ? SW_SHOWNA : SW_HIDE);
+    // The template has the group's controls hidden and its room kept; each of the
+    // two is changed only when it differs from what is wanted.
+    if (show != m_hostedGroupShown) {
+        m_hostedGroupShown = show;
+        HWND note = GetDlgItem(IDC_HOSTED_NOTE); // ShowNote's own
+        const RECT group = ChildRect(m_hWnd, GetDlgItem(IDC_HOSTED_GROUP));
+        for (HWND child = ::GetWindow(m_hWnd, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
+            const RECT rect = ChildRect(m_hWnd, child);
+            if (child != note && rect.top >= group.top && rect.bottom <= group.bottom)
+                ::ShowWindow(child, show ? SW_SHOWNA : SW_HIDE);
+        }
     }
+    if (show == m_hostedRoomKept)
+        return;
+    m_hostedRoomKept = show;
     const int dy = show ? m_hostedGroupHeight : -m_hostedGroupHeight;
     for (int id : kBottomButtons)
         MoveBy(m_hWnd, GetDlgItem(id), dy);
@@ -291,12 +309,12 @@ void CPropertiesDlg::UpdateAccountControls()
 {
     const bool named = ::IsDlgButtonChecked(m_hWnd, IDC_PROP_THIS_ACCOUNT) == BST_CHECKED;
     for (int id : {IDC_PROP_ACCOUNT, IDC_PROP_PASSWORD, IDC_PROP_CONFIRM})
-        ::EnableWindow(GetDlgItem(id), named);
+        SetEnabled(GetDlgItem(id), named);
     // The SCM lets only a Local System service interact with the desktop.
     const bool localSystem = ::IsDlgButtonChecked(m_hWnd, IDC_PROP_LOCAL_SYSTEM) == BST_CHECKED;
     if (!localSystem)
         ::CheckDlgButton(m_hWnd, IDC_PROP_INTERACTIVE, BST_UNCHECKED);
-    ::EnableWindow(GetDlgItem(IDC_PROP_INTERACTIVE), localSystem);
+    SetEnabled(GetDlgItem(IDC_PROP_INTERACTIVE), localSystem);
 }
 
 void CPropertiesDlg::OnAccountChanged()

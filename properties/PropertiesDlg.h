@@ -67,8 +67,9 @@ class CPropertiesDlg : public CDialog
     // Whether that read's ImagePath runs Korvald's host, and how its settings read.
     bool m_hosted = false;
     ItemState m_hostedState = ItemState::Read;
-    bool m_hostedGroupShown = true; // as the template lays it out
-    int m_hostedGroupHeight = 0;    // pixels from the group's top to the buttons' top
+    bool m_hostedGroupShown = false; // the template has its controls hidden
+    bool m_hostedRoomKept = true;    // and the room for them kept
+    int m_hostedGroupHeight = 0;     // pixels from the group's top to the buttons' top
     CListBox m_listDependencies;
     CListBox m_listDependents;
 };

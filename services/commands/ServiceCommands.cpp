@@ -4,6 +4,8 @@
 #include "services/commands/ControlMessages.h"
 #include "services/commands/InstallMessages.h"
 #include "services/hosting/HostEventSource.h"
+#include "services/scm/ScmQueries.h"
+#include "services/scm/ServiceConfig.h"
 #include "services/scm/ServiceParameters.h"
 #include "services/scm/ServicePath.h"
 
@@ -19,10 +21,17 @@ CommandResult Failed(CommandStep step, DWORD error)
     return result;
 }
 
-// The answers of a system that has no delayed start (Wine answers 87 to setting it).
-bool MeansNoDelayedStart(DWORD error)
+// Whether the refused write of the delayed start means the system has none.
+// An answer that may mean either (Wine answers 87 to setting it) is settled by
+// reading the item back, as the properties window reads it.
+bool MeansNoDelayedStart(SC_HANDLE service, DWORD error)
 {
-    return error == ERROR_INVALID_LEVEL || error == ERROR_INVALID_PARAMETER || error == ERROR_NOT_SUPPORTED;
+    if (!IsNotSupportedWrite(error, true))
+        return false;
+    if (IsNotSupportedWrite(error, false))
+        return true;
+    ScmRecord record;
+    return IsNotSupportedAnswer(QueryConfig2(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &record));
 }
 
 // The items written after the creation; a failure takes the service back, so
@@ -44,7 +53,7 @@ void WriteAfterCreation(const InstallServiceRequest& request, SC_HANDLE service,
         SERVICE_DELAYED_AUTO_START_INFO delayed = {TRUE};
         if (!platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed)) {
             const DWORD error = ::GetLastError();
-            if (!MeansNoDelayedStart(error)) {
+            if (!MeansNoDelayedStart(service, error)) {
                 platform::DeleteService(service);
                 result.step = CommandStep::DelayedStart;
                 result.error = error;

@@ -45,7 +45,14 @@ bool FailureActions::NeedsShutdownPrivilege() const
 
 bool IsNotSupportedAnswer(DWORD error)
 {
-    return error == ERROR_INVALID_LEVEL || error == ERROR_INVALID_PARAMETER;
+    return error == ERROR_INVALID_LEVEL;
+}
+
+bool IsNotSupportedWrite(DWORD writeError, bool readNotSupported)
+{
+    if (IsNotSupportedAnswer(writeError))
+        return true;
+    return readNotSupported && (writeError == ERROR_INVALID_PARAMETER || writeError == ERROR_NOT_SUPPORTED);
 }
 
 namespace
@@ -204,6 +211,20 @@ BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& wanted)
     return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, &info);
 }
 
+// Whether the read of the extended item answered that the system has none.
+bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
+{
+    switch (part) {
+    case ConfigPart::Description: return current.description.state == ItemState::NotSupported;
+    case ConfigPart::DelayedStart: return current.delayedAutoStart.state == ItemState::NotSupported;
+    case ConfigPart::FailureActions: return current.failureActions.state == ItemState::NotSupported;
+    case ConfigPart::FailureActionsFlag:
+        return current.failureActionsOnNonCrashFailures.state == ItemState::NotSupported;
+    case ConfigPart::Base: break;
+    }
+    return false;
+}
+
 BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& desired)
 {
     switch (part) {
@@ -251,7 +272,7 @@ WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, 
         }
         const DWORD error = ::GetLastError();
         // Every system has descriptions: a refusal there is about the text.
-        if (IsNotSupportedAnswer(error) && part != ConfigPart::Description) {
+        if (part != ConfigPart::Description && IsNotSupportedWrite(error, ReadNotSupported(part, current))) {
             result.unsupported.push_back(part);
             result.unsupportedError = error;
             continue;

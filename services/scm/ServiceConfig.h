@@ -12,7 +12,7 @@
 // How an extended item stands after the read.
 enum class ItemState {
     Read,         // the value is what the SCM holds
-    NotSupported, // the system has no such item (it answered ERROR_INVALID_LEVEL or 87)
+    NotSupported, // the system has no such item (it answered ERROR_INVALID_LEVEL)
     Failed,       // the query failed otherwise; `error` holds the code
 };
 
@@ -67,8 +67,14 @@ struct ServiceConfig {
 // SERVICE_START, which the SCM asks of a caller that sets a restart action.
 const DWORD kConfigAccess = SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS | SERVICE_START;
 
-// Whether the SCM's code says the system has no such item.
+// Whether the SCM's answer to a query says the system has no such item.
 bool IsNotSupportedAnswer(DWORD error);
+// Whether a refused write of an item means the system has no such item: the
+// write answered ERROR_INVALID_LEVEL, or the item's read did (`readNotSupported`)
+// and the write answered as a system without the item does (Wine's ANSI entry
+// answers 87 to an item it does not know; ERROR_NOT_SUPPORTED). Any other refusal,
+// 87 for an item the system reads included, is a failure of the write.
+bool IsNotSupportedWrite(DWORD writeError, bool readNotSupported);
 
 // Reads the whole configuration of the service `name` opened as `service`.
 // Returns ERROR_SUCCESS, or the code of the failed QueryServiceConfigA (then
@@ -102,7 +108,7 @@ bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceCon
 // "no change"), then one ChangeServiceConfig2A per changed extended item.
 // `password` (may be null) goes with the base call when it is not empty; a
 // change to a built-in account sends the empty password. The first failure
-// that is not "not supported" ends the write. Restart-the-computer actions are
+// that is not "not supported" (IsNotSupportedWrite) ends the write. Restart-the-computer actions are
 // written with the shutdown privilege enabled for the call.
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
                                const Secret* password);

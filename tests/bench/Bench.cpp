@@ -663,8 +663,9 @@ double OpenModal(CDialog& dialog)
     return opened;
 }
 
-// Hiding the hosted group as the window does for any other service: its
-// children hidden, the buttons below moved up, the window shortened.
+// Laying the window out as it does for any other service: the group's controls
+// are hidden in the template already, so the buttons below move up into its
+// room and the window is shortened.
 double HideHostedGroup()
 {
     HWND bare =
@@ -675,12 +676,6 @@ double HideHostedGroup()
     RECT ok{};
     ::GetWindowRect(::GetDlgItem(bare, IDOK), &ok);
     const int dy = group.top - ok.top;
-    for (HWND child = ::GetWindow(bare, GW_CHILD); child; child = ::GetWindow(child, GW_HWNDNEXT)) {
-        RECT rect{};
-        ::GetWindowRect(child, &rect);
-        if (rect.top >= group.top && rect.bottom <= group.bottom)
-            ::ShowWindow(child, SW_HIDE);
-    }
     for (int id : {IDOK, IDCANCEL, IDC_APPLY}) {
         HWND button = ::GetDlgItem(bare, id);
         RECT rect{};

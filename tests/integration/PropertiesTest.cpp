@@ -129,6 +129,42 @@ TEST_F(PropertiesTest, OpensWithTheConfigurationTheScmHolds)
     EXPECT_TRUE(messages.Shown().empty());
 }
 
+// What Wine 8 answers to setting the items it cannot read, straight through
+// advapi32: its ANSI entry does not know the delayed start and the flag and
+// answers 87 (Windows sets both); it takes failure actions. The window and
+// korvaldc tell these apart from a failure by the read's 124.
+TEST_F(PropertiesTest, WinesAnswersToSettingTheItemsItCannotRead)
+{
+    const std::string name = Make("KvPropProbe");
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), SERVICE_CHANGE_CONFIG | SERVICE_START);
+    ASSERT_NE(nullptr, service);
+    SERVICE_DELAYED_AUTO_START_INFO delayed{TRUE};
+    SC_ACTION restart{SC_ACTION_RESTART, 60000};
+    char command[] = "";
+    SERVICE_FAILURE_ACTIONSA actions{86400, nullptr, command, 1, &restart};
+    SERVICE_FAILURE_ACTIONS_FLAG flag{TRUE};
+    const struct {
+        DWORD level;
+        void* info;
+        DWORD answer; // ERROR_SUCCESS: taken
+    } rows[] = {
+        {SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed, ERROR_INVALID_PARAMETER},
+        {SERVICE_CONFIG_FAILURE_ACTIONS, &actions, ERROR_SUCCESS},
+        {SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag, ERROR_INVALID_PARAMETER},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.level);
+        ::SetLastError(ERROR_SUCCESS);
+        const BOOL taken = ::ChangeServiceConfig2A(service, row.level, row.info);
+        EXPECT_EQ(row.answer == ERROR_SUCCESS, taken != FALSE);
+        if (!taken)
+            EXPECT_EQ(row.answer, ::GetLastError());
+    }
+    ::CloseServiceHandle(service);
+    ::CloseServiceHandle(scm);
+}
+
 // Wine 8 answers ERROR_INVALID_LEVEL (124) to the delayed-start, failure-action
 // and failure-action-flag queries: those items show the note and stay off, and
 // the rest of the window works.
@@ -593,31 +629,70 @@ TEST_F(RecoveryTest, RecoveryActionsGoToTheScmWithTheShutdownPrivilegeForARestar
     EXPECT_GE(std::count(log.begin(), log.end(), platform::Call::AdjustTokenPrivileges), 1);
 }
 
-// Wine answers 87 to setting the flag: its answer is shown, the item goes off
-// with its note, and the other items are written all the same.
-TEST_F(RecoveryTest, WinesAnswerToSettingTheFlagTurnsTheItemOff)
+// A refused write of an item the window read. Only an answer of 124 says the
+// system has no such item: its answer is shown, the item goes off with its
+// note, the other items are written all the same and nothing is left to write.
+// Any other answer is a failure like any other: its message, the item stays on
+// with what the user entered, and OK tries it again. Wine answers 87 to setting
+// the flag and takes the failure actions; faults stand in for the other answers.
+TEST_F(RecoveryTest, OnlyInvalidLevelTurnsAnItemOffAndAnyOtherRefusalIsAFailure)
 {
-    const std::string name = Make("KvPropFlag");
-    RunRecoveryWindow(name, [&](CPropertiesDlg& dlg) {
-        EXPECT_TRUE(IsEnabled(dlg, IDC_PROP_NON_CRASH));
-        EXPECT_FALSE(IsShown(dlg, IDC_PROP_NON_CRASH_NOTE));
-        harness::SetChecked(dlg, IDC_PROP_NON_CRASH, true);
-        SetText(dlg, IDC_PROP_DISPLAY_NAME, "Kv written anyway");
-        harness::Click(dlg, IDOK);
-        EXPECT_TRUE(dlg.IsModalRunning());
-        EXPECT_EQ((std::vector<std::pair<std::string, UINT>>{
-                      {ChangeErrorText(ERROR_INVALID_PARAMETER, ConfigPart::FailureActionsFlag).str(), MB_ICONSTOP}}),
-                  Shown());
-        EXPECT_FALSE(IsEnabled(dlg, IDC_PROP_NON_CRASH));
-        EXPECT_TRUE(IsShown(dlg, IDC_PROP_NON_CRASH_NOTE));
-        EXPECT_EQ("Kv written anyway", GetText(dlg, IDC_PROP_DISPLAY_NAME));
-        // Nothing is left to write: OK now ends the window.
+    const struct {
+        const char* what;
+        ConfigPart part;
+        int control; // what the user changes, and what goes off
+        int note;
+        DWORD fault; // the write's answer; 0: Wine's own
+        DWORD answer;
+        bool notSupported;
+        int rewrites; // extended writes made by the next OK
+    } rows[] = {
+        {"Wine's 87 to the flag", ConfigPart::FailureActionsFlag, IDC_PROP_NON_CRASH, IDC_PROP_NON_CRASH_NOTE, 0,
+         ERROR_INVALID_PARAMETER, false, 1},
+        {"an 87 to the failure actions", ConfigPart::FailureActions, IDC_PROP_SECOND_FAILURE, IDC_PROP_RECOVERY_NOTE,
+         ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER, false, 1},
+        {"a 124 to the flag", ConfigPart::FailureActionsFlag, IDC_PROP_NON_CRASH, IDC_PROP_NON_CRASH_NOTE,
+         ERROR_INVALID_LEVEL, ERROR_INVALID_LEVEL, true, 0},
+        {"a 124 to the failure actions", ConfigPart::FailureActions, IDC_PROP_SECOND_FAILURE, IDC_PROP_RECOVERY_NOTE,
+         ERROR_INVALID_LEVEL, ERROR_INVALID_LEVEL, true, 0},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        const std::string name = Make("KvPropFlag");
+        const std::string renamed = name + " written anyway"; // display names are unique
         messages.Clear();
-        harness::Click(dlg, IDOK);
-        EXPECT_FALSE(dlg.IsModalRunning());
-        EXPECT_TRUE(messages.Shown().empty());
-    });
-    EXPECT_EQ("Kv written anyway", harness::ReadRawConfig(name).displayName);
+        RunRecoveryWindow(name, [&](CPropertiesDlg& dlg) {
+            EXPECT_TRUE(IsEnabled(dlg, row.control));
+            EXPECT_FALSE(IsShown(dlg, row.note));
+            if (row.control == IDC_PROP_NON_CRASH)
+                harness::SetChecked(dlg, IDC_PROP_NON_CRASH, true);
+            else
+                harness::SelectIndex(dlg, row.control, 2);
+            SetText(dlg, IDC_PROP_DISPLAY_NAME, renamed);
+            if (row.fault)
+                platform::InjectFault(platform::Call::ChangeServiceConfig2, 1, row.fault);
+            harness::Click(dlg, IDOK);
+            platform::ClearFaults();
+            EXPECT_TRUE(dlg.IsModalRunning());
+            EXPECT_EQ(
+                (std::vector<std::pair<std::string, UINT>>{{ChangeErrorText(row.answer, row.part).str(), MB_ICONSTOP}}),
+                Shown());
+            EXPECT_EQ(!row.notSupported, IsEnabled(dlg, row.control));
+            EXPECT_EQ(row.notSupported, IsShown(dlg, row.note));
+            EXPECT_EQ(renamed, GetText(dlg, IDC_PROP_DISPLAY_NAME));
+            // An item that is not supported is left; a failed one is tried again.
+            messages.Clear();
+            platform::ResetCallLog();
+            harness::Click(dlg, IDOK);
+            const auto& log = platform::CallLog();
+            EXPECT_EQ(row.rewrites, std::count(log.begin(), log.end(), platform::Call::ChangeServiceConfig2));
+            EXPECT_EQ(0, std::count(log.begin(), log.end(), platform::Call::ChangeServiceConfig)) << "written before";
+            const bool failsAgain = row.rewrites > 0 && row.fault == 0;
+            EXPECT_EQ(failsAgain, dlg.IsModalRunning());
+            EXPECT_EQ(failsAgain, !messages.Shown().empty());
+        });
+        EXPECT_EQ(renamed, harness::ReadRawConfig(name).displayName);
+    }
 }
 
 } // namespace

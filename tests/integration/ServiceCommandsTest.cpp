@@ -47,8 +47,9 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
 {
     using platform::Call;
     const std::vector<Call> created = {Call::OpenSCManager, Call::CreateService};
-    const std::vector<Call> written = {Call::OpenSCManager, Call::CreateService, Call::ChangeServiceConfig2,
-                                       Call::ChangeServiceConfig2};
+    // A refusal of the delayed start that may mean "no such item" is settled by reading the item.
+    const std::vector<Call> settled = {Call::OpenSCManager, Call::CreateService, Call::ChangeServiceConfig2,
+                                       Call::ChangeServiceConfig2, Call::QueryServiceConfig2};
     const struct {
         const char* what;
         Call call; // the call made to fail, with its occurrence
@@ -58,10 +59,12 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
         bool kept;
         bool delayedRefused;
         std::vector<Call> calls;
+        DWORD reported = 0; // the result's code where it is not the injected one
     } cases[] = {
-        // Wine has no delayed start and answers 87: the service stays, automatic
-        // (Windows sets the flag and reports no refusal).
-        {"no fault", Call::OpenSCManager, -1, 0, CommandStep::Done, true, true, written},
+        // Wine has no delayed start: it answers 87 to the write and 124 to the
+        // read, so the service stays, automatic (Windows sets the flag and
+        // reports no refusal).
+        {"no fault", Call::OpenSCManager, -1, 0, CommandStep::Done, true, true, settled},
         {"SCM refused",
          Call::OpenSCManager,
          1,
@@ -90,7 +93,19 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
          {Call::OpenSCManager, Call::CreateService, Call::ChangeServiceConfig2, Call::ChangeServiceConfig2,
           Call::DeleteService}},
         {"delayed start not supported", Call::ChangeServiceConfig2, 2, ERROR_NOT_SUPPORTED, CommandStep::Done, true,
-         true, written},
+         true, settled},
+        // Wine's 87 to the write, where the read does not say the system has no
+        // such item: a failure like any other, and the service is taken back.
+        {"delayed start refused with 87 where the item is not said to be missing",
+         Call::QueryServiceConfig2,
+         1,
+         ERROR_ACCESS_DENIED,
+         CommandStep::DelayedStart,
+         false,
+         false,
+         {Call::OpenSCManager, Call::CreateService, Call::ChangeServiceConfig2, Call::ChangeServiceConfig2,
+          Call::QueryServiceConfig2, Call::DeleteService},
+         ERROR_INVALID_PARAMETER},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -113,7 +128,10 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
         platform::ClearFaults();
 
         EXPECT_EQ(c.step, result.step);
-        EXPECT_EQ(c.step == CommandStep::Done ? static_cast<DWORD>(ERROR_SUCCESS) : c.error, result.error);
+        EXPECT_EQ(c.step == CommandStep::Done ? static_cast<DWORD>(ERROR_SUCCESS)
+                  : c.reported                ? c.reported
+                                              : c.error,
+                  result.error);
         EXPECT_EQ(c.delayedRefused, result.delayedStartRefused);
         EXPECT_EQ(c.calls, CallsMade());
         EXPECT_EQ(0, platform::OpenScHandleCount());
