@@ -158,8 +158,9 @@ TEST_F(PropertiesTest, WinesAnswersToSettingTheItemsItCannotRead)
         ::SetLastError(ERROR_SUCCESS);
         const BOOL taken = ::ChangeServiceConfig2A(service, row.level, row.info);
         EXPECT_EQ(row.answer == ERROR_SUCCESS, taken != FALSE);
-        if (!taken)
+        if (!taken) {
             EXPECT_EQ(row.answer, ::GetLastError());
+        }
     }
     ::CloseServiceHandle(service);
     ::CloseServiceHandle(scm);
