@@ -227,24 +227,45 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& des
 }
 } // namespace
 
+std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const ServiceConfig& desired, const Secret* password)
+{
+    std::vector<ConfigPart> parts;
+    const bool newPassword = password && !password->IsEmpty();
+    if (PartChanged(ConfigPart::Base, current, desired) || newPassword)
+        parts.push_back(ConfigPart::Base);
+    for (ConfigPart part : {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
+                            ConfigPart::FailureActionsFlag})
+        if (PartChanged(part, current, desired))
+            parts.push_back(part);
+    return parts;
+}
+
+DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& desired)
+{
+    if (parts.empty())
+        return 0;
+    const std::vector<RecoveryAction>& actions = desired.failureActions.value.actions;
+    const bool restarts = std::any_of(actions.begin(), actions.end(),
+                                      [](const RecoveryAction& action) { return action.type == SC_ACTION_RESTART; });
+    const bool recovery = std::find(parts.begin(), parts.end(), ConfigPart::FailureActions) != parts.end();
+    return SERVICE_CHANGE_CONFIG | (recovery && restarts ? SERVICE_START : 0);
+}
+
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
                                const Secret* password)
 {
     WriteResult result;
-    const bool newPassword = password && !password->IsEmpty();
-    if (PartChanged(ConfigPart::Base, current, desired) || newPassword) {
-        if (!ChangeBase(service, current, desired, password)) {
-            result.error = ::GetLastError();
-            result.failed = true;
-            result.failedPart = ConfigPart::Base;
-            return result;
-        }
-        result.written.push_back(ConfigPart::Base);
-    }
-    for (ConfigPart part : {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
-                            ConfigPart::FailureActionsFlag}) {
-        if (!PartChanged(part, current, desired))
+    for (ConfigPart part : PartsToWrite(current, desired, password)) {
+        if (part == ConfigPart::Base) {
+            if (!ChangeBase(service, current, desired, password)) {
+                result.error = ::GetLastError();
+                result.failed = true;
+                result.failedPart = ConfigPart::Base;
+                return result;
+            }
+            result.written.push_back(ConfigPart::Base);
             continue;
+        }
         if (ChangeExtended(service, part, desired)) {
             result.written.push_back(part);
             continue;

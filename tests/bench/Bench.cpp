@@ -562,7 +562,7 @@ int Memory(int ticks)
 void PropertiesFloor(const char* name)
 {
     SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = ::OpenServiceA(scm, name, kConfigAccess);
+    SC_HANDLE service = ::OpenServiceA(scm, name, kConfigReadAccess);
     std::vector<BYTE> buffer(8192);
     DWORD needed = 0;
     ::QueryServiceConfigA(service, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
@@ -713,8 +713,8 @@ int Properties(int runs)
             // As the command opens it: the SCM and the service, then the window.
             const double start = NowMs();
             SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-            SC_HANDLE service = ::OpenServiceA(scm, name, kConfigAccess);
-            TimedPropertiesDlg dialog(service, name);
+            SC_HANDLE service = ::OpenServiceA(scm, name, kConfigReadAccess);
+            TimedPropertiesDlg dialog(scm, service, name);
             open = OpenModal(dialog);
             std::printf("propsopen %.3f\n", open);
             std::printf("propsbuild %.3f\n", dialog.initStart - start);

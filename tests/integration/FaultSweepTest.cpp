@@ -1005,7 +1005,12 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
                 return Expected{granted, "opened closed" + written};
             switch (p.call) {
             case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, unwritten};
-            case Call::OpenService: return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+            case Call::OpenService:
+                // The open to read, before the window shows; then Apply's open to write,
+                // refused as the write itself would be, with nothing written.
+                if (p.occurrence == 1)
+                    return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
             case Call::QueryServiceConfig:
                 // The read before the window shows, and the read after the writes.
                 if (p.occurrence == 1)
@@ -1110,7 +1115,10 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
                 return Expected{{}, "opened closed" + written};
             switch (p.call) {
             case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, unwritten};
-            case Call::OpenService: return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+            case Call::OpenService:
+                if (p.occurrence == 1)
+                    return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
             case Call::QueryServiceConfig:
                 if (p.occurrence == 1)
                     return Expected{{{ReadErrorText(p.error).str(), kStop}}, "opened ended-at-start" + unwritten};
@@ -1120,8 +1128,9 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
                 // The SCM's item failing ends the write before the host's settings.
                 return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
             case Call::RegCreateKeyEx:
+                // The key is opened before anything is written: nothing is.
                 return Expected{{{HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
-                                "opened open display:new stdout:old"};
+                                "opened open" + unwritten};
             case Call::RegSetValueEx:
                 return Expected{{{HostedChangeErrorText(p.error, "AppStdout").str(), kStop}},
                                 "opened open display:new stdout:old"};
