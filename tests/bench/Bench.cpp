@@ -41,11 +41,11 @@
 #include "services/scm/ServiceConfig.h"
 #include "services/audit/Audit.h"
 #include "services/listbox/ServiceListBox.h"
+#include "services/scm/ScmQueries.h"
 
 namespace
 {
 const char kPrefix[] = "KvBench_";
-const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 
 double NowMs()
 {
@@ -153,7 +153,7 @@ int BareLoop(bool skipDrivers)
     HKEY key = nullptr;
     DWORD disposition = 0;
     char emptyClass[] = "";
-    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, emptyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, emptyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
                           &disposition) != ERROR_SUCCESS)
         return -1;
     DWORD subKeys = 0, maxName = 0, maxClass = 0, maxValue = 0;
@@ -571,7 +571,7 @@ void PropertiesFloor(const char* name)
                         SERVICE_CONFIG_FAILURE_ACTIONS, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG})
         ::QueryServiceConfig2A(service, level, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
     HKEY services = nullptr;
-    ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, KEY_READ, &services);
+    ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, KEY_READ, &services);
     DWORD count = 0;
     ::RegQueryInfoKeyA(services, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr);

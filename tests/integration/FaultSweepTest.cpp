@@ -1054,7 +1054,7 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
             support::CreateService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                                    "\"" + support::BinDir() + "\\korvaldc.exe\" host");
             HKEY key = nullptr;
-            const std::string path = "System\\CurrentControlSet\\Services\\" + *name + "\\Parameters";
+            const std::string path = support::ServiceKeyPath(*name) + "\\Parameters";
             if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                                   nullptr) == ERROR_SUCCESS) {
                 const std::string program = support::BinDir() + "\\kv_console.exe";
