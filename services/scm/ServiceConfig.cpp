@@ -15,6 +15,8 @@ namespace
 const DWORD kNameBufferSize = 256;
 // A dependency value longer than this is no list of names.
 const DWORD kMaxDependencyValueSize = 64 * 1024;
+// Room for the dependency values of a usual service; a longer one grows it.
+const size_t kDependencyBufferSize = 4096;
 
 std::string Text(const char* text)
 {
@@ -61,7 +63,7 @@ std::vector<std::string> RegistryDependencies(const std::string& name)
     const std::string path = ServiceKeyPath(name);
     if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return entries;
-    std::vector<BYTE> buffer(4096);
+    std::vector<BYTE> buffer(kDependencyBufferSize);
     entries = ReadList(key.get(), "DependOnService", buffer);
     for (const std::string& group : ReadList(key.get(), "DependOnGroup", buffer))
         entries.push_back(SC_GROUP_IDENTIFIERA + group);
@@ -316,7 +318,7 @@ DWORD FindDependents(const std::string& name, const std::string& group, std::vec
     if (counted != ERROR_SUCCESS)
         return static_cast<DWORD>(counted);
 
-    std::vector<BYTE> buffer(4096);
+    std::vector<BYTE> buffer(kDependencyBufferSize);
     for (DWORD index = 0; index < subKeys; ++index) {
         char subKey[kNameBufferSize];
         DWORD subKeySize = kNameBufferSize;
