@@ -496,8 +496,12 @@ LONG OpenParametersFor(const std::string& serviceName, const SettingsChange& cha
     for (const auto& entry : change.Entries())
         if (entry.first->inSubkey)
             access |= KEY_CREATE_SUB_KEY;
-    const LONG opened = platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName).c_str(), 0,
-                                                  nullptr, 0, access, nullptr, key->put(), nullptr);
+    const std::string path = ParametersKeyPath(serviceName);
+    LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, key->put());
+    // Made only when missing: an existing key is not touched before the first value is written.
+    if (opened == ERROR_FILE_NOT_FOUND)
+        opened = platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, access, nullptr, key->put(),
+                                           nullptr);
     return opened == ERROR_SUCCESS ? opened : Fail(failedValue, "Parameters", opened);
 }
 

@@ -1127,6 +1127,14 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
             case Call::ChangeServiceConfig:
                 // The SCM's item failing ends the write before the host's settings.
                 return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
+            case Call::RegOpenKeyEx:
+                // The Parameters key opened to write, just before the SCM's item is
+                // written: refused, nothing is written; missing, it is made.
+                if (p.index + 1 < p.log->size() && (*p.log)[p.index + 1] == Call::ChangeServiceConfig &&
+                    p.error != ERROR_FILE_NOT_FOUND)
+                    return Expected{{{HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
+                                    "opened open" + unwritten};
+                return Expected{{}, "opened closed" + written};
             case Call::RegCreateKeyEx:
                 // The key is opened before anything is written: nothing is.
                 return Expected{{{HostedChangeErrorText(p.error, "Parameters").str(), kStop}},

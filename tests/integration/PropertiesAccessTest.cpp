@@ -36,11 +36,12 @@ int Count(platform::Call call)
     return static_cast<int>(std::count(log.begin(), log.end(), call));
 }
 
+// Calls that change the service or its values, tried since the log was reset.
 int Writes()
 {
     return Count(platform::Call::ChangeServiceConfig) + Count(platform::Call::ChangeServiceConfig2) +
-           Count(platform::Call::RegSetValueEx) + Count(platform::Call::RegCreateKeyEx) +
-           Count(platform::Call::RegDeleteValue) + Count(platform::Call::RegDeleteTree);
+           Count(platform::Call::RegSetValueEx) + Count(platform::Call::RegDeleteValue) +
+           Count(platform::Call::RegDeleteTree);
 }
 
 std::string StoredStdout(const std::string& name)
@@ -113,6 +114,7 @@ TEST_F(PropertiesAccessTest, AServiceThatMayOnlyBeReadOpensWithItsValuesShown)
         platform::SetProtectedService(protectedService ? name : "");
         platform::SetStandardUser(!protectedService);
         messages.Clear();
+        platform::ResetCallLog();
         const auto run = harness::RunPropertiesCommand(name, [&](CPropertiesDlg& dlg) {
             EXPECT_EQ(name, GetText(dlg, IDC_PROP_DISPLAY_NAME));
             EXPECT_EQ(kSvchost, GetText(dlg, IDC_PROP_PATH));
