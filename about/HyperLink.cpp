@@ -12,7 +12,7 @@ const COLORREF CHyperLink::s_crLink = kLinkColor;
 const COLORREF CHyperLink::s_crFocus = kFocusColor;
 const COLORREF CHyperLink::s_crVisited = kVisitedColor;
 const COLORREF CHyperLink::s_crHover = kHoverColor;
-HCURSOR CHyperLink::s_hLinkCursor = nullptr;
+base::Cursor CHyperLink::s_hLinkCursor;
 
 namespace
 {
@@ -134,7 +134,7 @@ void CHyperLink::LoadLinkCursor()
         return;
     // The copy outlives the module, which is released on the way out.
     if (HCURSOR cursor = ::LoadCursorA(module.get(), MAKEINTRESOURCEA(kHelpViewerLinkCursor)))
-        s_hLinkCursor = static_cast<HCURSOR>(::CopyIcon(cursor));
+        s_hLinkCursor.reset(static_cast<HCURSOR>(::CopyIcon(cursor)));
 }
 
 HBRUSH CHyperLink::CtlColor(HDC dc, UINT)
@@ -164,7 +164,7 @@ BOOL CHyperLink::OnSetCursor()
 {
     if (!s_hLinkCursor)
         return FALSE;
-    ::SetCursor(s_hLinkCursor);
+    ::SetCursor(s_hLinkCursor.get());
     return TRUE;
 }
 

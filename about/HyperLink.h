@@ -5,6 +5,7 @@
 // click or the space bar. Bind it with DDX_Control, then call SetTarget.
 #include "about/LinkColor.h"
 #include "about/LinkOptions.h"
+#include "base/UniqueHandle.h"
 #include "framework/Controls.h"
 #include "framework/ToolTipCtrl.h"
 
@@ -42,7 +43,8 @@ class CHyperLink : public CStatic
     static const COLORREF s_crFocus;
     static const COLORREF s_crVisited;
     static const COLORREF s_crHover;
-    static HCURSOR s_hLinkCursor;
+    // The copy of the help viewer's cursor, shared by every link and destroyed at exit.
+    static base::Cursor s_hLinkCursor;
 
     // The tooltip's one tool, over the whole client area.
     static const UINT_PTR kToolId = 1;

@@ -3,18 +3,16 @@
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "services/commands/InstallMessages.h"
-#include "services/commands/ServiceCommands.h"
+#include "services/scm/ScmQueries.h"
 
 DWORD OpenScm(DWORD access, platform::ScHandle& scManager)
 {
-    CommandHandles handles;
-    const CommandResult opened = OpenScmFor(handles, access);
-    if (!opened.Succeeded()) {
-        PrintError(kScmOpenErrorText);
-        return opened.error;
-    }
-    scManager.reset(handles.TakeScManager());
-    return ERROR_SUCCESS;
+    scManager = OpenServiceManager(access);
+    if (scManager)
+        return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    PrintError(kScmOpenErrorText);
+    return error;
 }
 
 DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD serviceAccess,
@@ -24,13 +22,13 @@ DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD service
         PrintError(openErrorText(ERROR_INVALID_NAME));
         return ERROR_INVALID_NAME;
     }
-    CommandHandles handles;
-    const CommandResult opened = OpenServiceFor(handles, name, scmAccess, serviceAccess);
-    if (opened.step == CommandStep::OpenScm)
-        PrintError(kScmOpenErrorText);
-    else if (opened.step == CommandStep::OpenService)
-        PrintError(openErrorText(opened.error));
-    session.scManager.reset(handles.TakeScManager());
-    session.service.reset(handles.TakeService());
-    return opened.error;
+    const DWORD opened = OpenScm(scmAccess, session.scManager);
+    if (opened != ERROR_SUCCESS)
+        return opened;
+    session.service = OpenNamedService(session.scManager.get(), name, serviceAccess);
+    if (session.service)
+        return ERROR_SUCCESS;
+    const DWORD error = ::GetLastError();
+    PrintError(openErrorText(error));
+    return error;
 }

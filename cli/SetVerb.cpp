@@ -8,6 +8,7 @@
 #include "cli/RecoveryWords.h"
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
+#include "services/commands/ConfigChange.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/scm/ConfigRules.h"
 #include "services/commands/ControlMessages.h"
@@ -148,19 +149,22 @@ Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceCon
 }
 // A setting of the hosted program, in the service's Parameters key, as the
 // properties window writes it; only a service run by Korvald's host has them.
-int SetHostedField(const SetRequest& request, const ServiceConfig& current)
+int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const ServiceConfig& current)
 {
     if (!hosted::IsHostedImagePath(current.binaryPath))
         return Fail(ERROR_INVALID_PARAMETER, request.name + " is not run by Korvald's host: " + request.field +
                                                  " applies to a hosted service only.");
-    hosted::SettingsChange change;
+    ConfigChange change;
+    change.current = &current;
+    change.desired = &current;
     std::string problem;
-    if (!ParseHostedField(request.field, request.values, change, problem))
+    if (!ParseHostedField(request.field, request.values, change.hosted, problem))
         return Fail(ERROR_INVALID_PARAMETER, problem);
-    const char* failedValue = hosted::kApplication;
-    const LONG written = hosted::WriteSettingsChange(request.name, change, &failedValue);
-    if (written != ERROR_SUCCESS)
-        return Fail(static_cast<DWORD>(written), HostedChangeErrorText(static_cast<DWORD>(written), failedValue).str());
+    const ConfigChangeResult result = WriteConfigChange(scManager, request.name, change);
+    if (result.hostedError != ERROR_SUCCESS) {
+        const DWORD error = static_cast<DWORD>(result.hostedError);
+        return Fail(error, HostedChangeErrorText(error, result.hostedFailedValue).str());
+    }
     return 0;
 }
 } // namespace
@@ -176,10 +180,11 @@ int RunSet(const SetRequest& request)
             return Fail(error, error == ERROR_INSUFFICIENT_BUFFER ? "The password on standard input is too long."
                                                                   : "No password on standard input.");
     }
+    // Opened to read; the write opens the service again for what the field needs.
     ServiceSession session;
     const DWORD opened = OpenServiceSession(
-        request.name, SC_MANAGER_CONNECT, kConfigAccess, [](DWORD error) { return OpenServiceErrorText(error).str(); },
-        session);
+        request.name, SC_MANAGER_CONNECT, kConfigReadAccess,
+        [](DWORD error) { return OpenServiceErrorText(error).str(); }, session);
     if (opened != ERROR_SUCCESS)
         return static_cast<int>(opened);
     ServiceConfig current;
@@ -187,15 +192,18 @@ int RunSet(const SetRequest& request)
     if (read != ERROR_SUCCESS)
         return Fail(read, ReadErrorText(read).str());
     if (IsHostedField(request.field))
-        return SetHostedField(request, current);
+        return SetHostedField(request, session.scManager.get(), current);
     ServiceConfig desired = current;
     const Change change = Apply(request, current, desired);
     if (change.error != ERROR_SUCCESS)
         return Fail(change.error, change.message);
 
     Secret secret = Secret::Take(request.passwordStdin ? password.data() : nullptr);
-    const WriteResult result =
-        WriteServiceConfig(session.service.get(), current, desired, request.passwordStdin ? &secret : nullptr);
+    ConfigChange write;
+    write.current = &current;
+    write.desired = &desired;
+    write.password = request.passwordStdin ? &secret : nullptr;
+    const WriteResult result = WriteConfigChange(session.scManager.get(), request.name, write).scm;
     password.Wipe();
     if (result.failed)
         return Fail(result.error, ChangeErrorText(result.error, result.failedPart).str());

@@ -8,6 +8,13 @@
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
 #include "services/listbox/ServiceListBox.h"
+#include "services/scm/ServiceParameters.h"
+
+namespace
+{
+// The system keeps the low four bits of a WM_SYSCOMMAND id for itself.
+const UINT kSysCommandIdMask = 0xFFF0;
+} // namespace
 
 CInstallerDlg::CInstallerDlg(CWnd* parent)
     : CDialog(IDD_INSTALLER, parent), m_hIcon(::LoadIconA(AfxGetResourceHandle(), MAKEINTRESOURCEA(IDR_MAINFRAME)))
@@ -99,8 +106,8 @@ BOOL CInstallerDlg::OnInitDialog()
 
     FillServiceList(GetDlgItem(IDC_SERVICE_NAME));
 
-    m_nStartType = 3;    // Manual (Starts on demand)
-    m_nErrorControl = 0; // Ignore (log error and continue)
+    m_nStartType = kManualStartRadio;
+    m_nErrorControl = kIgnoreErrorRadio;
     m_bInteractive = FALSE;
     ::SendDlgItemMessageA(m_hWnd, IDC_SERVICE_TYPE, CB_SETCURSEL, 0, 0);
     UpdateData(FALSE);
@@ -112,8 +119,7 @@ BOOL CInstallerDlg::OnInitDialog()
 
 void CInstallerDlg::OnSysCommand(UINT id, LPARAM)
 {
-    // The system uses the low four bits of a command id itself.
-    const UINT command = id & 0xFFF0;
+    const UINT command = id & kSysCommandIdMask;
     if (command == IDM_ABOUTBOX)
         ShowAboutBox();
     else if (command == IDM_AUDIT)

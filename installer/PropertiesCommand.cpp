@@ -12,11 +12,12 @@ void CInstallerDlg::OnProperties()
     UpdateData(TRUE);
 
     CommandHandles handles(m_hSCManager, m_hService);
-    const CommandResult opened = OpenServiceFor(handles, m_strServiceName.str(), SC_MANAGER_CONNECT, kConfigAccess);
+    // Read-only: whoever may look at the service is shown it; Apply asks for what it writes.
+    const CommandResult opened = OpenServiceFor(handles, m_strServiceName.str(), SC_MANAGER_CONNECT, kConfigReadAccess);
     if (!opened.Succeeded()) {
         AfxMessageBox(ServiceOpenErrorText(opened), MB_ICONSTOP);
         return;
     }
 
-    RunPropertiesWindow(m_hService, m_strServiceName);
+    RunPropertiesWindow(m_hSCManager, m_hService, m_strServiceName);
 }

@@ -9,6 +9,7 @@
 #include "framework/WaitCursor.h"
 #include "platform/Scm.h"
 #include "services/scm/AccountRights.h"
+#include "services/commands/ConfigChange.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/ServicePath.h"
@@ -86,8 +87,8 @@ std::string WithCrLf(const std::string& text)
 }
 } // namespace
 
-CPropertiesDlg::CPropertiesDlg(SC_HANDLE service, const CString& serviceName, CWnd* parent)
-    : CDialog(IDD, parent), m_hService(service), m_strServiceName(serviceName)
+CPropertiesDlg::CPropertiesDlg(SC_HANDLE scManager, SC_HANDLE service, const CString& serviceName, CWnd* parent)
+    : CDialog(IDD, parent), m_hSCManager(scManager), m_hService(service), m_strServiceName(serviceName)
 {
 }
 
@@ -396,19 +397,28 @@ bool CPropertiesDlg::OnApply()
         return false;
 
     const ServiceConfig desired = DesiredConfig(m_config, m_loaded, entered, resetDays, restartMinutes, IsExistingFile);
-    WriteResult result;
+    ConfigChangeResult result;
     {
         // Only a named account has a password of its own; the boxes are off otherwise.
         const Secret password =
             entered.account == AccountKind::Named ? Secret::FromWindow(GetDlgItem(IDC_PROP_PASSWORD)) : Secret();
-        result = WriteServiceConfig(m_hService, m_config, desired, &password);
+        ConfigChange change;
+        change.current = &m_config;
+        change.desired = &desired;
+        change.password = &password;
+        // Hosted or not as the window was read: a path changed in this same Apply
+        // does not decide what happens to the settings the group showed.
+        if (HostedEditable())
+            change.hosted = HostedSettingsChange(m_loaded.hosted, entered.hosted);
+        result = WriteConfigChange(m_hSCManager, m_strServiceName.str(), change);
     }
-    if (result.failed)
-        AfxMessageBox(ChangeErrorText(result.error, result.failedPart), MB_ICONSTOP);
-    for (ConfigPart part : result.unsupported)
-        AfxMessageBox(ChangeErrorText(result.unsupportedError, part), MB_ICONSTOP);
+    const WriteResult& written = result.scm;
+    if (written.failed)
+        AfxMessageBox(ChangeErrorText(written.error, written.failedPart), MB_ICONSTOP);
+    for (ConfigPart part : written.unsupported)
+        AfxMessageBox(ChangeErrorText(written.unsupportedError, part), MB_ICONSTOP);
 
-    if (result.Wrote(ConfigPart::Base)) {
+    if (written.Wrote(ConfigPart::Base)) {
         for (int id : {IDC_PROP_PASSWORD, IDC_PROP_CONFIRM})
             ::SetDlgItemTextA(m_hWnd, id, "");
         if (desired.account != m_config.account && AccountKindOf(desired.account) == AccountKind::Named) {
@@ -420,26 +430,12 @@ bool CPropertiesDlg::OnApply()
         }
     }
     // The host's settings come last; a failed SCM item ended the write before them.
-    const bool hostedWritten = !result.failed && ApplyHostedChange(entered);
-    Reload(&result, &entered, hostedWritten);
-    return !result.failed && result.unsupported.empty() && hostedWritten;
-}
-
-bool CPropertiesDlg::ApplyHostedChange(const PropertiesForm& entered)
-{
-    // Hosted or not as the window was read: a path changed in this same Apply
-    // does not decide what happens to the settings the group showed.
-    if (!HostedEditable())
-        return true;
-    const hosted::SettingsChange change = HostedSettingsChange(m_loaded.hosted, entered.hosted);
-    if (change.Empty())
-        return true;
-    const char* failedValue = nullptr;
-    const LONG written = hosted::WriteSettingsChange(m_strServiceName.str(), change, &failedValue);
-    if (written == ERROR_SUCCESS)
-        return true;
-    AfxMessageBox(HostedChangeErrorText(static_cast<DWORD>(written), failedValue), MB_ICONSTOP);
-    return false;
+    if (!written.failed && result.hostedError != ERROR_SUCCESS)
+        AfxMessageBox(HostedChangeErrorText(static_cast<DWORD>(result.hostedError), result.hostedFailedValue),
+                      MB_ICONSTOP);
+    const bool hostedWritten = result.HostedWritten();
+    Reload(&written, &entered, hostedWritten);
+    return !written.failed && written.unsupported.empty() && hostedWritten;
 }
 
 void CPropertiesDlg::OnOK()

@@ -14,8 +14,10 @@ class CPropertiesDlg : public CDialog
   public:
     enum { IDD = IDD_PROPERTIES };
 
-    // The caller keeps and closes the handle, opened with kConfigAccess.
-    CPropertiesDlg(SC_HANDLE service, const CString& serviceName, CWnd* parent = nullptr);
+    // The caller keeps and closes the handles: the SCM's (connect) and the
+    // service's, opened with kConfigReadAccess. Apply opens the service again
+    // with the rights its changes need.
+    CPropertiesDlg(SC_HANDLE scManager, SC_HANDLE service, const CString& serviceName, CWnd* parent = nullptr);
     ~CPropertiesDlg() override;
 
     // The form, bound to its controls by DoDataExchange: what they show.
@@ -53,13 +55,12 @@ class CPropertiesDlg : public CDialog
     // height when it is hidden, and the window shrinks by as much.
     void ShowHostedGroup(bool show);
     bool HostedEditable() const { return m_hosted && m_hostedState == ItemState::Read; }
-    // Writes the hosted settings the user changed; true when all were written.
-    bool ApplyHostedChange(const PropertiesForm& entered);
     void UpdateAccountControls();
     // Checks the entries that cannot go to the SCM as they are; reports the first
     // fault and puts the focus on its box.
     bool Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes);
 
+    SC_HANDLE m_hSCManager;
     SC_HANDLE m_hService;
     CString m_strServiceName;
     ServiceConfig m_config;  // as the SCM holds it, from the last read

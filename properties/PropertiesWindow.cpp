@@ -2,8 +2,8 @@
 
 #include "properties/PropertiesDlg.h"
 
-void RunPropertiesWindow(SC_HANDLE service, const CString& serviceName)
+void RunPropertiesWindow(SC_HANDLE scManager, SC_HANDLE service, const CString& serviceName)
 {
-    CPropertiesDlg dialog(service, serviceName);
+    CPropertiesDlg dialog(scManager, service, serviceName);
     dialog.DoModal();
 }

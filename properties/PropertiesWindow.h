@@ -1,8 +1,8 @@
 #pragma once
 // Runs the properties window, modal, for a service the caller opened with
-// kConfigAccess; the caller keeps and closes the handle.
+// kConfigReadAccess through `scManager`; the caller keeps and closes both handles.
 #include <windows.h>
 
 #include "framework/String.h"
 
-void RunPropertiesWindow(SC_HANDLE service, const CString& serviceName);
+void RunPropertiesWindow(SC_HANDLE scManager, SC_HANDLE service, const CString& serviceName);

@@ -3,6 +3,8 @@
 // command runs (the control and properties windows are handed them); this
 // object owns them, so they are closed and the fields null again on every way
 // out of the command. korvaldc's commands keep no fields.
+#include <utility>
+
 #include "platform/Scm.h"
 
 class CommandHandles
@@ -17,34 +19,22 @@ class CommandHandles
     CommandHandles(const CommandHandles&) = delete;
     CommandHandles& operator=(const CommandHandles&) = delete;
 
-    // Each takes the handle (null when the open failed) and returns it.
-    SC_HANDLE SetScManager(SC_HANDLE handle)
+    // Each takes the owner (empty when the open failed) and returns its handle.
+    SC_HANDLE SetScManager(platform::ScHandle handle)
     {
-        m_scManager.reset(handle);
-        Mirror(m_scManagerField, handle);
-        return handle;
+        m_scManager = std::move(handle);
+        Mirror(m_scManagerField, m_scManager.get());
+        return m_scManager.get();
     }
-    SC_HANDLE SetService(SC_HANDLE handle)
+    SC_HANDLE SetService(platform::ScHandle handle)
     {
-        m_service.reset(handle);
-        Mirror(m_serviceField, handle);
-        return handle;
+        m_service = std::move(handle);
+        Mirror(m_serviceField, m_service.get());
+        return m_service.get();
     }
 
     SC_HANDLE ScManager() const { return m_scManager.get(); }
     SC_HANDLE Service() const { return m_service.get(); }
-
-    // Hand a handle on to an owner that outlives the command.
-    SC_HANDLE TakeScManager()
-    {
-        Mirror(m_scManagerField, nullptr);
-        return m_scManager.release();
-    }
-    SC_HANDLE TakeService()
-    {
-        Mirror(m_serviceField, nullptr);
-        return m_service.release();
-    }
 
     // The SCM first, then the service.
     void Close()

@@ -100,8 +100,10 @@ bool NeedsHostedQuestion(const ProgramCommand& command)
 
 CommandResult OpenScmFor(CommandHandles& handles, DWORD access)
 {
-    if (!handles.SetScManager(platform::OpenSCManagerA(nullptr, nullptr, access)))
-        return Failed(CommandStep::OpenScm, ::GetLastError());
+    platform::ScHandle scManager = OpenServiceManager(access);
+    const DWORD error = scManager ? ERROR_SUCCESS : ::GetLastError();
+    if (!handles.SetScManager(std::move(scManager)))
+        return Failed(CommandStep::OpenScm, error);
     return {};
 }
 
@@ -110,8 +112,10 @@ CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, D
     const CommandResult opened = OpenScmFor(handles, scmAccess);
     if (!opened.Succeeded())
         return opened;
-    if (!handles.SetService(platform::OpenServiceA(handles.ScManager(), name.c_str(), serviceAccess)))
-        return Failed(CommandStep::OpenService, ::GetLastError());
+    platform::ScHandle service = OpenNamedService(handles.ScManager(), name, serviceAccess);
+    const DWORD error = service ? ERROR_SUCCESS : ::GetLastError();
+    if (!handles.SetService(std::move(service)))
+        return Failed(CommandStep::OpenService, error);
     return {};
 }
 
@@ -150,9 +154,11 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         // The hosted install has closed its handle; only more items need one.
         if (!request.description && !request.delayedStart)
             return result;
-        if (!handles.SetService(platform::OpenServiceA(handles.ScManager(), request.name.c_str(), kServiceAccess))) {
+        platform::ScHandle service = OpenNamedService(handles.ScManager(), request.name, kServiceAccess);
+        const DWORD openError = service ? ERROR_SUCCESS : ::GetLastError();
+        if (!handles.SetService(std::move(service))) {
             result.step = CommandStep::OpenService;
-            result.error = ::GetLastError();
+            result.error = openError;
             return result;
         }
     } else {
@@ -162,7 +168,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
             request.startType, request.errorControl, path, "", nullptr, dependencies,
             request.account.empty() ? nullptr : request.account.c_str(), request.password);
         const DWORD createError = created ? ERROR_SUCCESS : ::GetLastError();
-        if (!handles.SetService(created)) {
+        if (!handles.SetService(platform::ScHandle(created))) {
             result.step = CommandStep::CreateService;
             result.error = createError;
             return result;

@@ -42,9 +42,10 @@ struct CommandResult {
 // executable that never talks to the SCM, or a batch file.
 bool NeedsHostedQuestion(const ProgramCommand& command);
 
-// Opens the SCM (this machine's active database) into `handles`.
+// Opens the SCM (OpenServiceManager: this machine's active database) into
+// `handles`, a failure reported as the command's step.
 CommandResult OpenScmFor(CommandHandles& handles, DWORD access);
-// Opens the SCM, then the service, into `handles`.
+// Opens the SCM, then the service (OpenNamedService), into `handles`.
 CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, DWORD scmAccess, DWORD serviceAccess);
 // What the user is told when that opening failed, for the commands that hand
 // the service to a window (control, properties) and korvaldc's verbs.

@@ -471,30 +471,64 @@ LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* stored)
     return read;
 }
 
-LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& change, const char** failedValue)
+namespace
 {
-    const auto fail = [failedValue](const char* name, LONG code) {
-        if (failedValue)
-            *failedValue = name;
-        return code;
-    };
-    const auto entries = change.Entries();
-    // Nothing is written of a change that cannot be written whole.
-    for (const auto& [value, text] : entries) {
+LONG Fail(const char** failedValue, const char* name, LONG code)
+{
+    if (failedValue)
+        *failedValue = name;
+    return code;
+}
+} // namespace
+
+LONG CheckSettingsChange(const SettingsChange& change, const char** failedValue)
+{
+    for (const auto& [value, text] : change.Entries()) {
         Settings parsed;
         if (text.empty() ? value->required : !SetText(*value, text, &parsed))
-            return fail(value->name, ERROR_INVALID_PARAMETER);
-    }
-    platform::RegKey key;
-    const LONG opened = OpenParameters(serviceName, true, &key);
-    if (opened != ERROR_SUCCESS)
-        return fail("Parameters", opened);
-    for (const auto& [value, text] : entries) {
-        const LONG written = WriteValue(key.get(), *value, text);
-        if (written != ERROR_SUCCESS)
-            return fail(value->name, written);
+            return Fail(failedValue, value->name, ERROR_INVALID_PARAMETER);
     }
     return ERROR_SUCCESS;
+}
+
+LONG OpenParametersFor(const std::string& serviceName, const SettingsChange& change, platform::RegKey* key,
+                       const char** failedValue)
+{
+    // Setting and removing values; a value kept in a subkey may have to make it.
+    REGSAM access = KEY_SET_VALUE;
+    for (const auto& entry : change.Entries())
+        if (entry.first->inSubkey)
+            access |= KEY_CREATE_SUB_KEY;
+    const std::string path = ParametersKeyPath(serviceName);
+    LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, key->put());
+    // Made only when missing: an existing key is not touched before the first value is written.
+    if (opened == ERROR_FILE_NOT_FOUND)
+        opened = platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, access, nullptr, key->put(),
+                                           nullptr);
+    return opened == ERROR_SUCCESS ? opened : Fail(failedValue, "Parameters", opened);
+}
+
+LONG WriteSettingsChange(HKEY parameters, const SettingsChange& change, const char** failedValue)
+{
+    for (const auto& [value, text] : change.Entries()) {
+        const LONG written = WriteValue(parameters, *value, text);
+        if (written != ERROR_SUCCESS)
+            return Fail(failedValue, value->name, written);
+    }
+    return ERROR_SUCCESS;
+}
+
+LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& change, const char** failedValue)
+{
+    // Nothing is written of a change that cannot be written whole.
+    LONG code = CheckSettingsChange(change, failedValue);
+    if (code != ERROR_SUCCESS)
+        return code;
+    platform::RegKey key;
+    code = OpenParametersFor(serviceName, change, &key, failedValue);
+    if (code != ERROR_SUCCESS)
+        return code;
+    return WriteSettingsChange(key.get(), change, failedValue);
 }
 
 LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key)

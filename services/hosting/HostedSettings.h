@@ -164,6 +164,14 @@ LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* settings
 // values before it stay written.
 LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& change,
                          const char** failedValue = nullptr);
+// The same in three steps, for a caller that opens everything it writes
+// before it writes anything: the check, the open of the Parameters key
+// (created when missing) with only the rights the change needs, and the
+// writes into that key. Each returns the code, the failed value named as above.
+LONG CheckSettingsChange(const SettingsChange& change, const char** failedValue = nullptr);
+LONG OpenParametersFor(const std::string& serviceName, const SettingsChange& change, platform::RegKey* key,
+                       const char** failedValue = nullptr);
+LONG WriteSettingsChange(HKEY parameters, const SettingsChange& change, const char** failedValue = nullptr);
 
 // Opens (creating when asked) the service's Parameters key for writing.
 LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key);

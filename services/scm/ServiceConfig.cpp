@@ -15,6 +15,8 @@ namespace
 const DWORD kNameBufferSize = 256;
 // A dependency value longer than this is no list of names.
 const DWORD kMaxDependencyValueSize = 64 * 1024;
+// Room for the dependency values of a usual service; a longer one grows it.
+const size_t kDependencyBufferSize = 4096;
 
 std::string Text(const char* text)
 {
@@ -68,7 +70,7 @@ std::vector<std::string> RegistryDependencies(const std::string& name)
     const std::string path = ServiceKeyPath(name);
     if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
         return entries;
-    std::vector<BYTE> buffer(4096);
+    std::vector<BYTE> buffer(kDependencyBufferSize);
     entries = ReadList(key.get(), "DependOnService", buffer);
     for (const std::string& group : ReadList(key.get(), "DependOnGroup", buffer))
         entries.push_back(SC_GROUP_IDENTIFIERA + group);
@@ -248,24 +250,45 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& des
 }
 } // namespace
 
+std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const ServiceConfig& desired, const Secret* password)
+{
+    std::vector<ConfigPart> parts;
+    const bool newPassword = password && !password->IsEmpty();
+    if (PartChanged(ConfigPart::Base, current, desired) || newPassword)
+        parts.push_back(ConfigPart::Base);
+    for (ConfigPart part : {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
+                            ConfigPart::FailureActionsFlag})
+        if (PartChanged(part, current, desired))
+            parts.push_back(part);
+    return parts;
+}
+
+DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& desired)
+{
+    if (parts.empty())
+        return 0;
+    const std::vector<RecoveryAction>& actions = desired.failureActions.value.actions;
+    const bool restarts = std::any_of(actions.begin(), actions.end(),
+                                      [](const RecoveryAction& action) { return action.type == SC_ACTION_RESTART; });
+    const bool recovery = std::find(parts.begin(), parts.end(), ConfigPart::FailureActions) != parts.end();
+    return SERVICE_CHANGE_CONFIG | (recovery && restarts ? SERVICE_START : 0);
+}
+
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
                                const Secret* password)
 {
     WriteResult result;
-    const bool newPassword = password && !password->IsEmpty();
-    if (PartChanged(ConfigPart::Base, current, desired) || newPassword) {
-        if (!ChangeBase(service, current, desired, password)) {
-            result.error = ::GetLastError();
-            result.failed = true;
-            result.failedPart = ConfigPart::Base;
-            return result;
-        }
-        result.written.push_back(ConfigPart::Base);
-    }
-    for (ConfigPart part : {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
-                            ConfigPart::FailureActionsFlag}) {
-        if (!PartChanged(part, current, desired))
+    for (ConfigPart part : PartsToWrite(current, desired, password)) {
+        if (part == ConfigPart::Base) {
+            if (!ChangeBase(service, current, desired, password)) {
+                result.error = ::GetLastError();
+                result.failed = true;
+                result.failedPart = ConfigPart::Base;
+                return result;
+            }
+            result.written.push_back(ConfigPart::Base);
             continue;
+        }
         if (ChangeExtended(service, part, desired)) {
             result.written.push_back(part);
             continue;
@@ -316,7 +339,7 @@ DWORD FindDependents(const std::string& name, const std::string& group, std::vec
     if (counted != ERROR_SUCCESS)
         return static_cast<DWORD>(counted);
 
-    std::vector<BYTE> buffer(4096);
+    std::vector<BYTE> buffer(kDependencyBufferSize);
     for (DWORD index = 0; index < subKeys; ++index) {
         char subKey[kNameBufferSize];
         DWORD subKeySize = kNameBufferSize;

@@ -63,9 +63,10 @@ struct ServiceConfig {
     ConfigItem<bool> failureActionsOnNonCrashFailures;
 };
 
-// What viewing and changing a service needs: its configuration and state, and
-// SERVICE_START, which the SCM asks of a caller that sets a restart action.
-const DWORD kConfigAccess = SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS | SERVICE_START;
+// What viewing a service needs: its configuration and its state. Changing it
+// asks for more (WriteAccess), and only when something is written, so that a
+// user who may only look, or a service nobody may change, is still shown.
+const DWORD kConfigReadAccess = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS;
 
 // Whether the SCM's answer to a query says the system has no such item.
 bool IsNotSupportedAnswer(DWORD error);
@@ -102,6 +103,17 @@ struct WriteResult {
 
 // Whether the item differs between the two configurations.
 bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceConfig& desired);
+
+// The items WriteServiceConfig writes, in its order: the base fields when one
+// changed or a new password comes, then each changed extended item.
+std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const ServiceConfig& desired,
+                                     const Secret* password);
+
+// The rights a service handle needs for WriteServiceConfig to write
+// `parts`: SERVICE_CHANGE_CONFIG, and SERVICE_START as well when the recovery
+// actions written restart the service (the SCM asks it of whoever sets such
+// an action). 0 when there is nothing to write.
+DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& desired);
 
 // Writes what differs between `current` (as read) and `desired`: one
 // ChangeServiceConfigA for the base fields that changed (the others passed as

@@ -15,3 +15,7 @@ void MapServiceType(int index, BOOL interactive, DWORD& value);
 void MapStartType(int index, DWORD& value);
 // By the error-control radio group: ignore, normal.
 void MapErrorControl(int index, DWORD& value);
+// The radios the main window's form starts with: Manual (starts on demand)
+// and Ignore (log the error and continue).
+const int kManualStartRadio = 3;
+const int kIgnoreErrorRadio = 0;

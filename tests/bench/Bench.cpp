@@ -41,11 +41,11 @@
 #include "services/scm/ServiceConfig.h"
 #include "services/audit/Audit.h"
 #include "services/listbox/ServiceListBox.h"
+#include "services/scm/ScmQueries.h"
 
 namespace
 {
 const char kPrefix[] = "KvBench_";
-const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 
 double NowMs()
 {
@@ -153,7 +153,7 @@ int BareLoop(bool skipDrivers)
     HKEY key = nullptr;
     DWORD disposition = 0;
     char emptyClass[] = "";
-    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, emptyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, emptyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
                           &disposition) != ERROR_SUCCESS)
         return -1;
     DWORD subKeys = 0, maxName = 0, maxClass = 0, maxValue = 0;
@@ -562,7 +562,7 @@ int Memory(int ticks)
 void PropertiesFloor(const char* name)
 {
     SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = ::OpenServiceA(scm, name, kConfigAccess);
+    SC_HANDLE service = ::OpenServiceA(scm, name, kConfigReadAccess);
     std::vector<BYTE> buffer(8192);
     DWORD needed = 0;
     ::QueryServiceConfigA(service, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
@@ -571,7 +571,7 @@ void PropertiesFloor(const char* name)
                         SERVICE_CONFIG_FAILURE_ACTIONS, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG})
         ::QueryServiceConfig2A(service, level, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
     HKEY services = nullptr;
-    ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, KEY_READ, &services);
+    ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, KEY_READ, &services);
     DWORD count = 0;
     ::RegQueryInfoKeyA(services, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr);
@@ -708,8 +708,8 @@ int Properties(int runs)
             // As the command opens it: the SCM and the service, then the window.
             const double start = NowMs();
             SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-            SC_HANDLE service = ::OpenServiceA(scm, name, kConfigAccess);
-            TimedPropertiesDlg dialog(service, name);
+            SC_HANDLE service = ::OpenServiceA(scm, name, kConfigReadAccess);
+            TimedPropertiesDlg dialog(scm, service, name);
             open = OpenModal(dialog);
             std::printf("propsopen %.3f\n", open);
             std::printf("propsbuild %.3f\n", dialog.initStart - start);

@@ -265,7 +265,7 @@ TEST(HostedSet, ConfigNamesAStoredValueTheHostCannotUse)
     support::ServiceCleanup cleanup;
     const std::string name = InstallHosted(cleanup, "KvHp");
     HKEY exitKey = nullptr;
-    const std::string path = "System\\CurrentControlSet\\Services\\" + Parameters(name) + "\\AppExit";
+    const std::string path = support::ServiceKeyPath(Parameters(name)) + "\\AppExit";
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
                                                &exitKey, nullptr));
     const char bogus[] = "Sometimes";

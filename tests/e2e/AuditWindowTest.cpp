@@ -42,7 +42,7 @@ void MakeFile(const std::string& path, const char* sddl)
 std::string ImagePath(const std::string& name)
 {
     HKEY key = nullptr;
-    const std::string keyName = "System\\CurrentControlSet\\Services\\" + name;
+    const std::string keyName = support::ServiceKeyPath(name);
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return std::string();
     char data[1024] = {};

@@ -21,8 +21,7 @@ DWORD ServiceKeyCount()
 {
     HKEY key = nullptr;
     DWORD count = 0;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, "System\\CurrentControlSet\\Services", 0, KEY_READ, &key) ==
-        ERROR_SUCCESS) {
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, support::kServicesKeyPath, 0, KEY_READ, &key) == ERROR_SUCCESS) {
         ::RegQueryInfoKeyA(key, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
                            nullptr);
         ::RegCloseKey(key);

@@ -20,7 +20,7 @@ std::string ImagePath(const std::string& name)
 {
     char data[1024] = {};
     DWORD size = sizeof data;
-    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
+    const std::string path = support::ServiceKeyPath(name);
     if (::RegGetValueA(HKEY_LOCAL_MACHINE, path.c_str(), "ImagePath",
                        RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, data, &size) != ERROR_SUCCESS)
         return std::string();

@@ -21,7 +21,7 @@ std::vector<std::string> MultiString(const std::string& name, const char* value)
     std::vector<std::string> entries;
     char data[4096] = {};
     DWORD size = sizeof(data) - 2;
-    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
+    const std::string path = support::ServiceKeyPath(name);
     if (::RegGetValueA(HKEY_LOCAL_MACHINE, path.c_str(), value, RRF_RT_REG_MULTI_SZ, nullptr, data, &size) !=
         ERROR_SUCCESS)
         return entries;

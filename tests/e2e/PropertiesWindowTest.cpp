@@ -23,7 +23,7 @@ using support::TestService;
 std::string RegistryValue(const std::string& name, const char* value)
 {
     HKEY key = nullptr;
-    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
+    const std::string path = support::ServiceKeyPath(name);
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
         return "<none>";
     char data[4096] = {};
@@ -185,7 +185,7 @@ TEST_F(HostedPropertiesWindowTest, TheHostedProgramsSettingsAreShownAndWritten)
     const std::string program = KORVALD_BIN_DIR "\\kv_console.exe";
     ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                                        "\"" KORVALD_BIN_DIR "\\korvaldc.exe\" host"));
-    const std::string parameters = "System\\CurrentControlSet\\Services\\" + name + "\\Parameters";
+    const std::string parameters = support::ServiceKeyPath(name) + "\\Parameters";
     HKEY key = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, parameters.c_str(), 0, nullptr, 0, KEY_SET_VALUE,
                                                nullptr, &key, nullptr));

@@ -281,7 +281,7 @@ TEST_F(AuditTest, TheHostedProgramIsCheckedToo)
 {
     Service service("\"" + tree.File("korvaldc.exe") + "\" host");
     const std::string application = tree.File("app.exe", kWorldWritable);
-    const std::string key = "System\\CurrentControlSet\\Services\\" + service.name() + "\\Parameters";
+    const std::string key = support::ServiceKeyPath(service.name()) + "\\Parameters";
     HKEY parameters = nullptr;
     ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
                                                &parameters, nullptr));

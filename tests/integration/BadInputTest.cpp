@@ -33,7 +33,6 @@ using support::TestService;
 
 const char kInstalled[] = "New service registered. Installation completed successfuly";
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
-const char kServicesKey[] = "System\\CurrentControlSet\\Services";
 const char kGroupOrderKey[] = "System\\CurrentControlSet\\Control\\ServiceGroupOrder";
 const UINT kStop = MB_ICONSTOP;
 
@@ -51,7 +50,7 @@ std::vector<std::string> ServiceKeys()
 {
     std::vector<std::string> names;
     HKEY key = nullptr;
-    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKey, 0, KEY_READ, &key) != ERROR_SUCCESS)
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, support::kServicesKeyPath, 0, KEY_READ, &key) != ERROR_SUCCESS)
         return names;
     char name[512];
     for (DWORD i = 0;; ++i) {
@@ -194,7 +193,7 @@ TEST_F(BadInputTest, ServiceNames)
             EXPECT_EQ(static_cast<DWORD>(SERVICE_WIN32_OWN_PROCESS), ScmServiceType(row.name));
         }
     }
-    EXPECT_FALSE(KeyExists(std::string(kServicesKey) + "\\" + base)) << "no key for the part before a separator";
+    EXPECT_FALSE(KeyExists(support::ServiceKeyPath(base))) << "no key for the part before a separator";
 }
 
 // ---- Display names and paths ----

@@ -1011,7 +1011,12 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
                 return Expected{granted, "opened closed" + written};
             switch (p.call) {
             case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, unwritten};
-            case Call::OpenService: return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+            case Call::OpenService:
+                // The open to read, before the window shows; then Apply's open to write,
+                // refused as the write itself would be, with nothing written.
+                if (p.occurrence == 1)
+                    return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
             case Call::QueryServiceConfig:
                 // The read before the window shows, and the read after the writes.
                 if (p.occurrence == 1)
@@ -1055,7 +1060,7 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
             support::CreateService(*name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                                    "\"" + support::BinDir() + "\\korvaldc.exe\" host");
             HKEY key = nullptr;
-            const std::string path = "System\\CurrentControlSet\\Services\\" + *name + "\\Parameters";
+            const std::string path = support::ServiceKeyPath(*name) + "\\Parameters";
             if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key,
                                   nullptr) == ERROR_SUCCESS) {
                 const std::string program = support::BinDir() + "\\kv_console.exe";
@@ -1116,7 +1121,10 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
                 return Expected{{}, "opened closed" + written};
             switch (p.call) {
             case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, unwritten};
-            case Call::OpenService: return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+            case Call::OpenService:
+                if (p.occurrence == 1)
+                    return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
             case Call::QueryServiceConfig:
                 if (p.occurrence == 1)
                     return Expected{{{ReadErrorText(p.error).str(), kStop}}, "opened ended-at-start" + unwritten};
@@ -1125,9 +1133,18 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
             case Call::ChangeServiceConfig:
                 // The SCM's item failing ends the write before the host's settings.
                 return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
+            case Call::RegOpenKeyEx:
+                // The Parameters key opened to write, just before the SCM's item is
+                // written: refused, nothing is written; missing, it is made.
+                if (p.index + 1 < p.log->size() && (*p.log)[p.index + 1] == Call::ChangeServiceConfig &&
+                    p.error != ERROR_FILE_NOT_FOUND)
+                    return Expected{{{HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
+                                    "opened open" + unwritten};
+                return Expected{{}, "opened closed" + written};
             case Call::RegCreateKeyEx:
+                // The key is opened before anything is written: nothing is.
                 return Expected{{{HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
-                                "opened open display:new stdout:old"};
+                                "opened open" + unwritten};
             case Call::RegSetValueEx:
                 return Expected{{{HostedChangeErrorText(p.error, "AppStdout").str(), kStop}},
                                 "opened open display:new stdout:old"};

@@ -15,7 +15,7 @@ class HostedSettingsTest : public harness::PlatformTest
   protected:
     void TearDown() override
     {
-        ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, ("System\\CurrentControlSet\\Services\\" + name).c_str());
+        ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, support::ServiceKeyPath(name).c_str());
         harness::PlatformTest::TearDown();
     }
     std::string name = support::UniqueName("KvSettings");

@@ -41,11 +41,11 @@ class LinkCursorTest : public ::testing::Test
         m_aside = m_path + ".korvald-saved";
         ::DeleteFileA(m_aside.c_str());
         m_hadFile = ::MoveFileA(m_path.c_str(), m_aside.c_str()) != FALSE;
-        CHyperLink::s_hLinkCursor = nullptr;
+        CHyperLink::s_hLinkCursor.reset();
     }
     void TearDown() override
     {
-        CHyperLink::s_hLinkCursor = nullptr; // the tests' cursors are not the program's
+        CHyperLink::s_hLinkCursor.reset(); // the tests' cursors are not the program's
         ::DeleteFileA(m_path.c_str());
         if (m_hadFile)
             ::MoveFileA(m_aside.c_str(), m_path.c_str());
@@ -73,7 +73,7 @@ TEST_F(LinkCursorTest, LoadsCursor106FromHelpViewerOnceAndSetsIt)
 {
     InstallFixture();
     CHyperLink::LoadLinkCursor();
-    HCURSOR cursor = CHyperLink::s_hLinkCursor;
+    HCURSOR cursor = CHyperLink::s_hLinkCursor.get();
     ASSERT_NE(nullptr, cursor);
     ICONINFO info{};
     ASSERT_TRUE(::GetIconInfo(cursor, &info));
@@ -85,7 +85,7 @@ TEST_F(LinkCursorTest, LoadsCursor106FromHelpViewerOnceAndSetsIt)
 
     // Kept for the process: a second control does not load another one.
     CHyperLink::LoadLinkCursor();
-    EXPECT_EQ(cursor, CHyperLink::s_hLinkCursor);
+    EXPECT_EQ(cursor, CHyperLink::s_hLinkCursor.get());
 
     // A bound control shows it over itself.
     HWND parent =
@@ -106,7 +106,7 @@ TEST_F(LinkCursorTest, LoadsCursor106FromHelpViewerOnceAndSetsIt)
 TEST_F(LinkCursorTest, WithoutHelpViewerNoCursorAndNextControlTriesAgain)
 {
     CHyperLink::LoadLinkCursor();
-    EXPECT_EQ(nullptr, CHyperLink::s_hLinkCursor);
+    EXPECT_EQ(nullptr, CHyperLink::s_hLinkCursor.get());
 
     HWND parent =
         ::CreateWindowExA(0, "STATIC", "", WS_POPUP | WS_VISIBLE, 0, 0, 200, 100, nullptr, nullptr, nullptr, nullptr);
@@ -124,7 +124,7 @@ TEST_F(LinkCursorTest, WithoutHelpViewerNoCursorAndNextControlTriesAgain)
 
     InstallFixture();
     CHyperLink::LoadLinkCursor();
-    EXPECT_NE(nullptr, CHyperLink::s_hLinkCursor);
+    EXPECT_NE(nullptr, CHyperLink::s_hLinkCursor.get());
 }
 
 TEST_F(LinkCursorTest, NoCursorOptionSkipsLoading)
@@ -136,7 +136,7 @@ TEST_F(LinkCursorTest, NoCursorOptionSkipsLoading)
         CHyperLink link;
         link.m_dwOptions = HLO_DEFAULT | HLO_NOCURSOR;
         ASSERT_TRUE(link.SubclassWindow(child));
-        EXPECT_EQ(nullptr, CHyperLink::s_hLinkCursor);
+        EXPECT_EQ(nullptr, CHyperLink::s_hLinkCursor.get());
     }
     ::DestroyWindow(parent);
 }

@@ -495,7 +495,7 @@ TEST_F(PropertiesHostedTest, SettingsThatCannotBeReadAreOffWithTheirNote)
 {
     const std::string name = MakeHosted();
     platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-    platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), kConfigAccess));
+    platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), kConfigReadAccess));
     ASSERT_TRUE(service);
     // The window reads the service's configuration first, then opens the Parameters key.
     platform::ResetCallLog();
@@ -503,7 +503,7 @@ TEST_F(PropertiesHostedTest, SettingsThatCannotBeReadAreOffWithTheirNote)
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), ReadServiceConfig(service.get(), name, &config));
     const int opensBefore = Count(platform::Call::RegOpenKeyEx);
 
-    CPropertiesDlg dialog(service.get(), name.c_str());
+    CPropertiesDlg dialog(scm.get(), service.get(), name.c_str());
     bool ran = false;
     CDialog::ModalHook previous = CDialog::SetModalHook([&](CDialog& d, bool starting) {
         if (!starting || &d != &dialog)

@@ -547,9 +547,9 @@ class RecoveryTest : public PropertiesTest
     void RunRecoveryWindow(const std::string& name, const std::function<void(CPropertiesDlg&)>& script)
     {
         platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-        platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), kConfigAccess));
+        platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), kConfigReadAccess));
         ASSERT_TRUE(service);
-        RecoveryPropertiesDlg dialog(service.get(), name.c_str());
+        RecoveryPropertiesDlg dialog(scm.get(), service.get(), name.c_str());
         CDialog::ModalHook previous = CDialog::SetModalHook([&](CDialog& d, bool starting) {
             if (starting && &d == &dialog) {
                 script(dialog);

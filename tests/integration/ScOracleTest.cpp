@@ -21,7 +21,7 @@ std::map<std::string, Value> ServiceValues(const std::string& name)
 {
     std::map<std::string, Value> values;
     HKEY key = nullptr;
-    const std::string path = "System\\CurrentControlSet\\Services\\" + name;
+    const std::string path = support::ServiceKeyPath(name);
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return values;
     for (DWORD index = 0;; ++index) {

@@ -107,7 +107,7 @@ bool MakeHostedService()
     if (!support::CreateService(kHostedService, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                                 "\"" + std::string(kProgramFolder) + "\\korvaldc.exe\" host"))
         return Fail("the hosted demo service could not be made");
-    const std::string path = std::string("System\\CurrentControlSet\\Services\\") + kHostedService + "\\Parameters";
+    const std::string path = support::ServiceKeyPath(kHostedService) + "\\Parameters";
     HKEY key = nullptr;
     if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr) !=
         ERROR_SUCCESS)

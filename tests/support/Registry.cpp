@@ -4,12 +4,15 @@
 
 namespace support
 {
-namespace
-{
+const char kServicesKeyPath[] = "System\\CurrentControlSet\\Services";
+
 std::string ServiceKeyPath(const std::string& name)
 {
-    return "System\\CurrentControlSet\\Services\\" + name;
+    return std::string(kServicesKeyPath) + "\\" + name;
 }
+
+namespace
+{
 
 bool ReadValue(const std::string& name, const char* value, DWORD& type, std::vector<BYTE>& data)
 {

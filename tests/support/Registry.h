@@ -9,6 +9,10 @@
 namespace support
 {
 
+// The SCM's key of every service, and of one service, relative to HKEY_LOCAL_MACHINE.
+extern const char kServicesKeyPath[];
+std::string ServiceKeyPath(const std::string& name);
+
 bool ServiceKeyExists(const std::string& name);
 // false when the value is missing or of another type.
 bool ReadDword(const std::string& name, const char* value, DWORD& out);

@@ -1,0 +1,43 @@
+#include "services/commands/ConfigChange.h"
+
+#include "platform/Registry.h"
+#include "platform/Scm.h"
+#include "services/scm/ScmQueries.h"
+
+ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& name, const ConfigChange& change)
+{
+    ConfigChangeResult result;
+    const bool hosted = !change.hosted.Empty();
+    if (hosted) {
+        result.hostedError = hosted::CheckSettingsChange(change.hosted, &result.hostedFailedValue);
+        if (result.hostedError != ERROR_SUCCESS)
+            return result;
+    }
+
+    const std::vector<ConfigPart> parts = PartsToWrite(*change.current, *change.desired, change.password);
+    platform::ScHandle service;
+    if (!parts.empty()) {
+        service = OpenNamedService(scManager, name, WriteAccess(parts, *change.desired));
+        if (!service) {
+            result.scm.error = ::GetLastError();
+            result.scm.failed = true;
+            result.scm.failedPart = parts.front();
+            return result;
+        }
+    }
+    platform::RegKey parameters;
+    if (hosted) {
+        result.hostedError = hosted::OpenParametersFor(name, change.hosted, &parameters, &result.hostedFailedValue);
+        if (result.hostedError != ERROR_SUCCESS)
+            return result;
+    }
+
+    if (!parts.empty()) {
+        result.scm = WriteServiceConfig(service.get(), *change.current, *change.desired, change.password);
+        if (result.scm.failed)
+            return result;
+    }
+    if (hosted)
+        result.hostedError = hosted::WriteSettingsChange(parameters.get(), change.hosted, &result.hostedFailedValue);
+    return result;
+}
