@@ -269,7 +269,6 @@ class Auditor
     }
 
     bool IsAdministratorSid(const std::string& sid);
-    bool IsAdministratorAccount(const std::string& sid);
     std::string NameOf(const std::string& sid);
     std::vector<std::string> Names(const std::vector<std::string>& sids);
 
@@ -309,9 +308,11 @@ bool Auditor::IsAdministratorSid(const std::string& sid)
     return administrator;
 }
 
+} // namespace
+
 // A user account that belongs to Administrators, directly or through other
 // groups. Anything that cannot be looked up is not an administrator.
-bool Auditor::IsAdministratorAccount(const std::string& sid)
+bool IsAdministratorAccount(const std::string& sid)
 {
     PSID binary = nullptr;
     if (!::ConvertStringSidToSidA(sid.c_str(), &binary))
@@ -350,6 +351,14 @@ bool Auditor::IsAdministratorAccount(const std::string& sid)
     }
     return false;
 }
+
+bool IsMachineAdministrator(const std::string& sid)
+{
+    return IsWellKnownAdministrator(sid) || IsAdministratorAccount(sid);
+}
+
+namespace
+{
 
 std::string Auditor::NameOf(const std::string& sid)
 {

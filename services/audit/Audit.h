@@ -23,6 +23,12 @@ struct Report {
 // What the window and the command line say when the services could not be listed.
 std::string ListErrorText(const Report& report);
 
+// A user account of this machine that belongs to Administrators, directly or
+// through other groups; anything that cannot be looked up is not one.
+bool IsAdministratorAccount(const std::string& sid);
+// The audit's "administrator": a well-known administrator SID or such an account.
+bool IsMachineAdministrator(const std::string& sid);
+
 // Every finding of every installed service, drivers included. A service, key
 // or file that cannot be read gives a not-readable row with the reason.
 Report RunAudit();

@@ -4,6 +4,7 @@
 
 #include "base/UniqueHandle.h"
 #include "platform/Security.h"
+#include "services/audit/Audit.h"
 #include "services/audit/AuditRules.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/ScmQueries.h"
@@ -29,7 +30,7 @@ bool WritableByOthers(const std::string& path, ACCESS_MASK rights)
                                         OWNER_SECURITY_INFORMATION | DACL_SECURITY_INFORMATION, nullptr, nullptr,
                                         nullptr, nullptr, descriptor.put()) != ERROR_SUCCESS)
         return true;
-    const audit::Access access = audit::CheckNonAdminAccess(descriptor.get(), rights);
+    const audit::Access access = audit::CheckNonAdminAccess(descriptor.get(), rights, audit::IsMachineAdministrator);
     return !access.readable || audit::Grants(access, rights);
 }
 
