@@ -9,6 +9,7 @@
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
 #include "services/commands/ConfigChange.h"
+#include "services/commands/ConfigItems.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/scm/ConfigRules.h"
 #include "services/commands/ControlMessages.h"
@@ -31,39 +32,41 @@ Change Refuse(const std::string& message)
     return {ERROR_INVALID_PARAMETER, message};
 }
 
-// One field of the service's own configuration: the word, whether it takes
-// exactly one value, and what its words make of the desired configuration.
+// One field of the service's own configuration: the word, the item it
+// changes, whether it takes exactly one value, and what its words make of the
+// desired configuration.
 struct Field {
     const char* word;
+    ConfigItemId item;
     bool oneValue;
     Change (*apply)(const std::vector<std::string>& values, const ServiceConfig& current, ServiceConfig& desired);
 };
 
 const Field kFieldTable[] = {
-    {"display", true,
+    {"display", ConfigItemId::DisplayName, true,
      [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
          desired.displayName = v[0];
          return Change{};
      }},
-    {"description", true,
+    {"description", ConfigItemId::Description, true,
      [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
          desired.description.state = ItemState::Read;
          desired.description.value = v[0];
          return Change{};
      }},
-    {"path", true,
+    {"path", ConfigItemId::Path, true,
      [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
          desired.binaryPath = ServicePathForScm(v[0].c_str(), desired.serviceType, IsExistingFile).str();
          return Change{};
      }},
-    {"type", true,
+    {"type", ConfigItemId::Type, true,
      [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
          const bool interactive = (current.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
          if (!ServiceTypeFromWord(v[0], interactive, desired.serviceType))
              return Refuse("type takes own, shared, driver or filesystem.");
          return Change{};
      }},
-    {"interactive", true,
+    {"interactive", ConfigItemId::Type, true,
      [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
          if (v[0] != "on" && v[0] != "off")
              return Refuse("interactive takes on or off.");
@@ -71,7 +74,7 @@ const Field kFieldTable[] = {
                                             : (current.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS));
          return Change{};
      }},
-    {"start", true,
+    {"start", ConfigItemId::Start, true,
      [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
          StartChoice start;
          if (!StartFromWord(v[0], start))
@@ -84,18 +87,18 @@ const Field kFieldTable[] = {
              desired.delayedAutoStart = current.delayedAutoStart;
          return Change{};
      }},
-    {"error", true,
+    {"error", ConfigItemId::ErrorControl, true,
      [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
          if (!ErrorControlFromWord(v[0], desired.errorControl))
              return Refuse("error takes ignore, normal, severe or critical.");
          return Change{};
      }},
-    {"account", true,
+    {"account", ConfigItemId::Account, true,
      [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
          desired.account = AccountForScm(v[0]);
          return Change{};
      }},
-    {"depend", false,
+    {"depend", ConfigItemId::Dependencies, false,
      [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
          std::vector<CString> entries(v.begin(), v.end());
          for (const CString& entry : entries)
@@ -107,7 +110,7 @@ const Field kFieldTable[] = {
          desired.dependencies = v;
          return Change{};
      }},
-    {"recovery", false,
+    {"recovery", ConfigItemId::Recovery, false,
      [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
          RecoveryWords words;
          std::string problem;
@@ -136,16 +139,22 @@ std::string Fields()
     return words + "; for a hosted service " + HostedFields();
 }
 
+const Field* FieldOf(const std::string& word)
+{
+    for (const Field& field : kFieldTable)
+        if (word == field.word)
+            return &field;
+    return nullptr;
+}
+
 Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceConfig& desired)
 {
-    for (const Field& field : kFieldTable) {
-        if (request.field != field.word)
-            continue;
-        if (field.oneValue && request.values.size() != 1)
-            return Refuse(request.field + " takes one value.");
-        return field.apply(request.values, current, desired);
-    }
-    return Refuse("Unknown field: " + request.field + " (" + Fields() + ").");
+    const Field* field = FieldOf(request.field);
+    if (!field)
+        return Refuse("Unknown field: " + request.field + " (" + Fields() + ").");
+    if (field->oneValue && request.values.size() != 1)
+        return Refuse(request.field + " takes one value.");
+    return field->apply(request.values, current, desired);
 }
 // A setting of the hosted program, in the service's Parameters key, as the
 // properties window writes it; only a service run by Korvald's host has them.
@@ -213,7 +222,7 @@ int RunSet(const SetRequest& request)
                                                  ? std::string(kDelayedStartNotSupported)
                                                  : std::string(ConfigPartName(part)) + ": " + kNotSupportedNote);
     }
-    if (request.field == "account" && result.Wrote(ConfigPart::Base))
+    if (FieldOf(request.field)->item == ConfigItemId::Account && result.Wrote(ConfigPart::Base))
         return GrantLogonRightTo(desired.account);
     return 0;
 }

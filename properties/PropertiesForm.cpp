@@ -1,5 +1,8 @@
 #include "properties/PropertiesForm.h"
 
+#include <stdexcept>
+
+#include "services/commands/ConfigItems.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceParameters.h"
 
@@ -77,27 +80,23 @@ struct Checked {
     bool (*fileExists)(const char* path);
 };
 
-// One item of the form: the SCM's items it is written with (the reread stands
-// only when all of them were written), whether the user changed it, how it
-// goes into the desired configuration, and how its entries are kept. The rows
-// are in the order the desired configuration is built (the path after the
-// type, whose quoting depends on it).
+// The form's side of a configuration item: whether the user changed it (the
+// form is compared, not the configuration, so that a value that reads back
+// otherwise, a quoted path or "01" for "1", is not written unasked), how what
+// was entered goes into the desired configuration, and how the entries are kept.
 struct FormItem {
-    const char* name;
-    std::vector<ConfigPart> parts;
+    ConfigItemId id;
     bool (*changed)(const PropertiesForm& loaded, const PropertiesForm& edited);
     void (*apply)(const PropertiesForm& edited, const Checked& checked, ServiceConfig& desired);
     void (*keep)(const PropertiesForm& entered, PropertiesForm& shown);
 };
 
 const FormItem kItems[] = {
-    {"display name",
-     {ConfigPart::Base},
+    {ConfigItemId::DisplayName,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.displayName != b.displayName; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.displayName = e.displayName; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.displayName = e.displayName; }},
-    {"type",
-     {ConfigPart::Base},
+    {ConfigItemId::Type,
      [](const PropertiesForm& a, const PropertiesForm& b) {
          return a.typeIndex != b.typeIndex || a.interactive != b.interactive;
      },
@@ -112,17 +111,13 @@ const FormItem kItems[] = {
          s.typeIndex = e.typeIndex;
          s.interactive = e.interactive;
      }},
-    {"path",
-     {ConfigPart::Base},
-     [](const PropertiesForm& a, const PropertiesForm& b) { return a.path != b.path; },
+    {ConfigItemId::Path, [](const PropertiesForm& a, const PropertiesForm& b) { return a.path != b.path; },
      [](const PropertiesForm& e, const Checked& c, ServiceConfig& d) {
          d.binaryPath = ServicePathForScm(e.path.c_str(), d.serviceType, c.fileExists).str();
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.path = e.path; }},
     // The start type list holds the base start type and the delayed start.
-    {"start type",
-     {ConfigPart::Base, ConfigPart::DelayedStart},
-     [](const PropertiesForm& a, const PropertiesForm& b) { return a.startIndex != b.startIndex; },
+    {ConfigItemId::Start, [](const PropertiesForm& a, const PropertiesForm& b) { return a.startIndex != b.startIndex; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
          DWORD startType = d.startType;
          bool delayed = false;
@@ -133,16 +128,14 @@ const FormItem kItems[] = {
          }
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.startIndex = e.startIndex; }},
-    {"error control",
-     {ConfigPart::Base},
+    {ConfigItemId::ErrorControl,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.errorIndex != b.errorIndex; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
          if (e.errorIndex >= 0)
              d.errorControl = static_cast<DWORD>(e.errorIndex);
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.errorIndex = e.errorIndex; }},
-    {"account",
-     {ConfigPart::Base},
+    {ConfigItemId::Account,
      [](const PropertiesForm& a, const PropertiesForm& b) {
          return a.account != b.account || a.accountName != b.accountName;
      },
@@ -153,19 +146,15 @@ const FormItem kItems[] = {
          s.account = e.account;
          s.accountName = e.accountName;
      }},
-    {"dependencies",
-     {ConfigPart::Base},
+    {ConfigItemId::Dependencies,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.dependencies != b.dependencies; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.dependencies = e.dependencies; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.dependencies = e.dependencies; }},
-    {"description",
-     {ConfigPart::Description},
+    {ConfigItemId::Description,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.description != b.description; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.description.value = e.description; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.description = e.description; }},
-    {"recovery",
-     {ConfigPart::FailureActions},
-     RecoveryChanged,
+    {ConfigItemId::Recovery, RecoveryChanged,
      [](const PropertiesForm& e, const Checked& c, ServiceConfig& d) {
          FailureActions& failure = d.failureActions.value;
          failure.resetPeriod = c.resetDays * kSecondsPerDay;
@@ -184,8 +173,7 @@ const FormItem kItems[] = {
          s.program = e.program;
          s.parameters = e.parameters;
      }},
-    {"actions for stops with errors",
-     {ConfigPart::FailureActionsFlag},
+    {ConfigItemId::RecoveryFlag,
      [](const PropertiesForm& a, const PropertiesForm& b) {
          return a.actionsOnNonCrashFailures != b.actionsOnNonCrashFailures;
      },
@@ -194,6 +182,16 @@ const FormItem kItems[] = {
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.actionsOnNonCrashFailures = e.actionsOnNonCrashFailures; }},
 };
+
+// The form's side of `id`. Every walk of the form looks up each item, so
+// an item left without one fails at the first.
+const FormItem& FormItemOf(ConfigItemId id)
+{
+    for (const FormItem& item : kItems)
+        if (item.id == id)
+            return item;
+    throw std::logic_error("a configuration item without its place in the form");
+}
 
 bool WroteAll(const WriteResult& result, const std::vector<ConfigPart>& parts)
 {
@@ -206,8 +204,8 @@ bool WroteAll(const WriteResult& result, const std::vector<ConfigPart>& parts)
 
 bool BaseFieldsChanged(const PropertiesForm& loaded, const PropertiesForm& edited)
 {
-    for (const FormItem& item : kItems)
-        if (item.parts.front() == ConfigPart::Base && item.changed(loaded, edited))
+    for (const ConfigItemRow& row : ConfigItemRows())
+        if (row.parts.front() == ConfigPart::Base && FormItemOf(row.id).changed(loaded, edited))
             return true;
     return false;
 }
@@ -227,9 +225,11 @@ ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& 
 {
     ServiceConfig desired = current;
     const Checked checked{resetDays, restartMinutes, fileExists};
-    for (const FormItem& item : kItems)
+    for (const ConfigItemRow& row : ConfigItemRows()) {
+        const FormItem& item = FormItemOf(row.id);
         if (item.changed(loaded, edited))
             item.apply(edited, checked, desired);
+    }
     return desired;
 }
 
@@ -237,9 +237,11 @@ PropertiesForm KeepEntries(const PropertiesForm& reread, const PropertiesForm& l
                            const WriteResult& result, bool hostedWritten)
 {
     PropertiesForm shown = reread;
-    for (const FormItem& item : kItems)
-        if (!WroteAll(result, item.parts) && item.changed(loaded, entered))
+    for (const ConfigItemRow& row : ConfigItemRows()) {
+        const FormItem& item = FormItemOf(row.id);
+        if (!WroteAll(result, row.parts) && item.changed(loaded, entered))
             item.keep(entered, shown);
+    }
     // Each hosted value is an item of its own.
     if (!hostedWritten) {
         for (const auto& [name, typed] : entered.hosted) {
