@@ -15,6 +15,7 @@
 #include "integration/WindowRunner.h"
 #include "platform/Faults.h"
 #include "services/audit/ServiceSid.h"
+#include "support/Files.h"
 
 namespace
 {
@@ -23,19 +24,10 @@ using audit::Finding;
 using audit::Row;
 using audit::Severity;
 
-// Gives the file or folder a DACL from SDDL, straight through advapi32.
+// Gives the file or folder a DACL from SDDL.
 void SetDacl(const std::string& path, const char* sddl)
 {
-    PSECURITY_DESCRIPTOR descriptor = nullptr;
-    ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr));
-    BOOL present = FALSE, defaulted = FALSE;
-    PACL dacl = nullptr;
-    ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
-    const DWORD set = ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
-                                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
-                                              nullptr, dacl, nullptr);
-    ::LocalFree(descriptor);
-    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), set) << path;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), support::SetFileDacl(path, sddl)) << path;
 }
 
 // Administrators and the system may do anything, users only read and run.

@@ -1,6 +1,7 @@
 #include "support/Files.h"
 
 #include <aclapi.h>
+#include <sddl.h>
 
 #include <vector>
 
@@ -137,6 +138,21 @@ std::string ProgramFilesHost()
 void RemoveProgramFilesHost()
 {
     RemoveFolderWithFiles(FolderOf(ProgramFilesHost()));
+}
+
+DWORD SetFileDacl(const std::string& path, const char* sddl)
+{
+    PSECURITY_DESCRIPTOR descriptor = nullptr;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorA(sddl, SDDL_REVISION_1, &descriptor, nullptr))
+        return ::GetLastError();
+    BOOL present = FALSE, defaulted = FALSE;
+    PACL dacl = nullptr;
+    ::GetSecurityDescriptorDacl(descriptor, &present, &dacl, &defaulted);
+    const DWORD set = ::SetNamedSecurityInfoA(const_cast<char*>(path.c_str()), SE_FILE_OBJECT,
+                                              DACL_SECURITY_INFORMATION | PROTECTED_DACL_SECURITY_INFORMATION, nullptr,
+                                              nullptr, dacl, nullptr);
+    ::LocalFree(descriptor);
+    return set;
 }
 
 } // namespace support

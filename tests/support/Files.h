@@ -35,6 +35,10 @@ class UnixTempFolder
 // missing DACL grants all).
 bool EveryoneMay(const std::string& path, ACCESS_MASK rights);
 
+// Gives the file or folder the DACL of an SDDL string (protected from
+// inheritance), straight through advapi32; the error of the call that failed.
+DWORD SetFileDacl(const std::string& path, const char* sddl);
+
 bool FileExists(const std::string& path);
 // The whole file; empty when it cannot be read.
 std::string ReadFileBytes(const std::string& path);
