@@ -95,7 +95,7 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<s
 
     std::string failedPath;
     if (const DWORD error = m_output.Prepare(settings.stdoutPath, settings.stderrPath, settings.rotateBytes,
-                                             settings.rotateFiles, &failedPath)) {
+                                             settings.rotateFiles > 1 ? settings.rotateFiles : 5, &failedPath)) {
         *what = "the output file " + failedPath + " cannot be opened";
         return error;
     }
@@ -113,9 +113,9 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<s
 
     std::string commandLine = BuildCommandLine(settings.application, settings.parameters, extraArguments);
     std::string environment;
-    if (!settings.environment.empty()) {
+    if (!settings.environmentExtra.empty()) {
         const base::EnvironmentBlock current(::GetEnvironmentStringsA());
-        environment = BuildEnvironmentBlock(current.get(), settings.environment);
+        environment = BuildEnvironmentBlock(current.get(), settings.environmentExtra);
     }
     PROCESS_INFORMATION process = {};
     // A console of its own without a window: Ctrl+C can reach it there alone.

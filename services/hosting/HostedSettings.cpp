@@ -18,16 +18,63 @@ const char kAppStdout[] = "AppStdout";
 const char kAppStderr[] = "AppStderr";
 const char kAppRotateBytes[] = "AppRotateBytes";
 const char kAppRotateFiles[] = "AppRotateFiles";
+const char kAppRotateOnline[] = "AppRotateOnline";
+const char kAppRotateSeconds[] = "AppRotateSeconds";
+const char kAppRotateBytesHigh[] = "AppRotateBytesHigh";
+const char kKorvaldRotateKeep[] = "KorvaldRotateKeep";
+const char kKorvaldRotateKeepDays[] = "KorvaldRotateKeepDays";
+const char kAppTimestampLog[] = "AppTimestampLog";
+const char kAppStdin[] = "AppStdin";
+const char kAppStdinShareMode[] = "AppStdinShareMode";
+const char kAppStdinCreationDisposition[] = "AppStdinCreationDisposition";
+const char kAppStdinFlagsAndAttributes[] = "AppStdinFlagsAndAttributes";
+const char kAppStdoutShareMode[] = "AppStdoutShareMode";
+const char kAppStdoutCreationDisposition[] = "AppStdoutCreationDisposition";
+const char kAppStdoutFlagsAndAttributes[] = "AppStdoutFlagsAndAttributes";
+const char kAppStderrShareMode[] = "AppStderrShareMode";
+const char kAppStderrCreationDisposition[] = "AppStderrCreationDisposition";
+const char kAppStderrFlagsAndAttributes[] = "AppStderrFlagsAndAttributes";
+const char kAppEnvironment[] = "AppEnvironment";
 const char kAppEnvironmentExtra[] = "AppEnvironmentExtra";
 const char kAppExit[] = "AppExit";
 const char kAppRestartDelay[] = "AppRestartDelay";
 const char kAppThrottle[] = "AppThrottle";
 const char kAppStopMethodTimeout[] = "AppStopMethodTimeout";
-const char kAppEvents[] = "AppEvents";
+const char kAppStopMethodSkip[] = "AppStopMethodSkip";
+const char kAppStopMethodConsole[] = "AppStopMethodConsole";
+const char kAppStopMethodWindow[] = "AppStopMethodWindow";
+const char kAppStopMethodThreads[] = "AppStopMethodThreads";
+const char kAppKillProcessTree[] = "AppKillProcessTree";
+const char kAppPriority[] = "AppPriority";
+const char kAppAffinity[] = "AppAffinity";
+const char kAppNoConsole[] = "AppNoConsole";
+const char kKorvaldEventLog[] = "KorvaldEventLog";
+const char kAppEventsLegacy[] = "AppEvents";
 
 namespace
 {
-const char* const kExitNames[] = {"Restart", "Ignore", "Exit"};
+const char* const kExitNames[] = {"Restart", "Ignore", "Exit", "Suicide"};
+
+// A DWORD value that only the host reads (no word, not shown).
+Value Dword(const char* name, DWORD Settings::*field, const char* defaultText)
+{
+    Value value;
+    value.name = name;
+    value.type = REG_DWORD;
+    value.field = field;
+    value.defaultText = defaultText;
+    return value;
+}
+
+// The other wrapper's defaults for its standard handles' files: stdin opened
+// as it exists, shared for writing; the outputs appended to, made when
+// missing. The outputs are also shared for deleting, as the host always did,
+// so that a log viewer or a rotation elsewhere never fails on them.
+const char kStdinShare[] = "2";        // FILE_SHARE_WRITE
+const char kOutputShare[] = "7";       // FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE
+const char kOpenExisting[] = "3";      // OPEN_EXISTING
+const char kOpenAlways[] = "4";        // OPEN_ALWAYS
+const char kAttributeNormal[] = "128"; // FILE_ATTRIBUTE_NORMAL
 
 // The one table of the host's values. Reading, writing, `korvaldc set` and
 // `config`, their usage and the properties window's group all go over it.
@@ -60,6 +107,10 @@ const std::vector<Value>& Table()
          .label = "arguments",
          .jsonKey = "args",
          .shownEmpty = "(none)"},
+        {.name = kAppStdin, .field = &Settings::stdinPath},
+        Dword(kAppStdinShareMode, &Settings::stdinShareMode, kStdinShare),
+        Dword(kAppStdinCreationDisposition, &Settings::stdinCreationDisposition, kOpenExisting),
+        Dword(kAppStdinFlagsAndAttributes, &Settings::stdinFlagsAndAttributes, kAttributeNormal),
         {.name = kAppStdout,
          .field = &Settings::stdoutPath,
          .word = "stdout",
@@ -67,6 +118,9 @@ const std::vector<Value>& Table()
          .label = "stdout",
          .jsonKey = "stdout",
          .shownEmpty = "(none: discarded)"},
+        Dword(kAppStdoutShareMode, &Settings::stdoutShareMode, kOutputShare),
+        Dword(kAppStdoutCreationDisposition, &Settings::stdoutCreationDisposition, kOpenAlways),
+        Dword(kAppStdoutFlagsAndAttributes, &Settings::stdoutFlagsAndAttributes, kAttributeNormal),
         {.name = kAppStderr,
          .field = &Settings::stderrPath,
          .word = "stderr",
@@ -74,6 +128,12 @@ const std::vector<Value>& Table()
          .label = "stderr",
          .jsonKey = "stderr",
          .shownEmpty = "(none: discarded)"},
+        Dword(kAppStderrShareMode, &Settings::stderrShareMode, kOutputShare),
+        Dword(kAppStderrCreationDisposition, &Settings::stderrCreationDisposition, kOpenAlways),
+        Dword(kAppStderrFlagsAndAttributes, &Settings::stderrFlagsAndAttributes, kAttributeNormal),
+        Dword(kAppRotateFiles, &Settings::rotateFiles, "0"),
+        Dword(kAppRotateOnline, &Settings::rotateOnline, "0"),
+        Dword(kAppRotateSeconds, &Settings::rotateSeconds, "0"),
         {.name = kAppRotateBytes,
          .type = REG_DWORD,
          .field = &Settings::rotateBytes,
@@ -85,8 +145,12 @@ const std::vector<Value>& Table()
          .shownEmpty = "never",
          .shownBefore = "past ",
          .shownAfter = " bytes"},
-        {.name = kAppRotateFiles, .type = REG_DWORD, .field = &Settings::rotateFiles, .defaultText = "5"},
-        {.name = kAppEnvironmentExtra, .type = REG_MULTI_SZ, .field = &Settings::environment},
+        Dword(kAppRotateBytesHigh, &Settings::rotateBytesHigh, "0"),
+        Dword(kKorvaldRotateKeep, &Settings::rotateKeep, "0"),
+        Dword(kKorvaldRotateKeepDays, &Settings::rotateKeepDays, "0"),
+        Dword(kAppTimestampLog, &Settings::timestamps, "0"),
+        {.name = kAppEnvironment, .type = REG_MULTI_SZ, .field = &Settings::environment},
+        {.name = kAppEnvironmentExtra, .type = REG_MULTI_SZ, .field = &Settings::environmentExtra},
         {.name = kAppExit,
          .type = REG_SZ,
          .inSubkey = true,
@@ -105,8 +169,29 @@ const std::vector<Value>& Table()
          .label = "restart delay",
          .shownAfter = " ms"},
         {.name = kAppThrottle, .type = REG_DWORD, .field = &Settings::throttle, .defaultText = "1500"},
-        {.name = kAppStopMethodTimeout, .type = REG_DWORD, .field = &Settings::stopTimeout, .defaultText = "1500"},
-        {.name = kAppEvents, .field = &Settings::eventsPath},
+        Dword(kAppStopMethodTimeout, &Settings::stopTimeout, "1500"),
+        Dword(kAppStopMethodSkip, &Settings::stopSkip, "0"),
+        {.name = kAppStopMethodConsole,
+         .type = REG_DWORD,
+         .field = &Settings::stopConsole,
+         .defaultText = "1500",
+         .defaultFrom = kAppStopMethodTimeout},
+        {.name = kAppStopMethodWindow,
+         .type = REG_DWORD,
+         .field = &Settings::stopWindow,
+         .defaultText = "1500",
+         .defaultFrom = kAppStopMethodTimeout},
+        {.name = kAppStopMethodThreads,
+         .type = REG_DWORD,
+         .field = &Settings::stopThreads,
+         .defaultText = "1500",
+         .defaultFrom = kAppStopMethodTimeout},
+        Dword(kAppKillProcessTree, &Settings::killTree, "1"),
+        Dword(kAppPriority, &Settings::priority, "32"), // NORMAL_PRIORITY_CLASS
+        {.name = kAppAffinity, .type = REG_SZ, .field = &Settings::affinity},
+        Dword(kAppNoConsole, &Settings::noConsole, "0"),
+        {.name = kAppEventsLegacy, .field = &Settings::eventsLegacyPath},
+        {.name = kKorvaldEventLog, .field = &Settings::eventsPath, .defaultFrom = kAppEventsLegacy},
     };
     return values;
 }
@@ -247,8 +332,12 @@ LONG ReadAll(const std::string& serviceName, Reading reading, Settings* settings
         platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName).c_str(), 0, KEY_READ, key.put());
     if (opened != ERROR_SUCCESS)
         return opened;
-    for (const Value& value : Table())
+    for (const Value& value : Table()) {
+        // Its default follows a value read before it.
+        if (value.defaultFrom)
+            SetText(value, TextOf(*FindValue(value.defaultFrom), *settings), settings);
         ReadValue(key.get(), value, reading, settings);
+    }
     return ERROR_SUCCESS;
 }
 
@@ -316,7 +405,7 @@ LONG WriteValue(HKEY parameters, const Value& value, const std::string& text)
 
 bool ParseExitAction(const std::string& text, ExitAction* action)
 {
-    for (size_t i = 0; i < 3; ++i) {
+    for (size_t i = 0; i < std::size(kExitNames); ++i) {
         if (lstrcmpiA(text.c_str(), kExitNames[i]) == 0) {
             *action = static_cast<ExitAction>(i);
             return true;
@@ -375,7 +464,9 @@ const Value* FindWord(const std::string& word)
 
 const std::vector<std::string>& ChoiceNames(const Value& value)
 {
-    static const std::vector<std::string> exitNames(std::begin(kExitNames), std::end(kExitNames));
+    // Suicide is read, as the other wrapper writes it, but not offered: it
+    // ends the host as a crash would, for the SCM's recovery to act on.
+    static const std::vector<std::string> exitNames(std::begin(kExitNames), std::end(kExitNames) - 1);
     static const std::vector<std::string> none;
     return value.kind() == Kind::Choice ? exitNames : none;
 }

@@ -22,16 +22,51 @@ extern const char kAppStdout[];
 extern const char kAppStderr[];
 extern const char kAppRotateBytes[];
 extern const char kAppRotateFiles[];
+extern const char kAppRotateOnline[];
+extern const char kAppRotateSeconds[];
+extern const char kAppRotateBytesHigh[];
+extern const char kKorvaldRotateKeep[];
+extern const char kKorvaldRotateKeepDays[];
+extern const char kAppTimestampLog[];
+extern const char kAppStdin[];
+extern const char kAppStdinShareMode[];
+extern const char kAppStdinCreationDisposition[];
+extern const char kAppStdinFlagsAndAttributes[];
+extern const char kAppStdoutShareMode[];
+extern const char kAppStdoutCreationDisposition[];
+extern const char kAppStdoutFlagsAndAttributes[];
+extern const char kAppStderrShareMode[];
+extern const char kAppStderrCreationDisposition[];
+extern const char kAppStderrFlagsAndAttributes[];
+extern const char kAppEnvironment[];
 extern const char kAppEnvironmentExtra[];
 extern const char kAppExit[];
 extern const char kAppRestartDelay[];
 extern const char kAppThrottle[];
 extern const char kAppStopMethodTimeout[];
-extern const char kAppEvents[];
+extern const char kAppStopMethodSkip[];
+extern const char kAppStopMethodConsole[];
+extern const char kAppStopMethodWindow[];
+extern const char kAppStopMethodThreads[];
+extern const char kAppKillProcessTree[];
+extern const char kAppPriority[];
+extern const char kAppAffinity[];
+extern const char kAppNoConsole[];
+extern const char kKorvaldEventLog[];
+// The event-line file's former name. Read only when KorvaldEventLog is missing
+// and it is a string value: the other wrapper's later builds keep a key of
+// this name (its hooks).
+extern const char kAppEventsLegacy[];
 
-enum class ExitAction { Restart, Ignore, Exit };
+// AppStopMethodSkip's bits: each one skips a step of the stop ladder.
+const DWORD kSkipConsole = 1;
+const DWORD kSkipWindow = 2;
+const DWORD kSkipThreads = 4;
+const DWORD kSkipTerminate = 8;
 
-// "Restart", "Ignore", "Exit" (any case); false for anything else.
+enum class ExitAction { Restart, Ignore, Exit, Suicide };
+
+// "Restart", "Ignore", "Exit", "Suicide" (any case); false for anything else.
 bool ParseExitAction(const std::string& text, ExitAction* action);
 const char* ExitActionName(ExitAction action);
 
@@ -45,15 +80,44 @@ struct Settings {
     std::string application; // expanded; empty when missing
     std::string directory;   // expanded; the program's folder when not set
     std::string parameters;
+    std::string stdinPath;
+    DWORD stdinShareMode;
+    DWORD stdinCreationDisposition;
+    DWORD stdinFlagsAndAttributes;
     std::string stdoutPath;
+    DWORD stdoutShareMode;
+    DWORD stdoutCreationDisposition;
+    DWORD stdoutFlagsAndAttributes;
     std::string stderrPath;
-    DWORD rotateBytes;
+    DWORD stderrShareMode;
+    DWORD stderrCreationDisposition;
+    DWORD stderrFlagsAndAttributes;
+    // Rotation as stored: AppRotateFiles 1 turns it on (a Korvald service of
+    // before may hold a count of copies above 1 there), AppRotateOnline also
+    // while the program runs, by age and by size (the high DWORD above 4 GB).
     DWORD rotateFiles;
-    std::vector<std::string> environment;
+    DWORD rotateOnline;
+    DWORD rotateSeconds;
+    DWORD rotateBytes;
+    DWORD rotateBytesHigh;
+    DWORD rotateKeep;                          // rotated files kept per log; 0: all
+    DWORD rotateKeepDays;                      // rotated files older than this are removed; 0: never
+    DWORD timestamps;                          // 1: each output line starts with its UTC time
+    std::vector<std::string> environment;      // replaces the host's own when not empty
+    std::vector<std::string> environmentExtra; // added to (or replacing entries of) it
     ExitAction exit;
     DWORD restartDelay;
     DWORD throttle;
-    DWORD stopTimeout;
+    DWORD stopTimeout; // the former single timeout: the default of the three below
+    DWORD stopSkip;    // kSkip* bits
+    DWORD stopConsole; // ms each step waits
+    DWORD stopWindow;
+    DWORD stopThreads;
+    DWORD killTree;       // 0: a stop ends the program but not its children
+    DWORD priority;       // a priority class (NORMAL_PRIORITY_CLASS...)
+    std::string affinity; // CPU list ("0-1,3"); empty: all
+    DWORD noConsole;
+    std::string eventsLegacyPath;
     std::string eventsPath;
     // One line per value that was present but unusable (wrong type, unknown
     // text); the default stands in for each.
@@ -87,8 +151,11 @@ struct Value {
     bool inSubkey = false;      // kept as the default value of a subkey of this name
     Field field;
     const char* defaultText = ""; // the text form of its default
-    bool required = false;        // cannot be emptied (a text) or removed
-    const char* what = nullptr;   // what a required value holds, for the refusal of an empty one
+    // A value read earlier whose value is this one's default when this one is
+    // missing; null: defaultText.
+    const char* defaultFrom = nullptr;
+    bool required = false;      // cannot be emptied (a text) or removed
+    const char* what = nullptr; // what a required value holds, for the refusal of an empty one
     // korvaldc set: the word (none: `set` cannot change it), how its words are
     // taken, what the usage shows after the word, and a number's unit.
     const char* word = nullptr;
@@ -120,7 +187,8 @@ std::string TextOf(const Value& value, const Settings& settings);
 // Puts a text form into `settings`; false (nothing changed) when it is not one
 // of the value's (a number out of range, an unknown exit action).
 bool SetText(const Value& value, const std::string& text, Settings* settings);
-// The choices of an exit action, in the order of the enum ("Restart", "Ignore", "Exit").
+// The choices of an exit action offered and named in messages, in the order of
+// the enum ("Restart", "Ignore", "Exit"); "Suicide" is read but not offered.
 const std::vector<std::string>& ChoiceNames(const Value& value);
 
 // What the properties window and `korvaldc set` change: values in their text

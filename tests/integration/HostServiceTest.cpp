@@ -123,7 +123,7 @@ class HostServiceTest : public ::testing::Test
         if (!application.empty())
             SetString(key, hosted::kApplication, application);
         SetString(key, hosted::kAppParameters, parameters);
-        SetString(key, hosted::kAppEvents, events);
+        SetString(key, hosted::kKorvaldEventLog, events);
         more(key);
         ::RegCloseKey(key);
     }

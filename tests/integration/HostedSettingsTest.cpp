@@ -34,12 +34,12 @@ TEST_F(HostedSettingsTest, WrittenValuesReadBackAndMissingOnesTakeTheirDefaults)
     EXPECT_EQ("C:\\app dir", defaults.directory) << "the program's folder";
     EXPECT_EQ("", defaults.parameters);
     EXPECT_EQ(0u, defaults.rotateBytes);
-    EXPECT_EQ(5u, defaults.rotateFiles);
+    EXPECT_EQ(0u, defaults.rotateFiles);
     EXPECT_EQ(hosted::ExitAction::Restart, defaults.exit);
     EXPECT_EQ(0u, defaults.restartDelay);
     EXPECT_EQ(1500u, defaults.throttle);
     EXPECT_EQ(1500u, defaults.stopTimeout);
-    EXPECT_TRUE(defaults.environment.empty());
+    EXPECT_TRUE(defaults.environmentExtra.empty());
     EXPECT_TRUE(defaults.problems.empty());
 
     {
@@ -60,7 +60,7 @@ TEST_F(HostedSettingsTest, WrittenValuesReadBackAndMissingOnesTakeTheirDefaults)
     EXPECT_EQ("C:\\logs\\out.log", read.stdoutPath);
     EXPECT_EQ(4096u, read.rotateBytes);
     EXPECT_EQ(250u, read.restartDelay);
-    EXPECT_EQ((std::vector<std::string>{"A=1", "B=2"}), read.environment);
+    EXPECT_EQ((std::vector<std::string>{"A=1", "B=2"}), read.environmentExtra);
     EXPECT_EQ(hosted::ExitAction::Ignore, read.exit);
     EXPECT_TRUE(read.problems.empty());
 }
@@ -88,7 +88,7 @@ TEST_F(HostedSettingsTest, ValuesOfAnyLengthTypeAndContentAreReadSafely)
     EXPECT_EQ("ab", read.stdoutPath);
     EXPECT_EQ(1500u, read.throttle);
     EXPECT_EQ("", read.application);
-    EXPECT_EQ((std::vector<std::string>{"X=1", "Y=2"}), read.environment);
+    EXPECT_EQ((std::vector<std::string>{"X=1", "Y=2"}), read.environmentExtra);
     EXPECT_EQ((std::vector<std::string>{"Application is not a string value; ignored",
                                         "AppThrottle is not a DWORD value; the default 1500 is used"}),
               read.problems);

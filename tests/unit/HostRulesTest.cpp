@@ -88,9 +88,12 @@ TEST(HostRulesTest, ExitActionsByName)
     EXPECT_EQ(hosted::ExitAction::Exit, action);
     EXPECT_TRUE(hosted::ParseExitAction("IGNORE", &action));
     EXPECT_EQ(hosted::ExitAction::Ignore, action);
-    EXPECT_FALSE(hosted::ParseExitAction("Suicide", &action));
+    // The other wrapper's fourth action is read too, though not offered.
+    EXPECT_TRUE(hosted::ParseExitAction("suicide", &action));
+    EXPECT_EQ(hosted::ExitAction::Suicide, action);
+    EXPECT_FALSE(hosted::ParseExitAction("Explode", &action));
     EXPECT_FALSE(hosted::ParseExitAction("", &action));
-    EXPECT_EQ(hosted::ExitAction::Ignore, action);
+    EXPECT_EQ(hosted::ExitAction::Suicide, action);
     EXPECT_STREQ("Restart", hosted::ExitActionName(hosted::ExitAction::Restart));
 }
 

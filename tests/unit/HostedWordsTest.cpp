@@ -200,7 +200,7 @@ TEST(HostedWords, TextFormsOfEachKind)
     hosted::Settings settings;
     const hosted::Value& environment = *hosted::FindValue(hosted::kAppEnvironmentExtra);
     ASSERT_TRUE(hosted::SetText(environment, "A=1\n\nB=2", &settings));
-    EXPECT_EQ((std::vector<std::string>{"A=1", "B=2"}), settings.environment);
+    EXPECT_EQ((std::vector<std::string>{"A=1", "B=2"}), settings.environmentExtra);
     EXPECT_EQ("A=1\nB=2", hosted::TextOf(environment, settings));
     const hosted::Value& throttle = *hosted::FindValue(hosted::kAppThrottle);
     EXPECT_FALSE(hosted::SetText(throttle, "4294967296", &settings));

@@ -1,0 +1,33 @@
+#pragma once
+// How the host's process settings read: the priority class by its word, and
+// the processors a program may run on as a CPU list ("0-1,3").
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace hosted
+{
+
+// One priority class with korvaldc's word for it, from the highest.
+struct PriorityName {
+    DWORD priorityClass;
+    const char* word;
+};
+const std::vector<PriorityName>& PriorityNames();
+// The class of a word ("above-normal", any case); false for any other word.
+bool ParsePriorityWord(const std::string& word, DWORD* priorityClass);
+// The word of a class; null for a value that is no priority class.
+const char* PriorityWord(DWORD priorityClass);
+
+// Processors are numbered 0 to 63 (one group, as a process's affinity mask).
+const unsigned kMaxProcessors = 64;
+
+// A CPU list: numbers and ranges "A-B" (A <= B) joined by commas, blanks
+// around them allowed, each below kMaxProcessors. An empty list is refused.
+// Sets *mask to the processors it names.
+bool ParseAffinity(const std::string& text, ULONGLONG* mask);
+// The shortest list of a mask ("0-1,3"); empty for no processor.
+std::string AffinityText(ULONGLONG mask);
+
+} // namespace hosted
