@@ -66,7 +66,7 @@ Json Hosted(const std::optional<hosted::Settings>& settings)
     Json object;
     for (const hosted::Value& value : hosted::Values())
         if (value.jsonKey)
-            object[value.jsonKey] = Text(HostedJsonText(value, *settings));
+            object[value.jsonKey] = HostedJson(value, *settings);
     return object;
 }
 

@@ -4,13 +4,15 @@
 // from the table of hosted values. Pure: no registry call.
 #include <windows.h>
 
+#include <nlohmann/json.hpp>
+
 #include <string>
 #include <vector>
 
 #include "services/hosting/HostedSettings.h"
 
 // The fields that change the hosted program's settings, as the usage lists
-// them: "app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay".
+// them: "app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay, env...".
 std::string HostedFields();
 
 bool IsHostedField(const std::string& field);
@@ -32,6 +34,10 @@ std::string HostedFieldsUsage();
 std::string HostedShown(const hosted::Value& value, const hosted::Settings& settings);
 // The same without the words around it, for --json.
 std::string HostedJsonText(const hosted::Value& value, const hosted::Settings& settings);
+// A value in config --json: a text or word as a string (UTF-8), a number as a
+// number, a switch as true or false, a list and the stop steps skipped as
+// arrays, "all" for an affinity to every processor.
+nlohmann::ordered_json HostedJson(const hosted::Value& value, const hosted::Settings& settings);
 
 // The program's arguments as one command-line tail, each quoted with the
 // host's own routine where the C runtime would split it otherwise.

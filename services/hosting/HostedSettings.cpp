@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "services/hosting/ProcessRules.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
@@ -107,10 +108,6 @@ const std::vector<Value>& Table()
          .label = "arguments",
          .jsonKey = "args",
          .shownEmpty = "(none)"},
-        {.name = kAppStdin, .field = &Settings::stdinPath},
-        Dword(kAppStdinShareMode, &Settings::stdinShareMode, kStdinShare),
-        Dword(kAppStdinCreationDisposition, &Settings::stdinCreationDisposition, kOpenExisting),
-        Dword(kAppStdinFlagsAndAttributes, &Settings::stdinFlagsAndAttributes, kAttributeNormal),
         {.name = kAppStdout,
          .field = &Settings::stdoutPath,
          .word = "stdout",
@@ -131,26 +128,21 @@ const std::vector<Value>& Table()
         Dword(kAppStderrShareMode, &Settings::stderrShareMode, kOutputShare),
         Dword(kAppStderrCreationDisposition, &Settings::stderrCreationDisposition, kOpenAlways),
         Dword(kAppStderrFlagsAndAttributes, &Settings::stderrFlagsAndAttributes, kAttributeNormal),
-        Dword(kAppRotateFiles, &Settings::rotateFiles, "0"),
-        Dword(kAppRotateOnline, &Settings::rotateOnline, "0"),
-        Dword(kAppRotateSeconds, &Settings::rotateSeconds, "0"),
+        // The size, whole: its high DWORD is written and removed with it.
         {.name = kAppRotateBytes,
          .type = REG_DWORD,
          .field = &Settings::rotateBytes,
          .defaultText = "0",
+         .form = Form::Size,
+         .high = kAppRotateBytesHigh,
          .word = "rotate-bytes",
          .usage = "BYTES",
          .unit = "bytes",
          .label = "log rotation",
+         .jsonKey = "rotate_bytes",
          .shownEmpty = "never",
          .shownBefore = "past ",
          .shownAfter = " bytes"},
-        Dword(kAppRotateBytesHigh, &Settings::rotateBytesHigh, "0"),
-        Dword(kKorvaldRotateKeep, &Settings::rotateKeep, "0"),
-        Dword(kKorvaldRotateKeepDays, &Settings::rotateKeepDays, "0"),
-        Dword(kAppTimestampLog, &Settings::timestamps, "0"),
-        {.name = kAppEnvironment, .type = REG_MULTI_SZ, .field = &Settings::environment},
-        {.name = kAppEnvironmentExtra, .type = REG_MULTI_SZ, .field = &Settings::environmentExtra},
         {.name = kAppExit,
          .type = REG_SZ,
          .inSubkey = true,
@@ -168,28 +160,177 @@ const std::vector<Value>& Table()
          .unit = "milliseconds",
          .label = "restart delay",
          .shownAfter = " ms"},
-        {.name = kAppThrottle, .type = REG_DWORD, .field = &Settings::throttle, .defaultText = "1500"},
+        // The words above came first; those below follow them in set's usage.
+        {.name = kAppEnvironment,
+         .type = REG_MULTI_SZ,
+         .field = &Settings::environment,
+         .form = Form::Environment,
+         .word = "env",
+         .words = Words::Entries,
+         .usage = "NAME=VALUE... (the program's whole environment)",
+         .jsonKey = "environment"},
+        {.name = kAppEnvironmentExtra,
+         .type = REG_MULTI_SZ,
+         .field = &Settings::environmentExtra,
+         .form = Form::Environment,
+         .word = "env-extra",
+         .words = Words::Entries,
+         .usage = "NAME=VALUE... (added to it)",
+         .jsonKey = "environment_extra"},
+        {.name = kAppStdin,
+         .field = &Settings::stdinPath,
+         .word = "stdin",
+         .usage = "FILE",
+         .label = "stdin",
+         .jsonKey = "stdin",
+         .shownEmpty = "(none)"},
+        Dword(kAppStdinShareMode, &Settings::stdinShareMode, kStdinShare),
+        Dword(kAppStdinCreationDisposition, &Settings::stdinCreationDisposition, kOpenExisting),
+        Dword(kAppStdinFlagsAndAttributes, &Settings::stdinFlagsAndAttributes, kAttributeNormal),
+        {.name = kAppPriority,
+         .type = REG_DWORD,
+         .field = &Settings::priority,
+         .defaultText = "normal",
+         .form = Form::Priority,
+         .word = "priority",
+         .label = "priority",
+         .jsonKey = "priority"},
+        {.name = kAppAffinity,
+         .type = REG_SZ,
+         .field = &Settings::affinity,
+         .form = Form::Affinity,
+         .word = "affinity",
+         .usage = "all|LIST (processors such as 0-1,3)",
+         .label = "processors",
+         .jsonKey = "affinity",
+         .shownEmpty = "all"},
+        {.name = kAppNoConsole,
+         .type = REG_DWORD,
+         .field = &Settings::noConsole,
+         .defaultText = "0",
+         .form = Form::Switch,
+         .word = "no-console",
+         .label = "without a console",
+         .jsonKey = "no_console"},
+        // AppRotateFiles is a switch; a Korvald service of before may keep a
+        // count of copies in it (see RotationOf).
+        {.name = kAppRotateFiles,
+         .type = REG_DWORD,
+         .field = &Settings::rotateFiles,
+         .defaultText = "0",
+         .form = Form::Switch,
+         .word = "rotate",
+         .label = "log files rotated",
+         .jsonKey = "rotate"},
+        {.name = kAppRotateOnline,
+         .type = REG_DWORD,
+         .field = &Settings::rotateOnline,
+         .defaultText = "0",
+         .form = Form::Switch,
+         .word = "rotate-online",
+         .label = "rotated while running",
+         .jsonKey = "rotate_online"},
+        {.name = kAppRotateSeconds,
+         .type = REG_DWORD,
+         .field = &Settings::rotateSeconds,
+         .defaultText = "0",
+         .word = "rotate-seconds",
+         .usage = "SECONDS",
+         .unit = "seconds",
+         .label = "rotated when older than",
+         .jsonKey = "rotate_seconds",
+         .shownEmpty = "(any age)",
+         .shownAfter = " s"},
+        Dword(kAppRotateBytesHigh, &Settings::rotateBytesHigh, "0"),
+        {.name = kKorvaldRotateKeep,
+         .type = REG_DWORD,
+         .field = &Settings::rotateKeep,
+         .defaultText = "0",
+         .word = "rotate-keep",
+         .usage = "FILES",
+         .unit = "files",
+         .label = "rotated files kept",
+         .jsonKey = "rotate_keep",
+         .shownEmpty = "all"},
+        {.name = kKorvaldRotateKeepDays,
+         .type = REG_DWORD,
+         .field = &Settings::rotateKeepDays,
+         .defaultText = "0",
+         .word = "rotate-keep-days",
+         .usage = "DAYS",
+         .unit = "days",
+         .label = "rotated files kept for",
+         .jsonKey = "rotate_keep_days",
+         .shownEmpty = "ever",
+         .shownAfter = " days"},
+        {.name = kAppTimestampLog,
+         .type = REG_DWORD,
+         .field = &Settings::timestamps,
+         .defaultText = "0",
+         .form = Form::Switch,
+         .word = "timestamps",
+         .label = "timestamps",
+         .jsonKey = "timestamps"},
+        {.name = kAppThrottle,
+         .type = REG_DWORD,
+         .field = &Settings::throttle,
+         .defaultText = "1500",
+         .word = "throttle",
+         .usage = "MS",
+         .unit = "milliseconds",
+         .label = "throttle",
+         .jsonKey = "throttle_ms",
+         .shownAfter = " ms"},
         Dword(kAppStopMethodTimeout, &Settings::stopTimeout, "1500"),
-        Dword(kAppStopMethodSkip, &Settings::stopSkip, "0"),
+        {.name = kAppStopMethodSkip,
+         .type = REG_DWORD,
+         .field = &Settings::stopSkip,
+         .defaultText = "0",
+         .form = Form::StopSkip,
+         .word = "stop-skip",
+         .label = "stop steps skipped",
+         .jsonKey = "stop_skip"},
         {.name = kAppStopMethodConsole,
          .type = REG_DWORD,
          .field = &Settings::stopConsole,
          .defaultText = "1500",
-         .defaultFrom = kAppStopMethodTimeout},
+         .defaultFrom = kAppStopMethodTimeout,
+         .word = "stop-console",
+         .usage = "MS",
+         .unit = "milliseconds",
+         .label = "stop by Ctrl+C waits",
+         .jsonKey = "stop_console_ms",
+         .shownAfter = " ms"},
         {.name = kAppStopMethodWindow,
          .type = REG_DWORD,
          .field = &Settings::stopWindow,
          .defaultText = "1500",
-         .defaultFrom = kAppStopMethodTimeout},
+         .defaultFrom = kAppStopMethodTimeout,
+         .word = "stop-window",
+         .usage = "MS",
+         .unit = "milliseconds",
+         .label = "stop by WM_CLOSE waits",
+         .jsonKey = "stop_window_ms",
+         .shownAfter = " ms"},
         {.name = kAppStopMethodThreads,
          .type = REG_DWORD,
          .field = &Settings::stopThreads,
          .defaultText = "1500",
-         .defaultFrom = kAppStopMethodTimeout},
-        Dword(kAppKillProcessTree, &Settings::killTree, "1"),
-        Dword(kAppPriority, &Settings::priority, "32"), // NORMAL_PRIORITY_CLASS
-        {.name = kAppAffinity, .type = REG_SZ, .field = &Settings::affinity},
-        Dword(kAppNoConsole, &Settings::noConsole, "0"),
+         .defaultFrom = kAppStopMethodTimeout,
+         .word = "stop-threads",
+         .usage = "MS",
+         .unit = "milliseconds",
+         .label = "stop by WM_QUIT waits",
+         .jsonKey = "stop_threads_ms",
+         .shownAfter = " ms"},
+        {.name = kAppKillProcessTree,
+         .type = REG_DWORD,
+         .field = &Settings::killTree,
+         .defaultText = "1",
+         .form = Form::Switch,
+         .word = "kill-tree",
+         .label = "stop ends its children",
+         .jsonKey = "kill_tree"},
         {.name = kAppEventsLegacy, .field = &Settings::eventsLegacyPath},
         {.name = kKorvaldEventLog, .field = &Settings::eventsPath, .defaultFrom = kAppEventsLegacy},
     };
@@ -282,6 +423,16 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* s
             settings->problems.push_back(valueName + " is not a string value; ignored");
             return;
         }
+        if (value.form == Form::Affinity) {
+            // Read as the host reads it: a list it cannot use means all processors.
+            const std::string list(text, strnlen(text, data.size()));
+            Settings checked;
+            if (!SetText(value, list, &checked))
+                settings->problems.push_back(valueName + " \"" + list + "\" is not a list of processors; all are used");
+            else
+                settings->*std::get<std::string Settings::*>(value.field) = list;
+            return;
+        }
         settings->*std::get<std::string Settings::*>(value.field) =
             reading == Reading::Used ? Expand(std::string(text, strnlen(text, data.size())))
                                      : std::string(text, strnlen(text, data.size()));
@@ -345,18 +496,33 @@ LONG ReadAll(const std::string& serviceName, Reading reading, Settings* settings
 
 bool ParseNumber(const std::string& text, DWORD* value)
 {
+    ULONGLONG number = 0;
+    if (!ParseNumber64(text, &number) || number > MAXDWORD)
+        return false;
+    *value = static_cast<DWORD>(number);
+    return true;
+}
+
+bool ParseNumber64(const std::string& text, ULONGLONG* value)
+{
     if (text.empty())
         return false;
-    unsigned long long number = 0;
+    ULONGLONG number = 0;
     for (char c : text) {
         if (c < '0' || c > '9')
             return false;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-        if (number > MAXDWORD)
+        const unsigned digit = static_cast<unsigned>(c - '0');
+        if (number > (~0ULL - digit) / 10)
             return false;
+        number = number * 10 + digit;
     }
-    *value = static_cast<DWORD>(number);
+    *value = number;
     return true;
+}
+
+bool IsEnvironmentEntry(const std::string& entry)
+{
+    return entry.size() > 1 && entry.find('=', 1) != std::string::npos;
 }
 
 namespace
@@ -364,6 +530,12 @@ namespace
 size_t IndexOf(const Value& value)
 {
     return static_cast<size_t>(&value - Table().data());
+}
+
+// Where a Size keeps its high DWORD.
+DWORD Settings::*HighOf(const Value& value)
+{
+    return std::get<DWORD Settings::*>(FindValue(value.high)->field);
 }
 
 // Writes one value from its text form (already checked); an empty text removes it.
@@ -381,16 +553,26 @@ LONG WriteValue(HKEY parameters, const Value& value, const std::string& text)
         name = nullptr;
     }
     if (text.empty()) {
-        const LONG deleted = platform::RegDeleteValueA(key, name);
+        LONG deleted = platform::RegDeleteValueA(key, name);
+        if ((deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) && value.form == Form::Size)
+            deleted = platform::RegDeleteValueA(key, value.high);
         return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
     }
     Settings parsed;
     SetText(value, text, &parsed);
     switch (value.kind()) {
-    case Kind::Text:
-        return platform::RegSetValueExA(key, name, 0, value.type, reinterpret_cast<const BYTE*>(text.c_str()),
-                                        static_cast<DWORD>(text.size() + 1));
-    case Kind::Number: return WriteDword(key, name, parsed.*std::get<DWORD Settings::*>(value.field));
+    case Kind::Text: {
+        // As it is, or in the value's own shape (a CPU list at its shortest).
+        const std::string stored = TextOf(value, parsed);
+        return platform::RegSetValueExA(key, name, 0, value.type, reinterpret_cast<const BYTE*>(stored.c_str()),
+                                        static_cast<DWORD>(stored.size() + 1));
+    }
+    case Kind::Number: {
+        const LONG written = WriteDword(key, name, parsed.*std::get<DWORD Settings::*>(value.field));
+        if (written != ERROR_SUCCESS || value.form != Form::Size)
+            return written;
+        return WriteDword(key, value.high, parsed.*HighOf(value));
+    }
     case Kind::List:
         return WriteMultiString(key, name, parsed.*std::get<std::vector<std::string> Settings::*>(value.field));
     case Kind::Choice: {
@@ -475,7 +657,14 @@ std::string TextOf(const Value& value, const Settings& settings)
 {
     switch (value.kind()) {
     case Kind::Text: return settings.*std::get<std::string Settings::*>(value.field);
-    case Kind::Number: return std::to_string(settings.*std::get<DWORD Settings::*>(value.field));
+    case Kind::Number: {
+        const DWORD number = settings.*std::get<DWORD Settings::*>(value.field);
+        if (value.form == Form::Priority && PriorityWord(number))
+            return PriorityWord(number);
+        if (value.form == Form::Size)
+            return std::to_string(static_cast<ULONGLONG>(settings.*HighOf(value)) << 32 | number);
+        return std::to_string(number);
+    }
     case Kind::List: {
         std::string text;
         for (const std::string& entry : settings.*std::get<std::vector<std::string> Settings::*>(value.field))
@@ -490,8 +679,28 @@ std::string TextOf(const Value& value, const Settings& settings)
 bool SetText(const Value& value, const std::string& text, Settings* settings)
 {
     switch (value.kind()) {
-    case Kind::Text: settings->*std::get<std::string Settings::*>(value.field) = text; return true;
-    case Kind::Number: return ParseNumber(text, &(settings->*std::get<DWORD Settings::*>(value.field)));
+    case Kind::Text: {
+        std::string& field = settings->*std::get<std::string Settings::*>(value.field);
+        ULONGLONG mask = 0;
+        if (value.form != Form::Affinity || text.empty())
+            field = text;
+        else if (ParseAffinity(text, &mask))
+            field = AffinityText(mask);
+        else
+            return false;
+        return true;
+    }
+    case Kind::Number: {
+        DWORD& field = settings->*std::get<DWORD Settings::*>(value.field);
+        if (value.form == Form::Priority && ParsePriorityWord(text, &field))
+            return true;
+        ULONGLONG size = 0;
+        if (value.form != Form::Size || !ParseNumber64(text, &size))
+            return ParseNumber(text, &field);
+        field = static_cast<DWORD>(size);
+        settings->*HighOf(value) = static_cast<DWORD>(size >> 32);
+        return true;
+    }
     case Kind::List: {
         std::vector<std::string> entries;
         size_t at = 0;
@@ -501,6 +710,8 @@ bool SetText(const Value& value, const std::string& text, Settings* settings)
                 entries.push_back(text.substr(at, end - at));
             at = end + 1;
         }
+        if (value.form == Form::Environment && !std::all_of(entries.begin(), entries.end(), IsEnvironmentEntry))
+            return false;
         settings->*std::get<std::vector<std::string> Settings::*>(value.field) = entries;
         return true;
     }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/Registry.h"
+#include "services/hosting/ProcessRules.h"
 
 namespace hosted
 {
@@ -57,12 +58,6 @@ extern const char kKorvaldEventLog[];
 // and it is a string value: the other wrapper's later builds keep a key of
 // this name (its hooks).
 extern const char kAppEventsLegacy[];
-
-// AppStopMethodSkip's bits: each one skips a step of the stop ladder.
-const DWORD kSkipConsole = 1;
-const DWORD kSkipWindow = 2;
-const DWORD kSkipThreads = 4;
-const DWORD kSkipTerminate = 8;
 
 enum class ExitAction { Restart, Ignore, Exit, Suicide };
 
@@ -141,10 +136,22 @@ enum class Words {
     Entries,   // each word one entry of a list
 };
 
+// How a value's words read where its kind's own text form is not enough.
+enum class Form {
+    Plain,       // the kind's own text form
+    Switch,      // a number, 0 off and any other on; set's on|off, shown as on or off
+    Priority,    // a priority class, whose text form is its word ("above-normal")
+    Affinity,    // a CPU list ("0-1,3"); empty: all processors
+    StopSkip,    // kSkip* bits; set's none or step words joined by commas
+    Size,        // a number with a high DWORD of its own (`high`): up to 2^64-1
+    Environment, // NAME=VALUE entries
+};
+
 // One hosted value: everything about it that is not the host's own use of it.
 // Every value has a text form, which `set`, the properties window and a
-// change carry: a text as it is, a number in decimal, a list one entry a line,
-// an exit action by its name ("Restart").
+// change carry: a text as it is, a number in decimal (a Size whole, with its
+// high DWORD), a list one entry a line, an exit action by its name
+// ("Restart"), a priority class by its word.
 struct Value {
     const char* name = nullptr; // registry value name
     DWORD type = REG_EXPAND_SZ; // the type it is written with; texts are read from REG_SZ too
@@ -154,6 +161,8 @@ struct Value {
     // A value read earlier whose value is this one's default when this one is
     // missing; null: defaultText.
     const char* defaultFrom = nullptr;
+    Form form = Form::Plain;
+    const char* high = nullptr; // a Size's high DWORD: the row it is kept in
     bool required = false;      // cannot be emptied (a text) or removed
     const char* what = nullptr; // what a required value holds, for the refusal of an empty one
     // korvaldc set: the word (none: `set` cannot change it), how its words are
@@ -178,6 +187,10 @@ struct Value {
 const std::vector<Value>& Values();
 // Digits only, "0" to "4294967295" (leading zeros allowed): a number's text form.
 bool ParseNumber(const std::string& text, DWORD* value);
+// The same up to 18446744073709551615: a Size's text form.
+bool ParseNumber64(const std::string& text, ULONGLONG* value);
+// NAME=VALUE with a name of at least one character ("=C:=C:\dir" is one).
+bool IsEnvironmentEntry(const std::string& entry);
 // The row of a registry value name, or of a `set` word; null when there is none.
 const Value* FindValue(const std::string& name);
 const Value* FindWord(const std::string& word);

@@ -104,4 +104,65 @@ std::string AffinityText(ULONGLONG mask)
     return text;
 }
 
+const std::vector<StopStep>& StopSteps()
+{
+    static const std::vector<StopStep> steps = {
+        {kSkipConsole, "console"}, // Ctrl+C to the program's console
+        {kSkipWindow, "window"},   // WM_CLOSE to its windows
+        {kSkipThreads, "threads"}, // WM_QUIT to its threads
+        {kSkipTerminate, "terminate"},
+    };
+    return steps;
+}
+
+bool ParseStopSkip(const std::string& text, DWORD* bits)
+{
+    size_t first = 0;
+    size_t last = text.size();
+    while (first < last && IsBlank(text[first]))
+        ++first;
+    while (last > first && IsBlank(text[last - 1]))
+        --last;
+    if (lstrcmpiA(text.substr(first, last - first).c_str(), "none") == 0) {
+        *bits = 0;
+        return true;
+    }
+    DWORD found = 0;
+    size_t at = 0;
+    while (true) {
+        const size_t comma = text.find(',', at);
+        const size_t end = comma == std::string::npos ? text.size() : comma;
+        size_t wordFirst = at;
+        size_t wordLast = end;
+        while (wordFirst < wordLast && IsBlank(text[wordFirst]))
+            ++wordFirst;
+        while (wordLast > wordFirst && IsBlank(text[wordLast - 1]))
+            --wordLast;
+        const std::string word = text.substr(wordFirst, wordLast - wordFirst);
+        bool known = false;
+        for (const StopStep& step : StopSteps()) {
+            if (!word.empty() && lstrcmpiA(word.c_str(), step.word) == 0) {
+                found |= step.skipBit;
+                known = true;
+            }
+        }
+        if (!known)
+            return false;
+        if (comma == std::string::npos)
+            break;
+        at = comma + 1;
+    }
+    *bits = found;
+    return true;
+}
+
+std::vector<std::string> StopSkipWords(DWORD bits)
+{
+    std::vector<std::string> words;
+    for (const StopStep& step : StopSteps())
+        if (bits & step.skipBit)
+            words.push_back(step.word);
+    return words;
+}
+
 } // namespace hosted

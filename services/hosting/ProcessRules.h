@@ -1,6 +1,7 @@
 #pragma once
-// How the host's process settings read: the priority class by its word, and
-// the processors a program may run on as a CPU list ("0-1,3").
+// How the host's process settings read: the priority class by its word, the
+// processors a program may run on as a CPU list ("0-1,3"), and the steps of
+// the stop ladder skipped, by their words.
 #include <windows.h>
 
 #include <string>
@@ -29,5 +30,26 @@ const unsigned kMaxProcessors = 64;
 bool ParseAffinity(const std::string& text, ULONGLONG* mask);
 // The shortest list of a mask ("0-1,3"); empty for no processor.
 std::string AffinityText(ULONGLONG mask);
+
+// AppStopMethodSkip's bits: each one skips a step of the stop ladder.
+const DWORD kSkipConsole = 1;
+const DWORD kSkipWindow = 2;
+const DWORD kSkipThreads = 4;
+const DWORD kSkipTerminate = 8;
+
+// The stop ladder's steps with korvaldc's words for them, in the ladder's
+// order, each with its AppStopMethodSkip bit.
+struct StopStep {
+    DWORD skipBit;
+    const char* word;
+};
+const std::vector<StopStep>& StopSteps();
+// "none", or step words joined by commas ("console,threads"; any case, blanks
+// around them allowed, a word repeated counts once). Sets *bits; false, with
+// *bits untouched, for anything else (an empty list, an unknown word).
+bool ParseStopSkip(const std::string& text, DWORD* bits);
+// The words of the steps whose bits are set, in the ladder's order; bits of
+// no step are left out.
+std::vector<std::string> StopSkipWords(DWORD bits);
 
 } // namespace hosted

@@ -128,7 +128,7 @@ TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
     ASSERT_NE(0u, ::GetEnvironmentVariableA("TEMP", temp, sizeof temp));
     EXPECT_EQ(std::string(temp) + "\\hosted-err.log", hosted["stderr"]) << "expanded as the host expands it";
     EXPECT_EQ("exit", hosted["exit"]);
-    EXPECT_EQ(6u, hosted.size()) << hosted.dump();
+    EXPECT_EQ(25u, hosted.size()) << hosted.dump();
 
     const cli::Run text = cli::Korvaldc({"config", name});
     ASSERT_EQ(0u, text.exitCode) << text.err;
@@ -137,6 +137,143 @@ TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
           "Hosted stdout: " + out, "Hosted stderr: " + std::string(temp) + "\\hosted-err.log",
           std::string("Hosted log rotation: past 1048576 bytes"), std::string("Hosted exit: exit"),
           std::string("Hosted restart delay: 2500 ms")})
+        EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text.out;
+}
+
+// A value's registry type and bytes, to check what set writes exactly.
+bool ReadRaw(const std::string& name, const char* value, DWORD& type, std::vector<BYTE>& data)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, support::ServiceKeyPath(Parameters(name)).c_str(), 0, KEY_QUERY_VALUE,
+                        &key) != ERROR_SUCCESS)
+        return false;
+    DWORD size = 0;
+    LONG read = ::RegQueryValueExA(key, value, nullptr, &type, nullptr, &size);
+    data.assign(size, 0);
+    if (read == ERROR_SUCCESS)
+        read = ::RegQueryValueExA(key, value, nullptr, &type, data.data(), &size);
+    ::RegCloseKey(key);
+    return read == ERROR_SUCCESS;
+}
+
+// The values the other wrapper reads, and Korvald's own, each by its word: the
+// registry holds NSSM's types, and config --json reads them back.
+TEST(HostedSet, TheOtherWrappersValuesAreWrittenWithItsTypes)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = InstallHosted(cleanup, "KvHw");
+    const struct {
+        std::vector<std::string> words;
+        const char* value;
+        DWORD type;
+        std::string bytes; // the data as stored
+        const char* key;
+        nlohmann::json json;
+    } rows[] = {
+        {{"env", "A=1", "B=two words"},
+         "AppEnvironment",
+         REG_MULTI_SZ,
+         std::string("A=1\0B=two words\0\0", 18),
+         "environment",
+         nlohmann::json::array({"A=1", "B=two words"})},
+        {{"env-extra", "PATH=C:\\bin"},
+         "AppEnvironmentExtra",
+         REG_MULTI_SZ,
+         std::string("PATH=C:\\bin\0\0", 13),
+         "environment_extra",
+         nlohmann::json::array({"PATH=C:\\bin"})},
+        {{"stdin", "C:\\in.txt"}, "AppStdin", REG_EXPAND_SZ, std::string("C:\\in.txt\0", 10), "stdin", "C:\\in.txt"},
+        {{"priority", "below-normal"},
+         "AppPriority",
+         REG_DWORD,
+         std::string("\x00\x40\x00\x00", 4),
+         "priority",
+         "below-normal"},
+        {{"affinity", "3,0-1"}, "AppAffinity", REG_SZ, std::string("0-1,3\0", 6), "affinity", "0-1,3"},
+        {{"no-console", "on"}, "AppNoConsole", REG_DWORD, std::string("\x01\0\0\0", 4), "no_console", true},
+        {{"rotate-seconds", "86400"},
+         "AppRotateSeconds",
+         REG_DWORD,
+         std::string("\x80\x51\x01\x00", 4),
+         "rotate_seconds",
+         86400},
+        {{"rotate-keep", "7"}, "KorvaldRotateKeep", REG_DWORD, std::string("\x07\0\0\0", 4), "rotate_keep", 7},
+        {{"rotate-keep-days", "30"},
+         "KorvaldRotateKeepDays",
+         REG_DWORD,
+         std::string("\x1e\0\0\0", 4),
+         "rotate_keep_days",
+         30},
+        {{"timestamps", "on"}, "AppTimestampLog", REG_DWORD, std::string("\x01\0\0\0", 4), "timestamps", true},
+        {{"throttle", "5000"}, "AppThrottle", REG_DWORD, std::string("\x88\x13\0\0", 4), "throttle_ms", 5000},
+        {{"stop-skip", "window,terminate"},
+         "AppStopMethodSkip",
+         REG_DWORD,
+         std::string("\x0a\0\0\0", 4),
+         "stop_skip",
+         nlohmann::json::array({"window", "terminate"})},
+        {{"stop-console", "3000"},
+         "AppStopMethodConsole",
+         REG_DWORD,
+         std::string("\xb8\x0b\0\0", 4),
+         "stop_console_ms",
+         3000},
+        {{"stop-window", "0"}, "AppStopMethodWindow", REG_DWORD, std::string("\0\0\0\0", 4), "stop_window_ms", 0},
+        {{"stop-threads", "250"},
+         "AppStopMethodThreads",
+         REG_DWORD,
+         std::string("\xfa\0\0\0", 4),
+         "stop_threads_ms",
+         250},
+        {{"kill-tree", "off"}, "AppKillProcessTree", REG_DWORD, std::string("\0\0\0\0", 4), "kill_tree", false},
+        {{"rotate-online", "off"}, "AppRotateOnline", REG_DWORD, std::string("\0\0\0\0", 4), "rotate_online", false},
+        // Past 4 GB the size goes on in the high DWORD; a size alone turns rotation on.
+        {{"rotate-bytes", "21474836481"},
+         "AppRotateBytesHigh",
+         REG_DWORD,
+         std::string("\x05\0\0\0", 4),
+         "rotate_bytes",
+         21474836481ULL},
+        {{"rotate", "off"}, "AppRotateFiles", REG_DWORD, std::string("\0\0\0\0", 4), "rotate", false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.words[0]);
+        const cli::Run run = Set(name, row.words);
+        EXPECT_EQ(0u, run.exitCode) << run.err;
+        EXPECT_EQ("", run.err);
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        ASSERT_TRUE(ReadRaw(name, row.value, type, data));
+        EXPECT_EQ(row.type, type);
+        EXPECT_EQ(row.bytes, std::string(data.begin(), data.end()));
+        EXPECT_EQ(row.json, HostedJson(name)[row.key]);
+    }
+    DWORD low = 0, online = 0;
+    ASSERT_TRUE(support::ReadDword(Parameters(name), "AppRotateBytes", low));
+    EXPECT_EQ(1u, low);
+    ASSERT_TRUE(support::ReadDword(Parameters(name), "AppRotateOnline", online));
+    EXPECT_EQ(1u, online) << "rotate-bytes turned it on again";
+
+    // "all" processors is no list: the value goes; "none" skips no step.
+    ASSERT_EQ(0u, Set(name, {"affinity", "all"}).exitCode);
+    EXPECT_FALSE(support::HasValue(Parameters(name), "AppAffinity"));
+    ASSERT_EQ(0u, Set(name, {"stop-skip", "none"}).exitCode);
+    const nlohmann::json hosted = HostedJson(name);
+    EXPECT_EQ("all", hosted["affinity"]);
+    EXPECT_EQ(nlohmann::json::array(), hosted["stop_skip"]);
+    // No size turns rotation off; the size's high DWORD goes with it.
+    ASSERT_EQ(0u, Set(name, {"rotate-bytes", "0"}).exitCode);
+    DWORD files = 1, high = 1;
+    ASSERT_TRUE(support::ReadDword(Parameters(name), "AppRotateFiles", files));
+    EXPECT_EQ(0u, files);
+    ASSERT_TRUE(support::ReadDword(Parameters(name), "AppRotateBytesHigh", high));
+    EXPECT_EQ(0u, high);
+
+    const cli::Run text = cli::Korvaldc({"config", name});
+    ASSERT_EQ(0u, text.exitCode) << text.err;
+    for (const char* line : {"Hosted priority: below-normal", "Hosted processors: all", "Hosted timestamps: on",
+                             "Hosted stop steps skipped: none", "Hosted log files rotated: off",
+                             "Hosted stop ends its children: off", "Hosted throttle: 5000 ms"})
         EXPECT_TRUE(HasLine(text, line)) << line << "\n" << text.out;
 }
 
@@ -188,9 +325,17 @@ TEST(HostedSet, RefusesWhatItCannotWriteAndLeavesTheSettingsAsTheyWere)
         {{"app"}, "app takes one value."},
         {{"dir"}, "dir takes one value."},
         {{"stdout", "a.log", "b.log"}, "stdout takes one value."},
-        {{"rotate-bytes", "-1"}, "rotate-bytes takes a whole number of bytes from 0 to 4294967295."},
-        {{"rotate-bytes", "4294967296"}, "rotate-bytes takes a whole number of bytes from 0 to 4294967295."},
-        {{"rotate-bytes", "1e6"}, "rotate-bytes takes a whole number of bytes from 0 to 4294967295."},
+        {{"rotate-bytes", "-1"}, "rotate-bytes takes a whole number of bytes from 0 to 18446744073709551615."},
+        {{"rotate-bytes", "18446744073709551616"},
+         "rotate-bytes takes a whole number of bytes from 0 to 18446744073709551615."},
+        {{"rotate-bytes", "1e6"}, "rotate-bytes takes a whole number of bytes from 0 to 18446744073709551615."},
+        {{"priority", "fast"}, "priority takes realtime, high, above-normal, normal, below-normal or idle."},
+        {{"affinity", "0-64"}, "affinity takes all or a list of processors from 0 to 63 such as 0-1,3."},
+        {{"stop-skip", "console,kill"},
+         "stop-skip takes none or console, window, threads and terminate, joined by commas."},
+        {{"timestamps", "yes"}, "timestamps takes on or off."},
+        {{"env", "A=1", "B"}, "env takes NAME=VALUE entries: \"B\" is none."},
+        {{"rotate-keep", "-1"}, "rotate-keep takes a whole number of files from 0 to 4294967295."},
         {{"rotate-bytes"}, "rotate-bytes takes one value."},
         {{"restart-delay", "soon"}, "restart-delay takes a whole number of milliseconds from 0 to 4294967295."},
         {{"exit", "Stop"}, "exit takes restart, ignore or exit."},

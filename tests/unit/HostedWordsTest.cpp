@@ -87,8 +87,39 @@ TEST(HostedWords, EachFieldChangesItsOneSetting)
         {"stdout", {""}, "AppStdout="},
         {"stderr", {"C:\\logs\\err.log"}, "AppStderr=C:\\logs\\err.log"},
         {"stderr", {""}, "AppStderr="},
-        {"rotate-bytes", {"1048576"}, "AppRotateBytes=1048576"},
-        {"rotate-bytes", {"0"}, "AppRotateBytes=0"},
+        // A size alone turns rotation on, while running; no size turns it off.
+        {"rotate-bytes", {"1048576"}, "AppRotateBytes=1048576;AppRotateFiles=1;AppRotateOnline=1"},
+        {"rotate-bytes", {"0"}, "AppRotateBytes=0;AppRotateFiles=0"},
+        {"rotate-bytes",
+         {"18446744073709551615"},
+         "AppRotateBytes=18446744073709551615;AppRotateFiles=1;AppRotateOnline=1"},
+        {"rotate-bytes", {"004294967296"}, "AppRotateBytes=4294967296;AppRotateFiles=1;AppRotateOnline=1"},
+        {"env", {"A=1", "PATH=C:\\bin;%PATH%", "=C:=C:\\"}, "AppEnvironment=A=1\nPATH=C:\\bin;%PATH%\n=C:=C:\\"},
+        {"env", {}, "AppEnvironment="},
+        {"env", {""}, "AppEnvironment="},
+        {"env-extra", {"B=two words", "C="}, "AppEnvironmentExtra=B=two words\nC="},
+        {"stdin", {"C:\\in.txt"}, "AppStdin=C:\\in.txt"},
+        {"stdin", {""}, "AppStdin="},
+        {"priority", {"above-normal"}, "AppPriority=above-normal"},
+        {"priority", {"idle"}, "AppPriority=idle"},
+        {"affinity", {"3,0-1"}, "AppAffinity=0-1,3"},
+        {"affinity", {"all"}, "AppAffinity="},
+        {"no-console", {"on"}, "AppNoConsole=1"},
+        {"rotate", {"on"}, "AppRotateFiles=1"},
+        {"rotate", {"off"}, "AppRotateFiles=0"},
+        {"rotate-online", {"off"}, "AppRotateOnline=0"},
+        {"rotate-seconds", {"86400"}, "AppRotateSeconds=86400"},
+        {"rotate-keep", {"7"}, "KorvaldRotateKeep=7"},
+        {"rotate-keep-days", {"30"}, "KorvaldRotateKeepDays=30"},
+        {"timestamps", {"on"}, "AppTimestampLog=1"},
+        {"throttle", {"0"}, "AppThrottle=0"},
+        {"stop-skip", {"none"}, "AppStopMethodSkip=0"},
+        {"stop-skip", {"console,threads"}, "AppStopMethodSkip=5"},
+        {"stop-skip", {"window,terminate"}, "AppStopMethodSkip=10"},
+        {"stop-console", {"3000"}, "AppStopMethodConsole=3000"},
+        {"stop-window", {"0"}, "AppStopMethodWindow=0"},
+        {"stop-threads", {"250"}, "AppStopMethodThreads=250"},
+        {"kill-tree", {"off"}, "AppKillProcessTree=0"},
         {"restart-delay", {"4294967295"}, "AppRestartDelay=4294967295"},
         {"exit", {"ignore"}, "AppExit=Ignore"},
         {"exit", {"exit"}, "AppExit=Exit"},
@@ -122,8 +153,38 @@ TEST(HostedWords, WordsThatMakeNoChangeAreRefusedWithAReason)
         {"dir", {}, "dir takes one value."},
         {"stdout", {"a", "b"}, "stdout takes one value."},
         {"rotate-bytes", {}, "rotate-bytes takes one value."},
-        {"rotate-bytes", {"-1"}, "rotate-bytes takes a whole number of bytes from 0 to 4294967295."},
-        {"rotate-bytes", {"1MB"}, "rotate-bytes takes a whole number of bytes from 0 to 4294967295."},
+        {"rotate-bytes", {"-1"}, "rotate-bytes takes a whole number of bytes from 0 to 18446744073709551615."},
+        {"rotate-bytes", {"1MB"}, "rotate-bytes takes a whole number of bytes from 0 to 18446744073709551615."},
+        {"rotate-bytes",
+         {"18446744073709551616"},
+         "rotate-bytes takes a whole number of bytes from 0 to 18446744073709551615."},
+        {"env", {"A=1", "B"}, "env takes NAME=VALUE entries: \"B\" is none."},
+        {"env-extra", {"=1"}, "env-extra takes NAME=VALUE entries: \"=1\" is none."},
+        {"env-extra", {"A=1", ""}, "env-extra takes NAME=VALUE entries: \"\" is none."},
+        {"stdin", {}, "stdin takes one value."},
+        {"priority", {"Normal"}, "priority takes realtime, high, above-normal, normal, below-normal or idle."},
+        {"priority", {"32"}, "priority takes realtime, high, above-normal, normal, below-normal or idle."},
+        {"priority", {"above normal"}, "priority takes realtime, high, above-normal, normal, below-normal or idle."},
+        {"affinity", {"64"}, "affinity takes all or a list of processors from 0 to 63 such as 0-1,3."},
+        {"affinity", {""}, "affinity takes all or a list of processors from 0 to 63 such as 0-1,3."},
+        {"affinity", {"1-"}, "affinity takes all or a list of processors from 0 to 63 such as 0-1,3."},
+        {"affinity", {"ALL"}, "affinity takes all or a list of processors from 0 to 63 such as 0-1,3."},
+        {"rotate", {"1"}, "rotate takes on or off."},
+        {"timestamps", {"yes"}, "timestamps takes on or off."},
+        {"kill-tree", {"ON"}, "kill-tree takes on or off."},
+        {"no-console", {}, "no-console takes one value."},
+        {"rotate-keep", {"-1"}, "rotate-keep takes a whole number of files from 0 to 4294967295."},
+        {"rotate-seconds", {"1h"}, "rotate-seconds takes a whole number of seconds from 0 to 4294967295."},
+        {"rotate-keep-days", {"4294967296"}, "rotate-keep-days takes a whole number of days from 0 to 4294967295."},
+        {"throttle", {"1.5"}, "throttle takes a whole number of milliseconds from 0 to 4294967295."},
+        {"stop-console", {""}, "stop-console takes a whole number of milliseconds from 0 to 4294967295."},
+        {"stop-skip",
+         {"console,kill"},
+         "stop-skip takes none or console, window, threads and terminate, joined by commas."},
+        {"stop-skip", {""}, "stop-skip takes none or console, window, threads and terminate, joined by commas."},
+        {"stop-skip",
+         {"none,console"},
+         "stop-skip takes none or console, window, threads and terminate, joined by commas."},
         {"restart-delay", {"4294967296"}, "restart-delay takes a whole number of milliseconds from 0 to 4294967295."},
         {"exit", {"stop"}, "exit takes restart, ignore or exit."},
         {"exit", {}, "exit takes one value."},
@@ -144,10 +205,19 @@ TEST(HostedWords, WordsThatMakeNoChangeAreRefusedWithAReason)
 // of hosted values: each row's words, in the row's order.
 TEST(HostedWords, UsageAndFieldListComeFromTheTable)
 {
-    EXPECT_EQ("app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay", HostedFields());
+    EXPECT_EQ("app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay, env, env-extra, stdin, priority, "
+              "affinity, no-console, rotate, rotate-online, rotate-seconds, rotate-keep, rotate-keep-days, timestamps, "
+              "throttle, stop-skip, stop-console, stop-window, stop-threads, kill-tree",
+              HostedFields());
     EXPECT_EQ("For a service run by Korvald's host: app PROGRAM, dir FOLDER, args [--] ARGUMENT... (the program's own "
               "words, each one\nargument), stdout FILE, stderr FILE, rotate-bytes BYTES, exit restart|ignore|exit, "
-              "restart-delay MS. An empty text\nremoves dir, args, stdout or stderr, so that its default applies.",
+              "restart-delay MS, env NAME=VALUE...\n(the program's whole environment), env-extra NAME=VALUE... (added "
+              "to it), stdin FILE, priority\nrealtime|high|above-normal|normal|below-normal|idle, affinity all|LIST "
+              "(processors such as 0-1,3), no-console on|off,\nrotate on|off, rotate-online on|off, rotate-seconds "
+              "SECONDS, rotate-keep FILES, rotate-keep-days DAYS, timestamps\non|off, throttle MS, stop-skip "
+              "none|console,window,threads,terminate, stop-console MS, stop-window MS, stop-threads MS,\nkill-tree "
+              "on|off. An empty text removes dir, args, stdout, stderr, env, env-extra or stdin, so that its default "
+              "applies.",
               HostedFieldsUsage());
     for (const hosted::Value& value : hosted::Values()) {
         SCOPED_TRACE(value.name);
@@ -194,6 +264,67 @@ TEST(HostedWords, ConfigShowsEachValueInSetsWords)
     }
 }
 
+// Switches, priorities, processors, stop steps and sizes read in set's words,
+// and in --json as booleans, numbers and arrays.
+TEST(HostedWords, EachFormIsShownInItsWordsAndJsonType)
+{
+    hosted::Settings settings;
+    const struct {
+        const char* value;
+        const char* shown;
+        const char* json;
+    } defaults[] = {
+        {hosted::kAppRotateFiles, "off", "false"},          {hosted::kAppKillProcessTree, "on", "true"},
+        {hosted::kAppPriority, "normal", "\"normal\""},     {hosted::kAppAffinity, "all", "\"all\""},
+        {hosted::kAppStopMethodSkip, "none", "[]"},         {hosted::kAppRotateBytes, "never", "0"},
+        {hosted::kAppStopMethodConsole, "1500 ms", "1500"}, {hosted::kKorvaldRotateKeep, "all", "0"},
+        {hosted::kAppEnvironment, nullptr, "[]"},           {hosted::kAppStdin, "(none)", "\"\""},
+    };
+    for (const auto& row : defaults) {
+        SCOPED_TRACE(row.value);
+        const hosted::Value& value = *hosted::FindValue(row.value);
+        if (row.shown) {
+            EXPECT_EQ(row.shown, HostedShown(value, settings));
+        }
+        EXPECT_EQ(row.json, HostedJson(value, settings).dump());
+    }
+    settings.rotateFiles = 3; // a count of before is on
+    settings.killTree = 0;
+    settings.priority = IDLE_PRIORITY_CLASS;
+    settings.affinity = "0-1,3";
+    settings.stopSkip = hosted::kSkipConsole | hosted::kSkipTerminate | 0x40;
+    settings.rotateBytes = 5;
+    settings.rotateBytesHigh = 1;
+    settings.rotateKeep = 4;
+    settings.rotateKeepDays = 30;
+    settings.environment = {"A=1", "B=2"};
+    const struct {
+        const char* value;
+        const char* shown;
+        const char* json;
+    } set[] = {
+        {hosted::kAppRotateFiles, "on", "true"},
+        {hosted::kAppKillProcessTree, "off", "false"},
+        {hosted::kAppPriority, "idle", "\"idle\""},
+        {hosted::kAppAffinity, "0-1,3", "\"0-1,3\""},
+        {hosted::kAppStopMethodSkip, "console, terminate", "[\"console\",\"terminate\"]"},
+        {hosted::kAppRotateBytes, "past 4294967301 bytes", "4294967301"},
+        {hosted::kKorvaldRotateKeep, "4", "4"},
+        {hosted::kKorvaldRotateKeepDays, "30 days", "30"},
+        {hosted::kAppEnvironment, nullptr, "[\"A=1\",\"B=2\"]"},
+    };
+    for (const auto& row : set) {
+        SCOPED_TRACE(row.value);
+        const hosted::Value& value = *hosted::FindValue(row.value);
+        if (row.shown) {
+            EXPECT_EQ(row.shown, HostedShown(value, settings));
+        }
+        EXPECT_EQ(row.json, HostedJson(value, settings).dump());
+    }
+    settings.priority = 0x10; // no class of ours: its number
+    EXPECT_EQ("16", HostedJson(*hosted::FindValue(hosted::kAppPriority), settings).dump());
+}
+
 // A change's texts are checked whole against their values; a list is one entry a line.
 TEST(HostedWords, TextFormsOfEachKind)
 {
@@ -210,6 +341,32 @@ TEST(HostedWords, TextFormsOfEachKind)
     EXPECT_TRUE(hosted::SetText(exit, "EXIT", &settings));
     EXPECT_EQ("Exit", hosted::TextOf(exit, settings));
     EXPECT_FALSE(hosted::SetText(exit, "stop", &settings));
+
+    // A priority by its word or its class; a size whole, with its high DWORD.
+    const hosted::Value& priority = *hosted::FindValue(hosted::kAppPriority);
+    ASSERT_TRUE(hosted::SetText(priority, "High", &settings));
+    EXPECT_EQ(static_cast<DWORD>(HIGH_PRIORITY_CLASS), settings.priority);
+    EXPECT_EQ("high", hosted::TextOf(priority, settings));
+    ASSERT_TRUE(hosted::SetText(priority, "16", &settings));
+    EXPECT_EQ("16", hosted::TextOf(priority, settings));
+    EXPECT_FALSE(hosted::SetText(priority, "fast", &settings));
+    const hosted::Value& size = *hosted::FindValue(hosted::kAppRotateBytes);
+    ASSERT_TRUE(hosted::SetText(size, "21474836480", &settings));
+    EXPECT_EQ(0u, settings.rotateBytes);
+    EXPECT_EQ(5u, settings.rotateBytesHigh);
+    EXPECT_EQ("21474836480", hosted::TextOf(size, settings));
+    EXPECT_FALSE(hosted::SetText(size, "18446744073709551616", &settings));
+    EXPECT_EQ(5u, settings.rotateBytesHigh) << "a refused size changes neither half";
+    const hosted::Value& affinity = *hosted::FindValue(hosted::kAppAffinity);
+    ASSERT_TRUE(hosted::SetText(affinity, " 3 , 1-2", &settings));
+    EXPECT_EQ("1-3", settings.affinity) << "kept at its shortest";
+    EXPECT_FALSE(hosted::SetText(affinity, "0-64", &settings));
+    EXPECT_EQ("1-3", settings.affinity);
+    ASSERT_TRUE(hosted::SetText(affinity, "", &settings));
+    EXPECT_EQ("", settings.affinity);
+    const hosted::Value& environment2 = *hosted::FindValue(hosted::kAppEnvironment);
+    EXPECT_FALSE(hosted::SetText(environment2, "A=1\nB", &settings));
+    EXPECT_TRUE(settings.environment.empty());
 }
 
 } // namespace

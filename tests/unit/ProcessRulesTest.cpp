@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "services/hosting/ProcessRules.h"
 
 TEST(ProcessRules, CpuListsNameTheirProcessors)
@@ -46,4 +49,36 @@ TEST(ProcessRules, PriorityWordsAndClassesGoBothWays)
     EXPECT_FALSE(hosted::ParsePriorityWord("above normal", &priorityClass));
     EXPECT_FALSE(hosted::ParsePriorityWord("", &priorityClass));
     EXPECT_EQ(nullptr, hosted::PriorityWord(0x10));
+}
+
+TEST(ProcessRules, StopSkipWordsNameTheLaddersBits)
+{
+    const struct {
+        const char* text;
+        DWORD bits;
+        std::vector<std::string> words;
+    } rows[] = {
+        {"none", 0, {}},
+        {" None ", 0, {}},
+        {"console", 1, {"console"}},
+        {"window", 2, {"window"}},
+        {"threads", 4, {"threads"}},
+        {"terminate", 8, {"terminate"}},
+        {"console,window,threads,terminate", 15, {"console", "window", "threads", "terminate"}},
+        {"terminate, Console", 9, {"console", "terminate"}},
+        {"threads,threads", 4, {"threads"}},
+    };
+    for (const auto& row : rows) {
+        DWORD bits = 77;
+        ASSERT_TRUE(hosted::ParseStopSkip(row.text, &bits)) << row.text;
+        EXPECT_EQ(row.bits, bits) << row.text;
+        EXPECT_EQ(row.words, hosted::StopSkipWords(bits)) << row.text;
+    }
+    for (const char* text : {"", " ", ",", "console,", ",window", "none,console", "console window", "kill", "1",
+                             "console,,window", "nonex"}) {
+        DWORD bits = 77;
+        EXPECT_FALSE(hosted::ParseStopSkip(text, &bits)) << text;
+        EXPECT_EQ(77u, bits) << text;
+    }
+    EXPECT_EQ((std::vector<std::string>{"window"}), hosted::StopSkipWords(0x12)) << "bits of no step are left out";
 }

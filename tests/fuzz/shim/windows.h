@@ -12,3 +12,12 @@ inline int lstrcmpiA(const char* a, const char* b)
 {
     return strcasecmp(a, b);
 }
+
+typedef unsigned long long ULONGLONG;
+
+#define IDLE_PRIORITY_CLASS 0x00000040
+#define BELOW_NORMAL_PRIORITY_CLASS 0x00004000
+#define NORMAL_PRIORITY_CLASS 0x00000020
+#define ABOVE_NORMAL_PRIORITY_CLASS 0x00008000
+#define HIGH_PRIORITY_CLASS 0x00000080
+#define REALTIME_PRIORITY_CLASS 0x00000100
