@@ -12,6 +12,7 @@
 #include "services/commands/ConfigChange.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/ProcessRules.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceState.h"
 
@@ -37,6 +38,11 @@ const HostedControl kHostedControls[] = {
     {hosted::kAppStderr, IDC_HOSTED_STDERR, nullptr},
     {hosted::kAppExit, IDC_HOSTED_EXIT, nullptr},
     {hosted::kAppRestartDelay, IDC_HOSTED_RESTART_DELAY, kHostedRestartDelayInvalid},
+    {hosted::kAppRotateFiles, IDC_HOSTED_ROTATE, nullptr},
+    {hosted::kAppRotateBytes, IDC_HOSTED_ROTATE_BYTES, kHostedRotateBytesInvalid},
+    {hosted::kKorvaldRotateKeep, IDC_HOSTED_ROTATE_KEEP, kHostedRotateKeepInvalid},
+    {hosted::kAppTimestampLog, IDC_HOSTED_TIMESTAMPS, nullptr},
+    {hosted::kAppPriority, IDC_HOSTED_PRIORITY, nullptr},
 };
 const int kBottomButtons[] = {IDOK, IDCANCEL, IDC_APPLY};
 const char kCouldNotRead[] = "Could not be read.";
@@ -72,6 +78,13 @@ void SetEnabled(HWND control, bool enabled)
 bool IsBlank(const std::string& text)
 {
     return text.find_first_not_of(" \t") == std::string::npos;
+}
+
+// A switch is on at any number but 0 (a Korvald service of before may keep a
+// count in AppRotateFiles).
+bool IsOn(const std::string& text)
+{
+    return !text.empty() && text != "0";
 }
 
 // A multi-line edit box breaks lines only at CR LF; the SCM may hold bare LFs.
@@ -118,13 +131,22 @@ void CPropertiesDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_PROP_PROGRAM, m_form.program);
     DDX_Text(pDX, IDC_PROP_PARAMETERS, m_form.parameters);
     DDX_Check(pDX, IDC_PROP_NON_CRASH, m_form.actionsOnNonCrashFailures);
-    // A choice by its name, which is its list entry; any other value as text.
+    // A choice or a priority by its name, which is its list entry; a switch as
+    // a check box that keeps the stored number while it is left alone; any
+    // other value as text.
     for (const HostedControl& control : kHostedControls) {
         std::string& text = m_form.hosted[control.value];
-        if (HostedValue(control).kind() == hosted::Kind::Choice)
+        const hosted::Value& value = HostedValue(control);
+        if (value.kind() == hosted::Kind::Choice || value.form == hosted::Form::Priority) {
             DDX_CBString(pDX, control.id, text);
-        else
+        } else if (value.form == hosted::Form::Switch) {
+            bool on = IsOn(text);
+            DDX_Check(pDX, control.id, on);
+            if (pDX->m_bSaveAndValidate && on != IsOn(text))
+                text = on ? "1" : "0";
+        } else {
             DDX_Text(pDX, control.id, text);
+        }
     }
 }
 
@@ -156,6 +178,8 @@ BOOL CPropertiesDlg::OnInitDialog()
     for (const HostedControl& control : kHostedControls)
         if (HostedValue(control).kind() == hosted::Kind::Text)
             ::SendDlgItemMessageA(m_hWnd, control.id, EM_SETLIMITTEXT, 0, 0);
+    for (const hosted::PriorityName& name : hosted::PriorityNames())
+        ::SendDlgItemMessageA(m_hWnd, IDC_HOSTED_PRIORITY, CB_ADDSTRING, 0, reinterpret_cast<LPARAM>(name.word));
     m_hostedGroupHeight = ChildRect(m_hWnd, GetDlgItem(IDOK)).top - ChildRect(m_hWnd, GetDlgItem(IDC_HOSTED_GROUP)).top;
     if (!Reload(nullptr, nullptr))
         EndDialog(IDCANCEL); // never shown
@@ -377,11 +401,13 @@ bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWOR
         for (const HostedControl& control : kHostedControls) {
             const hosted::Value& value = HostedValue(control);
             const std::string& text = form.hosted.at(control.value);
-            DWORD number = 0;
+            std::string number;
             // A program left as it was stays as it was, even when it is missing.
             if (value.required && text != m_loaded.hosted.at(control.value) && IsBlank(text))
                 return refuse(control.refusal, control.id);
-            if (value.kind() == hosted::Kind::Number && !ParseBoundedNumber(text, MAXDWORD, &number))
+            // A number typed in an edit box; a switch and a priority come from their controls.
+            const bool typed = value.form == hosted::Form::Plain || value.form == hosted::Form::Size;
+            if (value.kind() == hosted::Kind::Number && typed && !HostedNumberText(value, text, &number))
                 return refuse(control.refusal, control.id);
         }
     }

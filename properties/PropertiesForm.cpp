@@ -270,17 +270,36 @@ hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const Host
         if (after == edited.end() || (before != loaded.end() && before->second == after->second))
             continue;
         std::string text = after->second;
-        if (value.kind() == hosted::Kind::Number) {
-            DWORD number = 0, was = 0;
-            if (!ParseBoundedNumber(text, MAXDWORD, &number))
-                continue;
-            if (before != loaded.end() && ParseBoundedNumber(before->second, MAXDWORD, &was) && was == number)
-                continue;
-            text = std::to_string(number);
-        }
-        if (value.kind() == hosted::Kind::Choice && text.empty())
+        const bool chosen = value.kind() == hosted::Kind::Choice || value.form == hosted::Form::Priority;
+        if (chosen && text.empty())
             continue;
+        if (value.kind() == hosted::Kind::Number) {
+            std::string was;
+            if (!HostedNumberText(value, after->second, &text))
+                continue;
+            if (before != loaded.end() && HostedNumberText(value, before->second, &was) && was == text)
+                continue;
+        }
         change.Set(value.name, text);
     }
     return change;
+}
+
+bool HostedNumberText(const hosted::Value& value, const std::string& typed, std::string* text)
+{
+    DWORD number = 0;
+    if (value.form == hosted::Form::Plain || value.form == hosted::Form::Switch) {
+        if (!ParseBoundedNumber(typed, MAXDWORD, &number))
+            return false;
+        *text = std::to_string(number);
+        return true;
+    }
+    // A size or a priority word: its own text form, as the value reads it.
+    const size_t first = typed.find_first_not_of(" \t");
+    const size_t last = typed.find_last_not_of(" \t");
+    hosted::Settings parsed;
+    if (first == std::string::npos || !hosted::SetText(value, typed.substr(first, last - first + 1), &parsed))
+        return false;
+    *text = hosted::TextOf(value, parsed);
+    return true;
 }

@@ -65,5 +65,9 @@ HostedForm HostedFormFromSettings(const hosted::StoredSettings& stored);
 // The hosted settings the user changed, for hosted::WriteSettingsChange: only
 // the values that differ from the form as loaded; a text emptied removes its
 // value. Numbers come checked, and count as changed only as another number
-// ("0100" is 100); a choice left empty is no change.
+// ("0100" is 100); a choice or a priority left empty is no change.
 hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const HostedForm& edited);
+
+// A number as typed in its field, blanks around it allowed, in its value's
+// text form (a size up to 2^64-1 whole); false when it is none.
+bool HostedNumberText(const hosted::Value& value, const std::string& typed, std::string* text);

@@ -102,6 +102,11 @@
 #define IDC_HOSTED_GROUP 1157
 // "Could not be read." when the settings cannot be read, shown only then.
 #define IDC_HOSTED_NOTE 1158
+#define IDC_HOSTED_ROTATE 1159
+#define IDC_HOSTED_ROTATE_BYTES 1160
+#define IDC_HOSTED_ROTATE_KEEP 1161
+#define IDC_HOSTED_TIMESTAMPS 1162
+#define IDC_HOSTED_PRIORITY 1163
 // Security audit window
 #define IDC_AUDIT_LIST 1200
 #define IDC_AUDIT_FIX 1201

@@ -11,6 +11,10 @@ const char kDelayedStartNotSupported[] = "Automatic (delayed start): Not support
 const char kHostedApplicationEmpty[] = "Enter the program that Korvald's host runs: the Application cannot be empty.";
 const char kHostedRestartDelayInvalid[] =
     "Enter the restart delay as a whole number of milliseconds from 0 to 4294967295.";
+const char kHostedRotateBytesInvalid[] =
+    "Enter the size past which the files are rotated as a whole number of bytes from 0 to 18446744073709551615.";
+const char kHostedRotateKeepInvalid[] =
+    "Enter the rotated files kept as a whole number from 0 (all of them) to 4294967295.";
 
 namespace
 {

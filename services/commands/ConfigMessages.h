@@ -15,6 +15,8 @@ extern const char kDelayedStartNotSupported[]; // the delayed start picked where
 // restart delay is a DWORD of milliseconds.
 extern const char kHostedApplicationEmpty[];
 extern const char kHostedRestartDelayInvalid[];
+extern const char kHostedRotateBytesInvalid[];
+extern const char kHostedRotateKeepInvalid[];
 
 // The system's text for the code, without the line end FormatMessage adds.
 CString SystemText(DWORD error);
