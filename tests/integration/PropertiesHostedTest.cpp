@@ -27,8 +27,20 @@ using harness::IsShown;
 using harness::SetText;
 
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
-const int kHostedIds[] = {IDC_HOSTED_GROUP,  IDC_HOSTED_APPLICATION, IDC_HOSTED_DIRECTORY, IDC_HOSTED_PARAMETERS,
-                          IDC_HOSTED_STDOUT, IDC_HOSTED_STDERR,      IDC_HOSTED_EXIT,      IDC_HOSTED_RESTART_DELAY};
+const int kHostedIds[] = {IDC_HOSTED_GROUP,   IDC_HOSTED_APPLICATION,  IDC_HOSTED_DIRECTORY,   IDC_HOSTED_PARAMETERS,
+                          IDC_HOSTED_STDOUT,  IDC_HOSTED_STDERR,       IDC_HOSTED_EXIT,        IDC_HOSTED_RESTART_DELAY,
+                          IDC_HOSTED_ROTATE,  IDC_HOSTED_ROTATE_BYTES, IDC_HOSTED_ROTATE_KEEP, IDC_HOSTED_TIMESTAMPS,
+                          IDC_HOSTED_PRIORITY};
+
+bool IsChecked(HWND dialog, int id)
+{
+    return ::SendDlgItemMessageA(dialog, id, BM_GETCHECK, 0, 0) == BST_CHECKED;
+}
+
+void SetChecked(HWND dialog, int id, bool checked)
+{
+    ::SendDlgItemMessageA(dialog, id, BM_SETCHECK, checked ? BST_CHECKED : BST_UNCHECKED, 0);
+}
 
 using Messages = std::vector<std::pair<std::string, UINT>>;
 
@@ -163,6 +175,11 @@ TEST(PropertiesTemplate, TheHostedGroupHasItsControlsWithTheirClasses)
         {IDC_HOSTED_STDERR, "EDIT", ES_AUTOHSCROLL | WS_TABSTOP},
         {IDC_HOSTED_EXIT, "COMBOBOX", CBS_DROPDOWNLIST | WS_TABSTOP},
         {IDC_HOSTED_RESTART_DELAY, "EDIT", ES_NUMBER | WS_TABSTOP},
+        {IDC_HOSTED_ROTATE, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP},
+        {IDC_HOSTED_ROTATE_BYTES, "EDIT", ES_NUMBER | WS_TABSTOP},
+        {IDC_HOSTED_ROTATE_KEEP, "EDIT", ES_NUMBER | WS_TABSTOP},
+        {IDC_HOSTED_TIMESTAMPS, "BUTTON", BS_AUTOCHECKBOX | WS_TABSTOP},
+        {IDC_HOSTED_PRIORITY, "COMBOBOX", CBS_DROPDOWNLIST | WS_TABSTOP},
     };
     for (const auto& row : expected) {
         SCOPED_TRACE(row.id);
@@ -172,7 +189,7 @@ TEST(PropertiesTemplate, TheHostedGroupHasItsControlsWithTheirClasses)
         EXPECT_EQ(row.className, found->className);
         EXPECT_EQ(row.style, found->style & row.style);
         // The drop-down list of fixed items, not a box to type in.
-        if (row.id == IDC_HOSTED_EXIT) {
+        if (row.id == IDC_HOSTED_EXIT || row.id == IDC_HOSTED_PRIORITY) {
             EXPECT_EQ(static_cast<DWORD>(CBS_DROPDOWNLIST), found->style & 3);
         }
         EXPECT_EQ(1, std::count_if(dialog.controls.begin(), dialog.controls.end(),
@@ -265,6 +282,60 @@ TEST_F(PropertiesHostedTest, TheGroupShowsTheSettingsAsStored)
     EXPECT_TRUE(messages.Shown().empty());
     EXPECT_EQ("Kv plain renamed", harness::ReadRawConfig(plain).displayName);
     EXPECT_FALSE(ParametersKeyExists(plain));
+}
+
+// Rotation, timestamps and the priority: read as stored (a count of copies of
+// before reads as on), written as the other wrapper keeps them.
+TEST_F(PropertiesHostedTest, RotationTimestampsAndPriorityReadAndWrite)
+{
+    const std::string name = MakeHosted();
+    SetStored(name, hosted::kAppRotateFiles, REG_DWORD, "", 3);
+    SetStored(name, hosted::kAppRotateBytes, REG_DWORD, "", 1);
+    SetStored(name, hosted::kAppRotateBytesHigh, REG_DWORD, "", 2);
+    SetStored(name, hosted::kAppPriority, REG_DWORD, "", BELOW_NORMAL_PRIORITY_CLASS);
+    harness::RunPropertiesCommand(name, [&](CPropertiesDlg& dlg) {
+        EXPECT_TRUE(IsChecked(dlg, IDC_HOSTED_ROTATE));
+        EXPECT_EQ("8589934593", GetText(dlg, IDC_HOSTED_ROTATE_BYTES)) << "the size whole, past 4 GB";
+        EXPECT_EQ("0", GetText(dlg, IDC_HOSTED_ROTATE_KEEP));
+        EXPECT_FALSE(IsChecked(dlg, IDC_HOSTED_TIMESTAMPS));
+        EXPECT_EQ((std::vector<std::string>{"realtime", "high", "above-normal", "normal", "below-normal", "idle"}),
+                  harness::ComboItems(::GetDlgItem(dlg, IDC_HOSTED_PRIORITY)));
+        EXPECT_EQ(4, harness::SelectedIndex(dlg, IDC_HOSTED_PRIORITY));
+        // Left alone, the count of before stays as it is.
+        platform::ResetCallLog();
+        harness::Click(dlg, IDC_APPLY);
+        EXPECT_EQ(0, RegistryWrites());
+
+        // A size that is none is refused before anything is written.
+        SetText(dlg, IDC_HOSTED_ROTATE_BYTES, "18446744073709551616");
+        platform::ResetCallLog();
+        harness::Click(dlg, IDC_APPLY);
+        EXPECT_EQ(0, RegistryWrites());
+        EXPECT_EQ((Messages{{kHostedRotateBytesInvalid, MB_ICONEXCLAMATION}}), Shown());
+        messages.Clear();
+
+        SetChecked(dlg, IDC_HOSTED_TIMESTAMPS, true);
+        SetText(dlg, IDC_HOSTED_ROTATE_BYTES, " 1048576 ");
+        SetText(dlg, IDC_HOSTED_ROTATE_KEEP, "7");
+        harness::SelectIndex(dlg, IDC_HOSTED_PRIORITY, 1); // high
+        platform::ResetCallLog();
+        harness::Click(dlg, IDC_APPLY);
+        EXPECT_TRUE(messages.Shown().empty());
+        EXPECT_EQ("1048576", GetText(dlg, IDC_HOSTED_ROTATE_BYTES));
+        EXPECT_TRUE(IsChecked(dlg, IDC_HOSTED_TIMESTAMPS));
+        EXPECT_EQ(1, harness::SelectedIndex(dlg, IDC_HOSTED_PRIORITY));
+
+        SetChecked(dlg, IDC_HOSTED_ROTATE, false);
+        harness::Click(dlg, IDOK);
+        EXPECT_FALSE(dlg.IsModalRunning());
+    });
+    EXPECT_TRUE(messages.Shown().empty());
+    EXPECT_EQ("dword:0", Stored(name, nullptr, hosted::kAppRotateFiles));
+    EXPECT_EQ("dword:1048576", Stored(name, nullptr, hosted::kAppRotateBytes));
+    EXPECT_EQ("dword:0", Stored(name, nullptr, hosted::kAppRotateBytesHigh));
+    EXPECT_EQ("dword:7", Stored(name, nullptr, hosted::kKorvaldRotateKeep));
+    EXPECT_EQ("dword:1", Stored(name, nullptr, hosted::kAppTimestampLog));
+    EXPECT_EQ("dword:" + std::to_string(HIGH_PRIORITY_CLASS), Stored(name, nullptr, hosted::kAppPriority));
 }
 
 TEST_F(PropertiesHostedTest, ChangesLandWithApplyAndOkAndOnlyWhatChangedIsWritten)
