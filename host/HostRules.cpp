@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/ProcessRules.h"
 
 namespace host
 {
@@ -75,6 +76,94 @@ std::string BuildEnvironmentBlock(const char* current, const std::vector<std::st
         block.push_back('\0');
     block.push_back('\0');
     return block;
+}
+
+std::string ProgramEnvironment(const char* current, const std::vector<std::string>& replacement,
+                               const std::vector<std::string>& extra)
+{
+    if (replacement.empty())
+        return BuildEnvironmentBlock(current, extra);
+    // The replacement as a block of its own, its entries as they are written.
+    std::string base;
+    for (const std::string& entry : replacement) {
+        if (!entry.empty())
+            base.append(entry).push_back('\0');
+    }
+    base.push_back('\0');
+    return BuildEnvironmentBlock(base.c_str(), extra);
+}
+
+ProcessPlan PlanProcess(DWORD priority, const std::string& affinity, DWORD noConsole, ULONGLONG machineProcessors)
+{
+    ProcessPlan plan;
+    if (hosted::PriorityWord(priority)) {
+        plan.priorityClass = priority;
+    } else {
+        plan.problems.push_back(std::string(hosted::kAppPriority) + " " + std::to_string(priority) +
+                                " is not a priority class; normal is used");
+    }
+    ULONGLONG mask = 0;
+    if (affinity.empty()) {
+        // Every processor: nothing to set.
+    } else if (!hosted::ParseAffinity(affinity, &mask)) {
+        plan.problems.push_back(std::string(hosted::kAppAffinity) + " \"" + affinity +
+                                "\" is not a list of processors; all processors are used");
+    } else if (mask & ~machineProcessors) {
+        plan.problems.push_back(std::string(hosted::kAppAffinity) + " " + affinity +
+                                " names processors this machine lacks (it has " +
+                                hosted::AffinityText(machineProcessors) + "); all processors are used");
+    } else {
+        plan.affinity = mask;
+    }
+    // Suspended so that the class, the processors and the job apply before
+    // its first instruction.
+    plan.creationFlags = CREATE_SUSPENDED | plan.priorityClass | (noConsole ? DETACHED_PROCESS : CREATE_NO_WINDOW);
+    return plan;
+}
+
+std::vector<StopStep> StopLadder(DWORD skip, DWORD consoleWait, DWORD windowWait, DWORD threadsWait)
+{
+    const struct {
+        DWORD bit;
+        StopMethod method;
+        DWORD wait;
+    } steps[] = {
+        {hosted::kSkipConsole, StopMethod::Console, consoleWait},
+        {hosted::kSkipWindow, StopMethod::Window, windowWait},
+        {hosted::kSkipThreads, StopMethod::Threads, threadsWait},
+        {hosted::kSkipTerminate, StopMethod::Terminate, kTerminateWait},
+    };
+    std::vector<StopStep> ladder;
+    for (const auto& step : steps) {
+        if (!(skip & step.bit))
+            ladder.push_back({step.method, step.wait < kMaxStopStepWait ? step.wait : kMaxStopStepWait});
+    }
+    return ladder;
+}
+
+std::vector<std::string> StopWaitProblems(const std::vector<std::pair<const char*, DWORD>>& waits)
+{
+    std::vector<std::string> problems;
+    for (const auto& wait : waits) {
+        if (wait.second > kMaxStopStepWait)
+            problems.push_back(std::string(wait.first) + " " + std::to_string(wait.second) +
+                               " ms is above the longest wait of a stop step; " + std::to_string(kMaxStopStepWait) +
+                               " is used");
+    }
+    return problems;
+}
+
+DWORD AddSaturated(DWORD a, DWORD b)
+{
+    return a > MAXDWORD - b ? MAXDWORD : a + b;
+}
+
+DWORD LadderTime(const std::vector<StopStep>& ladder)
+{
+    DWORD total = kStopMargin;
+    for (const StopStep& step : ladder)
+        total = AddSaturated(total, step.wait);
+    return total;
 }
 
 DWORD NextRestartDelay(DWORD restartDelay, DWORD throttle, DWORD runMs, DWORD* throttled)

@@ -1,9 +1,10 @@
 #pragma once
-// The host's pure rules: command line, environment, restart delay, rotated
-// file names and event lines.
+// The host's pure rules: command line, environment, process settings, the
+// stop ladder and its times, restart delay, rotated file names and event lines.
 #include <windows.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace host
@@ -24,6 +25,53 @@ std::string BuildCommandLine(const std::string& program, const std::string& para
 // the others are added. Extra entries without "=" or with an empty name are
 // skipped. `current` is the block as GetEnvironmentStrings gives it.
 std::string BuildEnvironmentBlock(const char* current, const std::vector<std::string>& extra);
+
+// The program's environment: the host's own (`current`), or the replacement
+// entries when there are any, with the extra entries applied on top as above.
+std::string ProgramEnvironment(const char* current, const std::vector<std::string>& replacement,
+                               const std::vector<std::string>& extra);
+
+// How the program's process is made: its creation flags, the priority class
+// and processors set on it while it is suspended (Windows honours the class in
+// the flags too; Wine only the later call), and one line for each setting that
+// cannot be used as stored.
+struct ProcessPlan {
+    DWORD creationFlags = 0;
+    DWORD priorityClass = NORMAL_PRIORITY_CLASS;
+    ULONGLONG affinity = 0; // 0: every processor, left as inherited
+    std::vector<std::string> problems;
+};
+// `machineProcessors` is the mask of the processors this machine has. A
+// priority that is no class runs at normal; a CPU list that cannot be read or
+// names a processor the machine lacks runs on all. No console: the program is
+// detached (it has none at all, so no Ctrl+C can reach it); else it gets a
+// console of its own without a window.
+ProcessPlan PlanProcess(DWORD priority, const std::string& affinity, DWORD noConsole, ULONGLONG machineProcessors);
+
+// The longest a stop step waits for the program to end: a larger stored
+// value is capped, so that a stop, and the service manager's wait for it,
+// always ends.
+const DWORD kMaxStopStepWait = 300000;
+// How long the host waits for the program after terminating it.
+const DWORD kTerminateWait = 5000;
+// Added to the ladder's time for the preshutdown time and to each wait hint:
+// what the host itself needs around the steps.
+const DWORD kStopMargin = 5000;
+
+enum class StopMethod { Console, Window, Threads, Terminate };
+struct StopStep {
+    StopMethod method;
+    DWORD wait; // ms the step waits for the program to end
+};
+// The steps a stop takes, in order: those whose kSkip* bit is not set, each
+// with its wait capped at kMaxStopStepWait.
+std::vector<StopStep> StopLadder(DWORD skip, DWORD consoleWait, DWORD windowWait, DWORD threadsWait);
+// A setting line for each step wait above the cap (value name, stored ms).
+std::vector<std::string> StopWaitProblems(const std::vector<std::pair<const char*, DWORD>>& waits);
+// a + b, at most 0xFFFFFFFF: times never wrap around.
+DWORD AddSaturated(DWORD a, DWORD b);
+// The preshutdown time that covers the whole ladder, with kStopMargin.
+DWORD LadderTime(const std::vector<StopStep>& ladder);
 
 // The delay before a restart. A run shorter than `throttle` ms doubles the
 // throttled delay (from 250 ms or the restart delay, if longer, at the first

@@ -2,8 +2,10 @@
 
 #include <windows.h>
 
+#include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/GuardCallback.h"
@@ -18,7 +20,9 @@ namespace host
 namespace
 {
 const DWORD kPendingHint = 5000;
-const DWORD kAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN;
+// Preshutdown: at a system shutdown the program gets the whole stop ladder,
+// not the short time the shutdown control leaves.
+const DWORD kAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PRESHUTDOWN;
 
 class Host
 {
@@ -38,6 +42,11 @@ class Host
     // Waits for the program's end or a stop; true when a stop came.
     bool WaitProgramOrStop();
     void StopProgram();
+    // Ends the run that is over; one whose leftovers may still write to its
+    // output is let go on a thread of its own, which waits for them.
+    void RetireProgram();
+    // Gives the service's preshutdown time the whole ladder when it has less.
+    void CoverLadderAtShutdown();
     // Ends the service: the program is gone by now.
     void Finish(DWORD win32Exit, DWORD specificExit);
 
@@ -48,8 +57,11 @@ class Host
     std::string m_name;
     std::vector<std::string> m_startArguments;
     hosted::Settings m_settings;
+    ProcessPlan m_plan;
+    std::vector<StopStep> m_ladder;
+    DWORD m_stopHint = kPendingHint;
     HostEvents m_events;
-    HostedProgram m_program;
+    std::unique_ptr<HostedProgram> m_program = std::make_unique<HostedProgram>();
     ULONGLONG m_startedAt = 0;
 };
 
@@ -71,7 +83,8 @@ void WINAPI ServiceMainEntry(DWORD argc, LPSTR* argv)
 void Host::Abandon() noexcept
 {
     base::GuardCallback([&] {
-        m_program.EndTree();
+        if (m_program)
+            m_program->EndTree();
         m_events.Error("stopped: an unexpected error ended the service");
     });
     base::GuardCallback([&] {
@@ -113,7 +126,8 @@ DWORD Host::Control(DWORD control)
     switch (control) {
     case SERVICE_CONTROL_STOP:
     case SERVICE_CONTROL_SHUTDOWN:
-        Pending(SERVICE_STOP_PENDING, m_settings.stopTimeout + kPendingHint);
+    case SERVICE_CONTROL_PRESHUTDOWN:
+        Pending(SERVICE_STOP_PENDING, m_stopHint);
         ::SetEvent(m_stopEvent.get());
         return NO_ERROR;
     case SERVICE_CONTROL_INTERROGATE: {
@@ -128,31 +142,67 @@ DWORD Host::Control(DWORD control)
 DWORD Host::StartProgram()
 {
     std::string what;
-    const DWORD error = m_program.Start(m_settings, m_startArguments, &what);
+    m_program = std::make_unique<HostedProgram>();
+    const DWORD error = m_program->Start(m_settings, m_plan, m_startArguments, &what);
     if (error) {
         m_events.Error("cannot start: " + what + " (error " + std::to_string(error) + ")");
         return error;
     }
     m_startedAt = ::GetTickCount64();
-    m_events.Info("started " + m_settings.application + " as process " + std::to_string(m_program.ProcessId()));
+    m_events.Info("started " + m_settings.application + " as process " + std::to_string(m_program->ProcessId()));
     return 0;
 }
 
 bool Host::WaitProgramOrStop()
 {
-    const HANDLE waits[] = {m_stopEvent.get(), m_program.Process()};
+    const HANDLE waits[] = {m_stopEvent.get(), m_program->Process()};
     return ::WaitForMultipleObjects(2, waits, FALSE, INFINITE) == WAIT_OBJECT_0;
 }
 
 void Host::StopProgram()
 {
-    const DWORD hint = m_settings.stopTimeout + kPendingHint;
-    m_program.Stop(m_settings.stopTimeout, [&](const std::string& step) {
+    m_program->Stop(m_ladder, [&](const std::string& step, DWORD wait) {
         m_events.Info(step);
-        Pending(SERVICE_STOP_PENDING, hint);
+        Pending(SERVICE_STOP_PENDING, AddSaturated(wait, kPendingHint));
     });
-    m_events.Info("process " + std::to_string(m_program.ProcessId()) + " ended with code " +
-                  std::to_string(m_program.ExitCode()));
+    if (!m_program->LeftRunning())
+        m_events.Info("process " + std::to_string(m_program->ProcessId()) + " ended with code " +
+                      std::to_string(m_program->ExitCode()));
+    RetireProgram();
+}
+
+void Host::RetireProgram()
+{
+    m_program->EndTree();
+    if (!m_program->MayOutliveItsEnd()) {
+        m_program.reset();
+        return;
+    }
+    std::thread([program = std::shared_ptr<HostedProgram>(std::move(m_program))]() mutable noexcept {
+        base::GuardCallback([&] { program.reset(); });
+    }).detach();
+}
+
+void Host::CoverLadderAtShutdown()
+{
+    const DWORD needed = LadderTime(m_ladder);
+    const platform::ScHandle manager(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
+    const platform::ScHandle service(
+        manager ? platform::OpenServiceA(manager.get(), m_name.c_str(), SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG)
+                : nullptr);
+    if (!service) {
+        m_events.Warning("the preshutdown time cannot be set (error " + std::to_string(::GetLastError()) + ")");
+        return;
+    }
+    SERVICE_PRESHUTDOWN_INFO info = {};
+    DWORD size = 0;
+    if (platform::QueryServiceConfig2A(service.get(), SERVICE_CONFIG_PRESHUTDOWN_INFO, reinterpret_cast<BYTE*>(&info),
+                                       sizeof info, &size) &&
+        info.dwPreshutdownTimeout >= needed)
+        return;
+    info.dwPreshutdownTimeout = needed;
+    if (!platform::ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_PRESHUTDOWN_INFO, &info))
+        m_events.Warning("the preshutdown time cannot be set (error " + std::to_string(::GetLastError()) + ")");
 }
 
 void Host::Finish(DWORD win32Exit, DWORD specificExit)
@@ -185,13 +235,27 @@ void Host::Main(DWORD argc, LPSTR* argv)
         Report(SERVICE_STOPPED, static_cast<DWORD>(opened), 0);
         return;
     }
-    for (const std::string& problem : m_settings.problems)
+    DWORD_PTR own = 0, machine = 0;
+    ::GetProcessAffinityMask(::GetCurrentProcess(), &own, &machine);
+    m_plan = PlanProcess(m_settings.priority, m_settings.affinity, m_settings.noConsole, machine);
+    m_ladder = StopLadder(m_settings.stopSkip, m_settings.stopConsole, m_settings.stopWindow, m_settings.stopThreads);
+    for (const StopStep& step : m_ladder)
+        m_stopHint = step.wait > m_stopHint ? step.wait : m_stopHint;
+    m_stopHint = AddSaturated(m_stopHint, kPendingHint);
+    std::vector<std::string> problems = m_settings.problems;
+    problems.insert(problems.end(), m_plan.problems.begin(), m_plan.problems.end());
+    for (const std::string& problem : StopWaitProblems({{hosted::kAppStopMethodConsole, m_settings.stopConsole},
+                                                        {hosted::kAppStopMethodWindow, m_settings.stopWindow},
+                                                        {hosted::kAppStopMethodThreads, m_settings.stopThreads}}))
+        problems.push_back(problem);
+    for (const std::string& problem : problems)
         m_events.Warning("setting: " + problem);
     if (const DWORD error = StartProgram()) {
         // The reason is the one event line of a failed start.
         Report(SERVICE_STOPPED, error, 0);
         return;
     }
+    CoverLadderAtShutdown();
     Report(SERVICE_RUNNING);
 
     DWORD throttled = 0;
@@ -201,12 +265,18 @@ void Host::Main(DWORD argc, LPSTR* argv)
             Finish(NO_ERROR, 0);
             return;
         }
-        const DWORD code = m_program.ExitCode();
+        const DWORD code = m_program->ExitCode();
         const DWORD ran = static_cast<DWORD>(::GetTickCount64() - m_startedAt);
-        m_events.Info("process " + std::to_string(m_program.ProcessId()) + " exited with code " + std::to_string(code) +
-                      " after " + std::to_string(ran) + " ms");
-        m_program.EndTree();
+        m_events.Info("process " + std::to_string(m_program->ProcessId()) + " exited with code " +
+                      std::to_string(code) + " after " + std::to_string(ran) + " ms");
+        RetireProgram();
 
+        if (m_settings.exit == hosted::ExitAction::Suicide) {
+            // Ended without a word to the service manager, which counts a
+            // failure and takes its recovery actions.
+            m_events.Warning("exit action Suicide: the host ends without stopping the service");
+            ::ExitProcess(code ? code : ERROR_PROCESS_ABORTED);
+        }
         if (m_settings.exit == hosted::ExitAction::Exit) {
             Finish(code ? ERROR_SERVICE_SPECIFIC_ERROR : NO_ERROR, code);
             return;

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include "base/GuardCallback.h"
+#include "host/BatchCommandLine.h"
 #include "host/HostRules.h"
 
 namespace host
@@ -59,15 +60,48 @@ DWORD CheckProgram(const std::string& program)
     }
     return (attributes & FILE_ATTRIBUTE_DIRECTORY) ? ERROR_ACCESS_DENIED : 0;
 }
+
+// The command interpreter for a batch file: the Application itself when it is
+// the interpreter, else %ComSpec%, else the system's cmd.exe.
+std::string Interpreter(const std::string& application)
+{
+    if (!IsBatchFile(application))
+        return application;
+    char path[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableA("ComSpec", path, MAX_PATH);
+    if (length > 0 && length < MAX_PATH)
+        return path;
+    const UINT folder = ::GetSystemDirectoryA(path, MAX_PATH);
+    return std::string(path, folder < MAX_PATH ? folder : 0) + "\\cmd.exe";
+}
+
+std::string CommandLineOf(const hosted::Settings& settings, const std::vector<std::string>& extraArguments)
+{
+    BatchRun batch;
+    if (FindBatchRun(settings.application, settings.parameters, &batch))
+        return BuildBatchCommandLine(Interpreter(settings.application), batch, extraArguments);
+    return BuildCommandLine(settings.application, settings.parameters, extraArguments);
+}
+
+// The host's own answer to Ctrl+C and Ctrl+Break: it goes on. The host joins
+// a program's console to send it the event and receives it too, possibly
+// after it has left that console again; this handler stays for the host's
+// whole life, so the event can never end it, and unlike the console's
+// "ignore" flag it is not inherited by the programs the host starts.
+BOOL WINAPI IgnoreOwnCtrlC(DWORD type)
+{
+    return type == CTRL_C_EVENT || type == CTRL_BREAK_EVENT;
+}
 } // namespace
 
 HostedProgram::~HostedProgram()
 {
     EndTree();
+    m_output.Finish();
 }
 
-DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<std::string>& extraArguments,
-                           std::string* what)
+DWORD HostedProgram::Start(const hosted::Settings& settings, const ProcessPlan& plan,
+                           const std::vector<std::string>& extraArguments, std::string* what)
 {
     if (settings.application.empty()) {
         *what = "Application is not set";
@@ -89,8 +123,12 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<s
         *what = "the job object cannot be made";
         return ::GetLastError();
     }
+    // Without the tree, what the program starts leaves the job at once: a
+    // stop, or the host's end, then reaches the program alone.
+    m_killTree = settings.killTree != 0;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE;
+    limits.BasicLimitInformation.LimitFlags =
+        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (m_killTree ? 0 : JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
     ::SetInformationJobObject(m_job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
     std::string failedPath;
@@ -111,16 +149,16 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<s
     startup.hStdOutput = m_output.Stdout();
     startup.hStdError = m_output.Stderr();
 
-    std::string commandLine = BuildCommandLine(settings.application, settings.parameters, extraArguments);
+    std::string commandLine = CommandLineOf(settings, extraArguments);
     std::string environment;
-    if (!settings.environmentExtra.empty()) {
+    if (!settings.environment.empty() || !settings.environmentExtra.empty()) {
         const base::EnvironmentBlock current(::GetEnvironmentStringsA());
-        environment = BuildEnvironmentBlock(current.get(), settings.environmentExtra);
+        environment = ProgramEnvironment(current.get(), settings.environment, settings.environmentExtra);
     }
     PROCESS_INFORMATION process = {};
-    // A console of its own without a window: Ctrl+C can reach it there alone.
-    const DWORD flags = CREATE_SUSPENDED | CREATE_NO_WINDOW;
-    if (!::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, flags,
+    // A console of its own without a window, so that Ctrl+C can reach it
+    // there alone; or none at all.
+    if (!::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, plan.creationFlags,
                           environment.empty() ? nullptr : &environment[0],
                           settings.directory.empty() ? nullptr : settings.directory.c_str(), &startup, &process)) {
         const DWORD error = ::GetLastError();
@@ -139,6 +177,9 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const std::vector<s
         m_output.Finish();
         return error;
     }
+    ::SetPriorityClass(process.hProcess, plan.priorityClass);
+    if (plan.affinity)
+        ::SetProcessAffinityMask(process.hProcess, static_cast<DWORD_PTR>(plan.affinity));
     m_output.Started();
     ::ResumeThread(thread.get());
     return 0;
@@ -160,12 +201,18 @@ DWORD HostedProgram::ExitCode() const
 void HostedProgram::EndTree()
 {
     if (m_job) {
-        ::TerminateJobObject(m_job.get(), ERROR_PROCESS_ABORTED);
-        // The pipes close with the last writer; the copying then ends.
-        m_output.Finish();
+        if (m_leftRunning) {
+            // Closing the job must not end what the stop chose to leave.
+            JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
+            ::SetInformationJobObject(m_job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
+        } else {
+            ::TerminateJobObject(m_job.get(), ERROR_PROCESS_ABORTED);
+        }
         m_job.reset();
     }
-    m_output.Finish();
+    // The pipes close with the last writer; the copying then ends.
+    if (!MayOutliveItsEnd())
+        m_output.Finish();
 }
 
 bool HostedProgram::WaitEnd(DWORD timeout)
@@ -175,19 +222,23 @@ bool HostedProgram::WaitEnd(DWORD timeout)
 
 bool HostedProgram::SendCtrlC()
 {
-    // The host joins the program's console for the moment of the event, and
-    // ignores the event itself.
+    static const bool handled = ::SetConsoleCtrlHandler(IgnoreOwnCtrlC, TRUE) != FALSE;
+    (void)handled;
     ::FreeConsole();
     if (!::AttachConsole(m_processId))
         return false;
-    ::SetConsoleCtrlHandler(nullptr, TRUE);
     const BOOL sent = ::GenerateConsoleCtrlEvent(CTRL_C_EVENT, 0);
-    const DWORD error = ::GetLastError();
-    ::FreeConsole();
-    // Programs started later must not inherit the ignoring.
-    ::SetConsoleCtrlHandler(nullptr, FALSE);
-    ::SetLastError(error);
+    if (!sent) {
+        const DWORD error = ::GetLastError();
+        ::FreeConsole();
+        ::SetLastError(error);
+    }
     return sent != FALSE;
+}
+
+void HostedProgram::LeaveConsole()
+{
+    ::FreeConsole();
 }
 
 int HostedProgram::CloseWindows()
@@ -212,33 +263,54 @@ int HostedProgram::QuitThreads()
     return count;
 }
 
-void HostedProgram::Stop(DWORD timeout, const std::function<void(const std::string&)>& step)
+void HostedProgram::Stop(const std::vector<StopStep>& ladder,
+                         const std::function<void(const std::string&, DWORD)>& step)
 {
     const std::string process = "process " + std::to_string(m_processId);
-    if (Running()) {
-        const bool sent = SendCtrlC();
-        step(sent ? "stop: Ctrl+C sent to " + process
-                  : "stop: Ctrl+C not sent to " + process + " (no console to reach, error " +
-                        std::to_string(::GetLastError()) + ")");
-        if (sent)
-            WaitEnd(timeout);
+    bool terminates = false;
+    for (const StopStep& next : ladder) {
+        terminates = terminates || next.method == StopMethod::Terminate;
+        if (!Running())
+            break;
+        switch (next.method) {
+        case StopMethod::Console: {
+            const bool sent = SendCtrlC();
+            step(sent ? "stop: Ctrl+C sent to " + process
+                      : "stop: Ctrl+C not sent to " + process + " (no console to reach, error " +
+                            std::to_string(::GetLastError()) + ")",
+                 next.wait);
+            if (sent) {
+                WaitEnd(next.wait);
+                LeaveConsole();
+            }
+            break;
+        }
+        case StopMethod::Window: {
+            const int windows = CloseWindows();
+            step("stop: WM_CLOSE posted to " + std::to_string(windows) + " window(s) of " + process, next.wait);
+            if (windows > 0)
+                WaitEnd(next.wait);
+            break;
+        }
+        case StopMethod::Threads: {
+            const int threads = QuitThreads();
+            step("stop: WM_QUIT posted to " + std::to_string(threads) + " thread(s) of " + process, next.wait);
+            if (threads > 0)
+                WaitEnd(next.wait);
+            break;
+        }
+        case StopMethod::Terminate:
+            step(m_killTree ? "stop: job terminated, ending " + process + " and its children"
+                            : "stop: " + process + " terminated, its children left running",
+                 next.wait);
+            EndTree();
+            WaitEnd(next.wait);
+            break;
+        }
     }
-    if (Running()) {
-        const int windows = CloseWindows();
-        step("stop: WM_CLOSE posted to " + std::to_string(windows) + " window(s) of " + process);
-        if (windows > 0)
-            WaitEnd(timeout);
-    }
-    if (Running()) {
-        const int threads = QuitThreads();
-        step("stop: WM_QUIT posted to " + std::to_string(threads) + " thread(s) of " + process);
-        if (threads > 0)
-            WaitEnd(timeout);
-    }
-    if (Running()) {
-        step("stop: job terminated, ending " + process + " and its children");
-        EndTree();
-        WaitEnd(timeout);
+    if (Running() && !terminates) {
+        m_leftRunning = true;
+        step("stop: " + process + " left running (terminate is skipped)", 0);
     }
     EndTree();
 }

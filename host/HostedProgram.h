@@ -1,13 +1,15 @@
 #pragma once
-// One run of the hosted program: its process in a job object that ends the
-// whole tree when the job closes (the host's end included, even a killed host),
-// stdin from NUL, its output redirected, and the steps that stop it.
+// One run of the hosted program: its process in a job object that ends it when
+// the job closes (the host's end included, even a killed host), with the
+// whole tree it starts unless the tree is to be left running, stdin from NUL,
+// its output redirected, and the steps that stop it.
 #include <windows.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "host/HostRules.h"
 #include "host/OutputLog.h"
 #include "services/hosting/HostedSettings.h"
 
@@ -22,22 +24,34 @@ class HostedProgram
     HostedProgram(const HostedProgram&) = delete;
     HostedProgram& operator=(const HostedProgram&) = delete;
 
-    // Starts the program; 0, or the Win32 error with what failed in *what.
-    DWORD Start(const hosted::Settings& settings, const std::vector<std::string>& extraArguments, std::string* what);
+    // Starts the program as `plan` says; 0, or the Win32 error with what
+    // failed in *what.
+    DWORD Start(const hosted::Settings& settings, const ProcessPlan& plan,
+                const std::vector<std::string>& extraArguments, std::string* what);
     HANDLE Process() const { return m_process.get(); }
     DWORD ProcessId() const { return m_processId; }
     bool Running() const;
     DWORD ExitCode() const;
-    // Ends what is left of the tree and waits for the output to be copied.
+    // Ends what is left of the tree (the program alone when its children are
+    // left running, nothing when the stop left it running) and, when nothing
+    // of it can be left, waits for the output to be copied.
     void EndTree();
+    // True when something the program started may still write to its output
+    // after EndTree: then only the destructor waits for the copying to end.
+    bool MayOutliveItsEnd() const { return !m_killTree || m_leftRunning; }
+    // True once a stop without its terminate step left the program running.
+    bool LeftRunning() const { return m_leftRunning; }
 
-    // The stop steps, in order, each taken only while the program runs and
-    // each waiting up to `timeout` ms for it to end. `step` is told what each
-    // did before the wait.
-    void Stop(DWORD timeout, const std::function<void(const std::string&)>& step);
+    // The steps of the ladder, in order, each taken only while the program
+    // runs and each waiting up to its time for it to end. `step` is told what
+    // each did, and how long it will wait, before the wait.
+    void Stop(const std::vector<StopStep>& ladder, const std::function<void(const std::string&, DWORD)>& step);
 
   private:
+    // Joins the program's console and sends it Ctrl+C; the host stays joined
+    // (LeaveConsole) until the event can no longer reach it.
     bool SendCtrlC();
+    void LeaveConsole();
     int CloseWindows();
     int QuitThreads();
     bool WaitEnd(DWORD timeout);
@@ -45,6 +59,8 @@ class HostedProgram
     KernelHandle m_job;
     KernelHandle m_process;
     DWORD m_processId = 0;
+    bool m_killTree = true;
+    bool m_leftRunning = false;
     OutputRedirection m_output;
 };
 

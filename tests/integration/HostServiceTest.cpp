@@ -59,6 +59,24 @@ bool ProcessAlive(DWORD id)
     return alive;
 }
 
+void EndProcess(DWORD id)
+{
+    HANDLE process = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, id);
+    if (!process)
+        return;
+    ::TerminateProcess(process, 1);
+    ::WaitForSingleObject(process, kDeadline);
+    ::CloseHandle(process);
+}
+
+size_t CountOf(const std::string& text, const std::string& part)
+{
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size()))
+        ++count;
+    return count;
+}
+
 // The number after `prefix` on the first line that begins with it; 0 when none.
 DWORD NumberAfter(const std::string& text, const std::string& prefix)
 {
@@ -194,7 +212,8 @@ TEST_F(HostServiceTest, RunsTheProgramWithItsSettingsAndCapturesItsOutput)
     ASSERT_TRUE(Start({"one start parameter"}));
     ASSERT_TRUE(WaitState(SERVICE_RUNNING));
     const SERVICE_STATUS_PROCESS running = Status();
-    EXPECT_EQ(static_cast<DWORD>(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN), running.dwControlsAccepted)
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_ACCEPT_PRESHUTDOWN),
+              running.dwControlsAccepted)
         << "no pause";
     ASSERT_TRUE(WaitText(output, "err line 3\n"));
 
@@ -297,9 +316,15 @@ struct StopRow {
     const char* what;
     const char* program;
     const char* parameters;
-    const char* ready;    // in the output once it runs
-    const char* lastStep; // the last stop step in the events
-    const char* said;     // in the output after the stop ("" for nothing)
+    const char* ready;             // in the output once it runs
+    const char* lastStep;          // the last stop step in the events
+    const char* said;              // in the output after the stop ("" for nothing)
+    DWORD skip = 0;                // AppStopMethodSkip
+    DWORD killTree = 1;            // AppKillProcessTree
+    const char* lastStepSays = ""; // also in the last stop step's line
+    const char* notSaid = "";      // a step the events must not name
+    bool programLives = false;     // left running by the stop
+    bool childLives = false;
 };
 
 TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
@@ -312,6 +337,15 @@ TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
         {"job terminated", "kv_stubborn.exe", "", "running", "stop: job terminated", ""},
         // Ctrl+C ends the parent; its child, which ignores it, goes with the job.
         {"child of the program", "kv_parent.exe", "", "child ", "stop: Ctrl+C sent", ""},
+        {"console step skipped", "kv_console.exe", "--interval 50", "line 2\n", "stop: job terminated", "",
+         hosted::kSkipConsole, 1, "", "Ctrl+C"},
+        {"only the terminate step", "kv_stubborn.exe", "--message-loop", "running", "stop: job terminated", "",
+         hosted::kSkipConsole | hosted::kSkipWindow | hosted::kSkipThreads, 1, "", "WM_QUIT"},
+        {"terminate skipped", "kv_stubborn.exe", "", "running", "stop: process ", "", hosted::kSkipTerminate, 1,
+         " left running (terminate is skipped)", "job terminated", true},
+        {"tree not killed", "kv_parent.exe", "", "child ", "stop: Ctrl+C sent", "", 0, 0, "", "", false, true},
+        {"tree not killed, program terminated", "kv_stubborn.exe", "", "running", "stop: process ", "", 0, 0,
+         " terminated, its children left running", "job terminated"},
     };
     for (const StopRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -320,6 +354,8 @@ TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
         Install(Fixture(row.program), row.parameters, [&](HKEY key) {
             SetString(key, hosted::kAppStdout, output);
             SetDword(key, hosted::kAppStopMethodTimeout, 1000);
+            SetDword(key, hosted::kAppStopMethodSkip, row.skip);
+            SetDword(key, hosted::kAppKillProcessTree, row.killTree);
         });
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitText(output, row.ready));
@@ -331,11 +367,25 @@ TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
         const size_t last = log.rfind(" stop: ");
         ASSERT_NE(std::string::npos, last) << log;
         EXPECT_EQ(log.find(row.lastStep), last + 1) << log;
+        const std::string lastLine = log.substr(last, log.find('\n', last) - last);
+        EXPECT_NE(std::string::npos, lastLine.find(row.lastStepSays)) << lastLine;
+        if (*row.notSaid) {
+            EXPECT_EQ(std::string::npos, log.find(row.notSaid)) << log;
+        }
         if (*row.said) {
             EXPECT_NE(std::string::npos, ReadWholeFile(output).find(row.said));
         }
-        EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(program); }, 5000));
-        if (child) {
+        if (row.programLives) {
+            EXPECT_TRUE(ProcessAlive(program)) << "left running by the stop";
+            EXPECT_EQ(std::string::npos, log.find(" ended with code ")) << log;
+            EndProcess(program);
+        } else {
+            EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(program); }, 5000));
+        }
+        if (child && row.childLives) {
+            EXPECT_TRUE(ProcessAlive(child)) << "the child outlives the stop";
+            EndProcess(child);
+        } else if (child) {
             EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(child); }, 5000)) << "the child is ended with it";
         }
     }
@@ -439,6 +489,215 @@ TEST_F(HostServiceTest, WrongValuesAreReportedAndTheirDefaultsUsed)
     EXPECT_NE(std::string::npos, log.find("setting: AppThrottle is not a DWORD value; the default 1500 is used"))
         << log;
     EXPECT_NE(std::string::npos, log.find("setting: AppExit \"Explode\" is not Restart, Ignore or Exit")) << log;
+}
+
+TEST_F(HostServiceTest, TheHostOutlivesItsOwnCtrlCAcrossManyStops)
+{
+    // No wait after Ctrl+C: the host leaves the program's console while the
+    // event may still be on its way to the host itself.
+    Install(Fixture("kv_console.exe"), "--interval 20", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetDword(key, hosted::kAppStopMethodConsole, 0);
+    });
+    for (size_t run = 1; run <= 6; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitFor([&] { return CountOf(ReadWholeFile(output), "line 2\n") == run; }));
+        const DWORD hostProcess = Status().dwProcessId;
+        ASSERT_TRUE(Stop());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode);
+        const std::string log = Events();
+        EXPECT_EQ(run, CountOf(log, " stop: Ctrl+C sent to process ")) << log;
+        EXPECT_EQ(run, CountOf(log, " service stopped\r\n")) << log;
+        EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(hostProcess); }));
+    }
+}
+
+struct WaitRow {
+    const char* what;
+    DWORD consoleWait; // AppStopMethodConsole
+    DWORD hint;        // the wait hint while Ctrl+C has not ended the program
+    const char* said;  // a setting line ("" for none)
+};
+
+TEST_F(HostServiceTest, EachStepWaitsItsOwnTimeUpToTheLongestAllowed)
+{
+    const WaitRow rows[] = {
+        {"its own time", 20000, 25000, ""},
+        {"capped", 4000000, 305000,
+         "setting: AppStopMethodConsole 4000000 ms is above the longest wait of a stop step; 300000 is used"},
+        // A time near the largest number: the hint saturates rather than wraps.
+        {"near the end of the range", 0xFFFFFFF0, 305000, "AppStopMethodConsole 4294967280 ms is above"},
+    };
+    for (const WaitRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(Fixture("kv_stubborn.exe"), "", [&](HKEY key) {
+            SetString(key, hosted::kAppStdout, output);
+            SetDword(key, hosted::kAppStopMethodConsole, row.consoleWait);
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitText(output, "running"));
+        const DWORD program = NumberAfter(Events(), "as process ");
+        ASSERT_TRUE(Stop());
+        ASSERT_TRUE(WaitText(events, "stop: Ctrl+C sent"));
+        // The program ignores Ctrl+C: the host is in the console step's wait.
+        const SERVICE_STATUS_PROCESS pending = Status();
+        EXPECT_EQ(static_cast<DWORD>(SERVICE_STOP_PENDING), pending.dwCurrentState);
+        EXPECT_EQ(row.hint, pending.dwWaitHint);
+        EndProcess(program);
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        if (*row.said) {
+            EXPECT_NE(std::string::npos, Events().find(row.said)) << Events();
+        }
+    }
+}
+
+TEST_F(HostServiceTest, ThePreshutdownTimeCoversTheLadder)
+{
+    const std::pair<DWORD, DWORD> rows[] = {
+        // Nothing set: the three steps, the terminate wait and the margin.
+        {0, 1000 + 2000 + 3000 + 5000 + 5000},
+        // An administrator's longer time stays.
+        {600000, 600000},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.first);
+        TearDown();
+        SetUp();
+        Install(Fixture("kv_console.exe"), "--interval 50", [&](HKEY key) {
+            SetDword(key, hosted::kAppStopMethodConsole, 1000);
+            SetDword(key, hosted::kAppStopMethodWindow, 2000);
+            SetDword(key, hosted::kAppStopMethodThreads, 3000);
+        });
+        if (row.first) {
+            SERVICE_PRESHUTDOWN_INFO longer = {row.first};
+            ASSERT_TRUE(::ChangeServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &longer));
+        }
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitState(SERVICE_RUNNING));
+        SERVICE_PRESHUTDOWN_INFO info = {};
+        DWORD needed = 0;
+        ASSERT_TRUE(::QueryServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, reinterpret_cast<BYTE*>(&info),
+                                           sizeof info, &needed));
+        EXPECT_EQ(row.second, info.dwPreshutdownTimeout);
+        EXPECT_EQ(std::string::npos, Events().find("preshutdown")) << Events();
+    }
+}
+
+struct ProcessRow {
+    const char* what;
+    std::function<void(HKEY)> values;
+    std::vector<std::string> said;   // in the output
+    std::vector<std::string> warned; // in the events
+};
+
+TEST_F(HostServiceTest, TheProgramRunsWithItsPriorityProcessorsEnvironmentAndConsole)
+{
+    DWORD_PTR own = 0, machine = 0;
+    ASSERT_TRUE(::GetProcessAffinityMask(::GetCurrentProcess(), &own, &machine));
+    const std::string all = "affinity " + std::to_string(static_cast<unsigned long long>(machine)) + "\n";
+    const ProcessRow rows[] = {
+        {"defaults", [](HKEY) {}, {"priority 32\n", all, "console yes\n", "env KV_ONLY=(unset)\n"}, {}},
+        {"set",
+         [](HKEY key) {
+             SetDword(key, hosted::kAppPriority, BELOW_NORMAL_PRIORITY_CLASS);
+             ::RegSetValueExA(key, hosted::kAppAffinity, 0, REG_SZ, reinterpret_cast<const BYTE*>("0"), 2);
+             SetDword(key, hosted::kAppNoConsole, 1);
+             const char environment[] = "KV_ONLY=replaced\0KV_MORE=base\0";
+             ::RegSetValueExA(key, hosted::kAppEnvironment, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(environment),
+                              sizeof environment);
+             const char extra[] = "KV_MORE=on top\0";
+             ::RegSetValueExA(key, hosted::kAppEnvironmentExtra, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(extra),
+                              sizeof extra);
+         },
+         {"priority 16384\n", "affinity 1\n", "console no\n", "env KV_ONLY=replaced\n", "env KV_MORE=on top\n",
+          "env PATH=(unset)\n"},
+         {}},
+        {"unusable",
+         [](HKEY key) {
+             SetDword(key, hosted::kAppPriority, 12345);
+             ::RegSetValueExA(key, hosted::kAppAffinity, 0, REG_SZ, reinterpret_cast<const BYTE*>("63"), 3);
+         },
+         {"priority 32\n", all},
+         {"setting: AppPriority 12345 is not a priority class; normal is used",
+          "setting: AppAffinity 63 names processors this machine lacks"}},
+    };
+    for (const ProcessRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(Fixture("kv_probe.exe"), "KV_ONLY KV_MORE PATH", [&](HKEY key) {
+            SetString(key, hosted::kAppStdout, output);
+            row.values(key);
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitText(output, "probed\n"));
+        const std::string text = ReadWholeFile(output);
+        for (const std::string& line : row.said)
+            EXPECT_NE(std::string::npos, text.find(line)) << line << " in " << text;
+        const std::string log = Events();
+        for (const std::string& line : row.warned)
+            EXPECT_NE(std::string::npos, log.find(line)) << line << " in " << log;
+        ASSERT_TRUE(Stop());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    }
+}
+
+struct BatchRow {
+    const char* what;
+    bool throughInterpreter; // Application %ComSpec%, the file after /c
+};
+
+TEST_F(HostServiceTest, ABatchFileGetsItsPathArgumentsAndStartParametersIntact)
+{
+    const BatchRow rows[] = {{"the batch file as the program", false}, {"as a hosted install writes it", true}};
+    for (const BatchRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        // A folder name cmd would act on unless the whole path stays quoted.
+        const std::string batchFolder = folder + "\\a (x86) & b";
+        const std::string batch = batchFolder + "\\run.cmd";
+        ASSERT_TRUE(::CreateDirectoryA(batchFolder.c_str(), nullptr));
+        HANDLE file = ::CreateFileA(batch.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file);
+        const char script[] = "@echo args [%~1] [%~2] [%~3] [%~4]\r\n";
+        DWORD written = 0;
+        ::WriteFile(file, script, sizeof script - 1, &written, nullptr);
+        ::CloseHandle(file);
+        const std::string arguments = "\"first arg\" second";
+        Install(row.throughInterpreter ? "%ComSpec%" : batch,
+                row.throughInterpreter ? "/c \"" + batch + "\" " + arguments : arguments, [&](HKEY key) {
+                    SetString(key, hosted::kAppStdout, output);
+                    SetExit(key, "Exit");
+                });
+        ASSERT_TRUE(Start({"start param", "x"}));
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode) << Events();
+        EXPECT_NE(std::string::npos, ReadWholeFile(output).find("args [first arg] [second] [start param] [x]"))
+            << ReadWholeFile(output) << Events();
+        ::DeleteFileA(batch.c_str());
+        ::RemoveDirectoryA(batchFolder.c_str());
+    }
+}
+
+TEST_F(HostServiceTest, SuicideEndsTheHostWithoutStoppingTheService)
+{
+    Install(Fixture("kv_exit3.exe"), "", [&](HKEY key) { SetExit(key, "Suicide"); });
+    ASSERT_TRUE(Start());
+    DWORD hostProcess = 0;
+    ASSERT_TRUE(WaitFor([&] { return (hostProcess = Status().dwProcessId) != 0 || State() == SERVICE_STOPPED; }));
+    ASSERT_TRUE(WaitText(events, "exit action Suicide: the host ends without stopping the service"));
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(hostProcess); }));
+    // The service manager sees the host's end as a failure: the service is
+    // stopped without ever having said so. Wine's recovery actions do nothing.
+    EXPECT_TRUE(WaitState(SERVICE_STOPPED));
+    const std::string log = Events();
+    EXPECT_EQ(std::string::npos, log.find("service stopped")) << log;
+    EXPECT_EQ(std::string::npos, log.find("restarting")) << log;
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The host's pure rules: arguments as the C runtime reads them back, the
-// environment block, the throttled restart delay and the event line.
+// environment block, the process plan, the stop ladder and its times, the
+// throttled restart delay and the event line.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -10,6 +11,13 @@
 
 namespace
 {
+
+// An environment block written as one literal: its entries, each NUL-ended,
+// and the literal's own NUL as the block's last.
+template <size_t N> std::string Block(const char (&text)[N])
+{
+    return std::string(text, N);
+}
 
 TEST(HostRulesTest, QuotesAnArgumentOnlyWhenItMustAndKeepsItsBackslashes)
 {
@@ -42,6 +50,127 @@ TEST(HostRulesTest, ExtraEnvironmentEntriesReplaceOrAdd)
     const char expected[] = "=C:=C:\\dir\0KEEP=1\0PATH=C:\\mine\0NEW=a=b\0";
     EXPECT_EQ(std::string(expected, sizeof expected), block);
     EXPECT_EQ(std::string("\0\0", 2), host::BuildEnvironmentBlock("\0", {}));
+}
+
+TEST(HostRulesTest, AReplacementEnvironmentStandsInForTheHostsOwnAndTheExtraEntriesApplyOnTop)
+{
+    const char current[] = "Path=C:\\windows\0KEEP=1\0\0";
+    struct Row {
+        const char* what;
+        std::vector<std::string> replacement, extra;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"no replacement", {}, {"NEW=2"}, Block("Path=C:\\windows\0KEEP=1\0NEW=2\0")},
+        {"replaced", {"ONLY=1", "", "Path=C:\\mine"}, {}, Block("ONLY=1\0Path=C:\\mine\0")},
+        {"replaced, extra on top",
+         {"ONLY=1", "PATH=C:\\mine"},
+         {"path=C:\\extra", "MORE=3"},
+         Block("ONLY=1\0path=C:\\extra\0MORE=3\0")},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.expected, host::ProgramEnvironment(current, row.replacement, row.extra)) << row.what;
+}
+
+TEST(HostRulesTest, TheProcessPlanTakesUsableSettingsAndNamesTheOthers)
+{
+    const DWORD normal = NORMAL_PRIORITY_CLASS, suspended = CREATE_SUSPENDED;
+    struct Row {
+        const char* what;
+        DWORD priority;
+        const char* affinity;
+        DWORD noConsole;
+        ULONGLONG machine;
+        DWORD flags;
+        DWORD priorityClass;
+        ULONGLONG mask;
+        const char* problem; // "" for none
+    };
+    const Row rows[] = {
+        {"defaults", normal, "", 0, 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0, ""},
+        {"idle on two processors", IDLE_PRIORITY_CLASS, "1-2", 0, 0xF,
+         suspended | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW, IDLE_PRIORITY_CLASS, 0x6, ""},
+        {"no console", HIGH_PRIORITY_CLASS, "", 1, 0xF, suspended | HIGH_PRIORITY_CLASS | DETACHED_PROCESS,
+         HIGH_PRIORITY_CLASS, 0, ""},
+        {"no class", 12345, "", 0, 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
+         "AppPriority 12345 is not a priority class; normal is used"},
+        {"no list", normal, "0-", 0, 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
+         "AppAffinity \"0-\" is not a list of processors; all processors are used"},
+        {"a processor the machine lacks", normal, "0,4", 0, 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
+         "AppAffinity 0,4 names processors this machine lacks (it has 0-3); all processors are used"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.what);
+        const host::ProcessPlan plan = host::PlanProcess(row.priority, row.affinity, row.noConsole, row.machine);
+        EXPECT_EQ(row.flags, plan.creationFlags);
+        EXPECT_EQ(row.priorityClass, plan.priorityClass);
+        EXPECT_EQ(row.mask, plan.affinity);
+        EXPECT_EQ(*row.problem ? std::vector<std::string>{row.problem} : std::vector<std::string>{}, plan.problems);
+    }
+}
+
+TEST(HostRulesTest, TheStopLadderSkipsItsStepsByBitAndCapsTheirWaits)
+{
+    using host::StopMethod;
+    const DWORD cap = host::kMaxStopStepWait, terminate = host::kTerminateWait;
+    struct Row {
+        DWORD skip;
+        DWORD console, window, threads;
+        std::vector<std::pair<StopMethod, DWORD>> steps;
+    };
+    const Row rows[] = {
+        {0,
+         1500,
+         1500,
+         1500,
+         {{StopMethod::Console, 1500},
+          {StopMethod::Window, 1500},
+          {StopMethod::Threads, 1500},
+          {StopMethod::Terminate, terminate}}},
+        {hosted::kSkipConsole | hosted::kSkipThreads,
+         1,
+         2,
+         3,
+         {{StopMethod::Window, 2}, {StopMethod::Terminate, terminate}}},
+        {hosted::kSkipTerminate,
+         0,
+         cap,
+         cap + 1,
+         {{StopMethod::Console, 0}, {StopMethod::Window, cap}, {StopMethod::Threads, cap}}},
+        {15, 1, 2, 3, {}},
+        // Bits the other wrapper does not define are left alone.
+        {16 | hosted::kSkipWindow,
+         MAXDWORD,
+         0,
+         0,
+         {{StopMethod::Console, cap}, {StopMethod::Threads, 0}, {StopMethod::Terminate, terminate}}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.skip);
+        std::vector<std::pair<StopMethod, DWORD>> steps;
+        for (const host::StopStep& step : host::StopLadder(row.skip, row.console, row.window, row.threads))
+            steps.emplace_back(step.method, step.wait);
+        EXPECT_EQ(row.steps, steps);
+    }
+    EXPECT_EQ((std::vector<std::string>{"AppStopMethodWindow 300001 ms is above the longest wait of a stop step; "
+                                        "300000 is used"}),
+              host::StopWaitProblems({{"AppStopMethodConsole", cap}, {"AppStopMethodWindow", cap + 1}}));
+}
+
+TEST(HostRulesTest, TheLadderTimeCoversEveryStepAndNeverWraps)
+{
+    const std::pair<std::vector<host::StopStep>, DWORD> rows[] = {
+        {{}, host::kStopMargin},
+        {host::StopLadder(0, 1500, 1500, 1500), 4500 + host::kTerminateWait + host::kStopMargin},
+        {host::StopLadder(hosted::kSkipTerminate, 100, 0, 0), 100 + host::kStopMargin},
+        {{{host::StopMethod::Console, MAXDWORD - 1}, {host::StopMethod::Window, 2}}, MAXDWORD},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.second, host::LadderTime(row.first));
+    EXPECT_EQ(7u, host::AddSaturated(3, 4));
+    EXPECT_EQ(MAXDWORD, host::AddSaturated(MAXDWORD, 1));
+    EXPECT_EQ(MAXDWORD, host::AddSaturated(MAXDWORD - 5, 5));
+    EXPECT_EQ(MAXDWORD, host::AddSaturated(1, MAXDWORD));
 }
 
 TEST(HostRulesTest, ShortRunsDoubleTheDelayUpToItsCeilingAndALongRunClearsIt)
