@@ -12,3 +12,16 @@ inline int lstrcmpiA(const char* a, const char* b)
 {
     return strcasecmp(a, b);
 }
+typedef unsigned short WORD;
+typedef unsigned long long ULONGLONG;
+
+typedef struct _SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+} SYSTEMTIME;
