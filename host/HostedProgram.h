@@ -1,7 +1,7 @@
 #pragma once
 // One run of the hosted program: its process in a job object that ends the
 // whole tree when the job closes (the host's end included, even a killed host),
-// stdin from NUL, its output redirected, and the steps that stop it.
+// its standard handles redirected as its settings say, and the steps that stop it.
 #include <windows.h>
 
 #include <functional>
