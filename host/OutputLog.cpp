@@ -184,7 +184,7 @@ void LogFile::Write(const char* data, size_t size)
         if (!moveFailed && m_file && m_writingTo.empty() && RotatesOnline(m_policy, m_size, firstLine, AgeMs()))
             moveFailed = !Rotate();
         size_t part = size;
-        if (!moveFailed && m_policy.rotate && m_policy.online && m_policy.bytes) {
+        if (!moveFailed && m_writingTo.empty() && m_policy.rotate && m_policy.online && m_policy.bytes) {
             // The whole lines that fit under the size; at least one line.
             const ULONGLONG room = m_policy.bytes > m_size ? m_policy.bytes - m_size : 0;
             part = WholeLinesLength(data, room < size ? static_cast<size_t>(room) : size);
