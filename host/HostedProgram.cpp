@@ -131,21 +131,16 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const ProcessPlan& 
         JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (m_killTree ? 0 : JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
     ::SetInformationJobObject(m_job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
-    std::string failedPath;
-    if (const DWORD error = m_output.Prepare(settings.stdoutPath, settings.stderrPath, settings.rotateBytes,
-                                             settings.rotateFiles > 1 ? settings.rotateFiles : 5, &failedPath)) {
-        *what = "the output file " + failedPath + " cannot be opened";
+    if (const DWORD error = m_output.Prepare(settings, what)) {
+        m_output.Finish();
         return error;
     }
-    SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
-    const FileHandle input(
-        ::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
 
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
     startup.lpDesktop = OwnDesktop();
     startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input ? input.get() : nullptr;
+    startup.hStdInput = m_output.Stdin();
     startup.hStdOutput = m_output.Stdout();
     startup.hStdError = m_output.Stderr();
 

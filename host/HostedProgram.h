@@ -1,8 +1,8 @@
 #pragma once
 // One run of the hosted program: its process in a job object that ends it when
 // the job closes (the host's end included, even a killed host), with the
-// whole tree it starts unless the tree is to be left running, stdin from NUL,
-// its output redirected, and the steps that stop it.
+// whole tree it starts unless the tree is to be left running, its standard
+// handles redirected as its settings say, and the steps that stop it.
 #include <windows.h>
 
 #include <functional>

@@ -1,8 +1,9 @@
 #pragma once
-// Where a hosted program's output goes. Without rotation the program gets the
-// file itself (appended to, no copy through the host); with rotation it gets a
-// pipe, and a thread of the host appends what comes through it to the file,
-// moving it to "<name>.1" (and older copies one up) once it would pass the size.
+// Where a hosted program's input comes from and its output goes. A stream
+// whose file needs nothing of the host gets the file itself (no copy through
+// the host). With time stamps, rotation while running, or one file for both
+// streams, it gets a pipe, and a thread of the host writes what comes through
+// it to the file in whole lines, rotating the file between lines.
 #include <windows.h>
 
 #include <memory>
@@ -12,6 +13,9 @@
 #include <vector>
 
 #include "base/UniqueHandle.h"
+#include "host/LogPolicy.h"
+#include "host/LogRules.h"
+#include "services/hosting/HostedSettings.h"
 
 namespace host
 {
@@ -19,33 +23,53 @@ namespace host
 using base::FileHandle;
 using base::KernelHandle;
 
-// Opens a file for appending, shared so that others can read, move and delete it.
-FileHandle OpenAppend(const std::string& path, bool inheritable);
+// How a standard handle's file is opened (the CreateFile arguments the
+// service's values give).
+struct FileOpening {
+    DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+    DWORD disposition = OPEN_ALWAYS;
+    DWORD flags = FILE_ATTRIBUTE_NORMAL;
+};
+
+// Opens an output file for appending (CREATE_ALWAYS and TRUNCATE_EXISTING
+// empty it first).
+FileHandle OpenOutput(const std::string& path, const FileOpening& opening, bool inheritable);
 
 // One log file with its rotation; shared by stdout and stderr when both name it.
-class RotatingFile
+class LogFile
 {
   public:
-    RotatingFile(std::string path, DWORD rotateBytes, DWORD keepFiles);
-    // False when the file cannot be opened (the reason in GetLastError).
+    LogFile(std::string path, const FileOpening& opening, const LogPolicy& policy);
+    // Rotates the file when it is due at the program's start, then opens it.
+    // False when it cannot be opened (the reason in GetLastError).
     bool Open();
-    void Write(const char* data, DWORD size);
-    // Moves the file to "<name>.1" when it has reached the size already.
-    void RotateIfFull();
+    // Writes data that ends a line (or a part held too long), rotating
+    // before it when the file is due. Nothing is dropped: a move that fails
+    // leaves the file growing and is tried again at the next write; a new
+    // file that cannot be made leaves the output in the moved one.
+    void Write(const char* data, size_t size);
 
   private:
-    void Rotate();
+    bool Rotate();
+    void OpenAgainIfPending();
+    ULONGLONG AgeMs() const;
 
     std::mutex m_lock;
     std::string m_path;
-    DWORD m_rotateBytes;
-    DWORD m_keepFiles;
+    FileOpening m_opening;
+    LogPolicy m_policy;
     FileHandle m_file;
+    std::string m_writingTo; // the file m_file writes to, while it is not m_path
     ULONGLONG m_size = 0;
+    ULONGLONG m_began = 0; // tick count when the live file was begun
 };
 
-// The standard output and error handles of one run of the program, and the
-// threads that copy them when they go through pipes.
+// Rotates the log at `path` when it is due at the program's start, and
+// removes the rotated files its policy no longer keeps.
+void RotateAtStart(const std::string& path, const LogPolicy& policy);
+
+// The standard handles of one run of the program, and the threads that copy
+// its output when it goes through pipes.
 class OutputRedirection
 {
   public:
@@ -54,11 +78,12 @@ class OutputRedirection
     OutputRedirection(const OutputRedirection&) = delete;
     OutputRedirection& operator=(const OutputRedirection&) = delete;
 
-    // Sets up both streams; an empty path discards the stream. Returns 0 or the
-    // error of the file that could not be opened (its name in *failedPath).
-    DWORD Prepare(const std::string& stdoutPath, const std::string& stderrPath, DWORD rotateBytes, DWORD keepFiles,
-                  std::string* failedPath);
+    // Sets up the three streams: stdin from AppStdin (NUL when empty), the
+    // outputs to AppStdout and AppStderr (discarded when empty). Returns 0 or
+    // the error of the file that could not be opened, with what failed in *what.
+    DWORD Prepare(const hosted::Settings& settings, std::string* what);
     // Null for a stream that has no handle.
+    HANDLE Stdin() const { return m_stdin ? m_stdin.get() : nullptr; }
     HANDLE Stdout() const { return m_stdout ? m_stdout.get() : nullptr; }
     HANDLE Stderr() const { return m_stderr ? m_stderr.get() : nullptr; }
     // After the program was created: our copies of its ends are closed and the
@@ -68,15 +93,17 @@ class OutputRedirection
     void Finish();
 
   private:
-    DWORD PrepareOne(const std::string& path, DWORD rotateBytes, DWORD keepFiles, FileHandle* childEnd,
-                     std::string* failedPath);
+    DWORD PrepareOne(const std::string& path, const FileOpening& opening, const LogPolicy& policy, bool viaPipe,
+                     FileHandle* childEnd);
 
+    FileHandle m_stdin;
     // A file, or the write end of a pipe.
     FileHandle m_stdout;
     FileHandle m_stderr;
     struct Pump {
         KernelHandle readEnd;
-        std::shared_ptr<RotatingFile> file;
+        std::shared_ptr<LogFile> file;
+        bool timestamps;
     };
     std::vector<Pump> m_pumps;
     std::vector<std::thread> m_threads;

@@ -8,6 +8,9 @@
 //               handed over, and through a pipe when rotation is on) against
 //               the program writing the same bytes to a file itself, each
 //               from the first byte in the file to the last
+//   pipe        100 MB through the pipe with each line stamped and rotation
+//               every 10 MB, against the pipe with neither, each from the
+//               start request to the service stopped
 // Usage: korvald_host_bench BIN_DIR RUNS. Figures go to stdout as "name value".
 #include <windows.h>
 #include <psapi.h>
@@ -77,8 +80,9 @@ struct Service {
         for (int i = 0; i < 60000 && Status().dwCurrentState != state; ++i)
             ::Sleep(1);
     }
+    // rotateBytes > 0 turns rotation on, while the program runs.
     void Set(const std::string& application, const std::string& parameters, const std::string& out, DWORD rotateBytes,
-             const char* exitAction)
+             const char* exitAction, DWORD timestamps = 0)
     {
         platform::RegKey key;
         hosted::OpenParameters(name, true, &key);
@@ -86,6 +90,9 @@ struct Service {
         hosted::WriteString(key.get(), hosted::kAppParameters, parameters);
         hosted::WriteString(key.get(), hosted::kAppStdout, out);
         hosted::WriteDword(key.get(), hosted::kAppRotateBytes, rotateBytes);
+        hosted::WriteDword(key.get(), hosted::kAppRotateFiles, rotateBytes ? 1 : 0);
+        hosted::WriteDword(key.get(), hosted::kAppRotateOnline, rotateBytes ? 1 : 0);
+        hosted::WriteDword(key.get(), hosted::kAppTimestampLog, timestamps);
         hosted::ExitAction action = hosted::ExitAction::Restart;
         hosted::ParseExitAction(exitAction, &action);
         hosted::WriteExitAction(key.get(), action);
@@ -192,10 +199,42 @@ double HostedThroughput(int run, DWORD rotateBytes)
     return whole ? kBytes / 1e6 / seconds : 0;
 }
 
+// MB/s of the program's kBytes through the host's pipe, from the start request
+// to the service stopped (every line then written): rotation on (past 2 GB,
+// so never), or rotation every 10 MB with each line stamped. The stamps make
+// the files larger than what the program wrote; the figure counts the latter.
+double PipeThroughput(int run, bool stamped)
+{
+    const std::string stem = g_work + "\\pipe" + std::to_string(run);
+    double ms = 0;
+    {
+        Service hosted("KvBenchPipe" + std::to_string(run), HostImage());
+        hosted.Set(g_bin + "\\kv_console.exe", "--bytes " + std::to_string(kBytes), stem + ".log",
+                   stamped ? 10 * 1000 * 1000 : 0x7FFFFFFF, "Exit", stamped ? 1 : 0);
+        const double start = NowMs();
+        ::StartServiceA(hosted.handle, 0, nullptr);
+        hosted.WaitState(SERVICE_STOPPED);
+        ms = NowMs() - start;
+    }
+    ULONGLONG written = 0;
+    WIN32_FIND_DATAA found;
+    HANDLE search = ::FindFirstFileA((stem + "*.log").c_str(), &found);
+    if (search != INVALID_HANDLE_VALUE) {
+        do {
+            written += (static_cast<ULONGLONG>(found.nFileSizeHigh) << 32) | found.nFileSizeLow;
+            ::DeleteFileA((g_work + "\\" + found.cFileName).c_str());
+        } while (::FindNextFileA(search, &found));
+        ::FindClose(search);
+    }
+    return written >= kBytes && ms > 0 ? kBytes / 1e6 / (ms / 1000) : 0;
+}
+
 void Throughput(int run)
 {
     printf("throughput %.1f\n", HostedThroughput(run, 0));
     printf("throughputpipe %.1f\n", HostedThroughput(run, 0x7FFFFFFF));
+    printf("pipeplain %.1f\n", PipeThroughput(run, false));
+    printf("pipestamped %.1f\n", PipeThroughput(run, true));
     const std::string out = g_work + "\\self" + std::to_string(run) + ".log";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;

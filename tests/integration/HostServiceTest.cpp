@@ -4,7 +4,9 @@
 
 #include <tlhelp32.h>
 
+#include <algorithm>
 #include <functional>
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -82,6 +84,23 @@ DWORD NumberAfter(const std::string& text, const std::string& prefix)
 {
     const size_t at = text.find(prefix);
     return at == std::string::npos ? 0 : strtoul(text.c_str() + at + prefix.size(), nullptr, 10);
+}
+
+// What a rotation run left, as the output's name part "out" and extension ".log" make them.
+struct LogFiles {
+    std::string current;
+    std::vector<std::string> rotated; // file contents, oldest output first
+    std::vector<std::string> names;   // their names, in the same order
+};
+
+// The numbered "line N" lines of kv_console, N from `first` to `last`, and
+// nothing else.
+std::string NumberedLines(DWORD first, DWORD last)
+{
+    std::string text;
+    for (DWORD n = first; n <= last; ++n)
+        text += "line " + std::to_string(n) + "\n";
+    return text;
 }
 
 class HostServiceTest : public ::testing::Test
@@ -193,6 +212,41 @@ class HostServiceTest : public ::testing::Test
     }
     std::string Events() { return ReadWholeFile(events); }
 
+    // The live log and the rotated files of it in the folder (their names
+    // checked), ordered by the first numbered line each holds.
+    LogFiles Logs()
+    {
+        LogFiles logs;
+        logs.current = ReadWholeFile(output);
+        const std::regex rotatedName(R"(out-\d{8}T\d{6}\.\d{3}(-[1-9]\d*)?\.log)");
+        std::vector<std::pair<DWORD, std::string>> found;
+        WIN32_FIND_DATAA entry;
+        HANDLE search = ::FindFirstFileA((folder + "\\out-*").c_str(), &entry);
+        if (search != INVALID_HANDLE_VALUE) {
+            do {
+                EXPECT_TRUE(std::regex_match(entry.cFileName, rotatedName)) << entry.cFileName;
+                found.emplace_back(NumberAfter(ReadWholeFile(folder + "\\" + entry.cFileName), "line "),
+                                   entry.cFileName);
+            } while (::FindNextFileA(search, &entry));
+            ::FindClose(search);
+        }
+        std::sort(found.begin(), found.end());
+        for (const auto& file : found) {
+            logs.names.push_back(file.second);
+            logs.rotated.push_back(ReadWholeFile(folder + "\\" + file.second));
+        }
+        return logs;
+    }
+
+    static void WriteWholeFile(const std::string& path, const std::string& text)
+    {
+        HANDLE file = ::CreateFileA(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr);
+        ASSERT_NE(INVALID_HANDLE_VALUE, file) << path;
+        DWORD written = 0;
+        ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr);
+        ::CloseHandle(file);
+    }
+
     std::string name, folder, events, output;
     SC_HANDLE scm = nullptr;
     SC_HANDLE service = nullptr;
@@ -235,29 +289,62 @@ TEST_F(HostServiceTest, RunsTheProgramWithItsSettingsAndCapturesItsOutput)
     EXPECT_NE(std::string::npos, log.find(" service stopped\r\n")) << log;
 }
 
-TEST_F(HostServiceTest, RotatesTheOutputPastItsSize)
+struct RotationRow {
+    const char* what;
+    DWORD files;  // AppRotateFiles
+    DWORD online; // AppRotateOnline
+    DWORD keep;   // KorvaldRotateKeep
+    size_t kept;  // rotated files left; 0: every one made
+};
+
+TEST_F(HostServiceTest, RotatesTheOutputPastItsSizeBetweenLines)
 {
-    Install(Fixture("kv_console.exe"), "--lines 400 --interval 0", [&](HKEY key) {
-        SetString(key, hosted::kAppStdout, output);
-        SetDword(key, hosted::kAppRotateBytes, 1000);
-        SetDword(key, hosted::kAppRotateFiles, 2);
-        SetExit(key, "Exit");
-    });
-    ASSERT_TRUE(Start());
-    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-    const std::string current = ReadWholeFile(output), first = ReadWholeFile(output + ".1"),
-                      second = ReadWholeFile(output + ".2");
-    EXPECT_FALSE(FileExists(output + ".3")) << "only two rotated files are kept";
-    for (const std::string* file : {&current, &first, &second}) {
-        EXPECT_LE(file->size(), 1000u);
-        EXPECT_FALSE(file->empty());
-        EXPECT_EQ('\n', file->back()) << "whole lines";
+    const RotationRow rows[] = {
+        // As Korvald stored it before: a count of copies, rotated by size while running.
+        {"a count of copies", 2, 0, 0, 2},
+        {"rotation on, online, every file kept", 1, 1, 0, 0},
+        {"rotation on, online, three kept", 1, 1, 3, 3},
+    };
+    const DWORD lines = 600; // about 5.3 KB: five rotations at 1000 bytes
+    for (const RotationRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(Fixture("kv_console.exe"), "--lines " + std::to_string(lines) + " --interval 0", [&](HKEY key) {
+            SetString(key, hosted::kAppStdout, output);
+            SetDword(key, hosted::kAppRotateBytes, 1000);
+            SetDword(key, hosted::kAppRotateFiles, row.files);
+            SetDword(key, hosted::kAppRotateOnline, row.online);
+            SetDword(key, hosted::kKorvaldRotateKeep, row.keep);
+            SetExit(key, "Exit");
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        const LogFiles logs = Logs();
+        if (row.kept)
+            EXPECT_EQ(row.kept, logs.rotated.size()) << "only so many rotated files are kept";
+        else
+            EXPECT_GE(logs.rotated.size(), 5u);
+        std::vector<const std::string*> files = {&logs.current};
+        for (const std::string& rotated : logs.rotated)
+            files.push_back(&rotated);
+        for (const std::string* file : files) {
+            EXPECT_LE(file->size(), 1000u);
+            EXPECT_FALSE(file->empty());
+            EXPECT_EQ('\n', file->back()) << "whole lines";
+        }
+        EXPECT_NE(std::string::npos, logs.current.find(NumberedLines(lines, lines)));
+        // Each file ends where the next begins: no line lost or repeated.
+        std::string all;
+        for (const std::string& rotated : logs.rotated)
+            all += rotated;
+        all += logs.current;
+        // What the program printed before its numbered lines is left out.
+        const size_t numbered = all.find("line ");
+        ASSERT_NE(std::string::npos, numbered);
+        const DWORD first = row.kept ? NumberAfter(all, "line ") : 1;
+        EXPECT_EQ(NumberedLines(first, lines), all.substr(numbered));
     }
-    EXPECT_NE(std::string::npos, current.find("line 400\n"));
-    // The newest copy ends where the current file begins.
-    const size_t lastLine = first.rfind("line ", first.size() - 2);
-    const DWORD lastNumber = NumberAfter(first.substr(lastLine), "line ");
-    EXPECT_EQ(0u, current.find("line " + std::to_string(lastNumber + 1) + "\n")) << current.substr(0, 40);
 }
 
 TEST_F(HostServiceTest, RestartsAShortRunWithAGrowingDelay)
@@ -698,6 +785,276 @@ TEST_F(HostServiceTest, SuicideEndsTheHostWithoutStoppingTheService)
     const std::string log = Events();
     EXPECT_EQ(std::string::npos, log.find("service stopped")) << log;
     EXPECT_EQ(std::string::npos, log.find("restarting")) << log;
+struct StartRotationRow {
+    const char* what;
+    DWORD files; // AppRotateFiles
+    DWORD bytes; // AppRotateBytes
+    bool rotated;
+};
+
+TEST_F(HostServiceTest, ALogDueAtTheStartIsMovedAsideWithItsTime)
+{
+    const StartRotationRow rows[] = {
+        {"no bound: always", 1, 0, true},
+        {"past the size", 1, 4, true},
+        {"smaller than the size: appended to", 1, 1000, false},
+        {"rotation off: appended to", 0, 0, false},
+    };
+    for (const StartRotationRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        WriteWholeFile(output, "line 1\n");
+        // The other wrapper's name for it: the old file's last write time, UTC.
+        FILETIME written = {};
+        SYSTEMTIME time = {2024, 3, 0, 5, 6, 7, 8, 9};
+        ASSERT_TRUE(::SystemTimeToFileTime(&time, &written));
+        HANDLE file =
+            ::CreateFileA(output.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
+        ::CloseHandle(file);
+        Install(Fixture("kv_console.exe"), "--lines 2 --interval 0", [&](HKEY key) {
+            SetString(key, hosted::kAppStdout, output);
+            SetDword(key, hosted::kAppRotateFiles, row.files);
+            SetDword(key, hosted::kAppRotateBytes, row.bytes);
+            SetExit(key, "Exit");
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        const LogFiles logs = Logs();
+        if (row.rotated) {
+            ASSERT_EQ(1u, logs.rotated.size());
+            EXPECT_EQ("out-20240305T060708.009.log", logs.names[0]);
+            EXPECT_EQ("line 1\n", logs.rotated[0]);
+            EXPECT_EQ(0u, logs.current.find("cwd ")) << logs.current;
+            EXPECT_NE(std::string::npos, logs.current.find(NumberedLines(1, 2))) << logs.current;
+        } else {
+            EXPECT_TRUE(logs.rotated.empty());
+            EXPECT_EQ(0u, logs.current.find("line 1\ncwd ")) << logs.current;
+        }
+    }
+}
+
+TEST_F(HostServiceTest, OnlyTheLogsOwnRotatedFilesPastTheirDaysAreRemoved)
+{
+    // Written today, they would all stay; the names alone say how old they are.
+    const std::vector<std::pair<std::string, bool>> files = {
+        {"out-20200101T000000.000.log", false}, {"out-20200101T000000.000-2.log", false},
+        {"out-21000101T000000.000.log", true},  {"other-20200101T000000.000.log", true},
+        {"out-20200101T000000.000.txt", true},  {"out-old.log", true},
+    };
+    for (const auto& file : files)
+        WriteWholeFile(folder + "\\" + file.first, "kept?\n");
+    Install(Fixture("kv_console.exe"), "--lines 2 --interval 0", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetDword(key, hosted::kAppRotateFiles, 1);
+        SetDword(key, hosted::kAppRotateBytes, 1000);
+        SetDword(key, hosted::kKorvaldRotateKeepDays, 30);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    for (const auto& file : files)
+        EXPECT_EQ(file.second, FileExists(folder + "\\" + file.first)) << file.first;
+    EXPECT_NE(std::string::npos, ReadWholeFile(output).find(NumberedLines(1, 2)));
+}
+
+// Splits the file into its lines; each must begin with a UTC time stamp when
+// `stamped`, which is taken off.
+std::vector<std::string> LinesOf(const std::string& text, bool stamped, const std::string& earliest,
+                                 const std::string& latest)
+{
+    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (stamped) {
+            EXPECT_TRUE(line.size() > 25 && std::regex_match(line.substr(0, 25), stamp)) << line;
+            EXPECT_LE(earliest, line.substr(0, 24)) << "UTC, not local time";
+            EXPECT_GE(latest, line.substr(0, 24)) << "UTC, not local time";
+            line = line.substr(line.size() > 25 ? 25 : line.size());
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string UtcNow()
+{
+    SYSTEMTIME now = {};
+    ::GetSystemTime(&now);
+    char text[32];
+    snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond, now.wMilliseconds);
+    return text;
+}
+
+struct StreamsRow {
+    const char* what;
+    bool timestamps;
+    bool bothInOne; // stderr to the same file
+};
+
+TEST_F(HostServiceTest, LinesSplitOverWritesStayWholeWithOneStamp)
+{
+    const StreamsRow rows[] = {
+        {"time stamps", true, false},
+        {"both streams in one file", false, true},
+        {"both streams in one file with time stamps", true, true},
+    };
+    const DWORD count = 20;
+    for (const StreamsRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(Fixture("kv_console.exe"),
+                "--lines " + std::to_string(count) + " --interval 10 --split" + (row.bothInOne ? " --stderr" : ""),
+                [&](HKEY key) {
+                    SetString(key, hosted::kAppStdout, output);
+                    if (row.bothInOne)
+                        SetString(key, hosted::kAppStderr, output);
+                    SetDword(key, hosted::kAppTimestampLog, row.timestamps ? 1 : 0);
+                    SetExit(key, "Exit");
+                });
+        const std::string before = UtcNow();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        const std::string after = UtcNow();
+        std::vector<std::string> lines = LinesOf(ReadWholeFile(output), row.timestamps, before, after);
+        // What the program printed before its numbered lines.
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) {
+                                       return line.compare(0, 4, "cwd ") == 0 || line.compare(0, 4, "arg ") == 0;
+                                   }),
+                    lines.end());
+        std::vector<std::string> expected;
+        for (DWORD n = 1; n <= count; ++n) {
+            expected.push_back("line " + std::to_string(n));
+            if (row.bothInOne)
+                expected.push_back("err line " + std::to_string(n));
+        }
+        // The streams are copied side by side: each keeps its order, and
+        // every line is whole.
+        std::vector<std::string> out, err;
+        for (const std::string& line : lines)
+            (line.compare(0, 4, "err ") == 0 ? err : out).push_back(line);
+        std::vector<std::string> wantOut, wantErr;
+        for (const std::string& line : expected)
+            (line.compare(0, 4, "err ") == 0 ? wantErr : wantOut).push_back(line);
+        EXPECT_EQ(wantOut, out);
+        EXPECT_EQ(wantErr, err);
+    }
+}
+
+TEST_F(HostServiceTest, AHeldLogIsRotatedOnceFreeWithoutLosingALine)
+{
+    // Windows refuses to move a file that another holds without sharing
+    // its deletion, and so does Wine.
+    const std::string probe = folder + "\\probe.log";
+    WriteWholeFile(probe, "x\n");
+    HANDLE holder = ::CreateFileA(probe.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_FALSE(::MoveFileExA(probe.c_str(), (folder + "\\probe-moved.log").c_str(), 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
+    ::CloseHandle(holder);
+    ::DeleteFileA(probe.c_str());
+
+    const DWORD lines = 1500;
+    Install(Fixture("kv_console.exe"), "--lines " + std::to_string(lines) + " --interval 5", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetDword(key, hosted::kAppRotateFiles, 1);
+        SetDword(key, hosted::kAppRotateOnline, 1);
+        SetDword(key, hosted::kAppRotateBytes, 1000);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(output, "line 2\n"));
+    // A log viewer that keeps the file open without sharing its deletion.
+    holder = ::CreateFileA(output.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    const size_t rotatedBefore = Logs().rotated.size();
+    // Well past the size: the rotation was due many times and could not move it.
+    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(output).size() > 3000; }));
+    EXPECT_EQ(rotatedBefore, Logs().rotated.size()) << "nothing was moved or shifted";
+    ::CloseHandle(holder);
+    EXPECT_TRUE(WaitFor([&] { return Logs().rotated.size() > rotatedBefore; })) << "rotated once free";
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED, 120000));
+
+    const LogFiles logs = Logs();
+    std::string all;
+    for (const std::string& rotated : logs.rotated)
+        all += rotated;
+    all += logs.current;
+    const size_t start = all.find("line 1\n");
+    ASSERT_NE(std::string::npos, start) << all.substr(0, 200);
+    EXPECT_EQ(NumberedLines(1, lines), all.substr(start)) << "every line once, in order";
+}
+
+struct OpeningRow {
+    const char* what;
+    DWORD disposition; // AppStdoutCreationDisposition; 0: not set
+    bool timestamps;   // through the host's writer rather than handed over
+    bool oldKept;
+};
+
+TEST_F(HostServiceTest, TheOutputFileIsOpenedAsItsValuesSay)
+{
+    const OpeningRow rows[] = {
+        {"appended to by default", 0, false, true},
+        {"CREATE_ALWAYS empties it", CREATE_ALWAYS, false, false},
+        {"TRUNCATE_EXISTING empties it", TRUNCATE_EXISTING, false, false},
+        {"OPEN_ALWAYS through the writer", OPEN_ALWAYS, true, true},
+        {"CREATE_ALWAYS through the writer", CREATE_ALWAYS, true, false},
+        {"TRUNCATE_EXISTING through the writer", TRUNCATE_EXISTING, true, false},
+    };
+    for (const OpeningRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        WriteWholeFile(output, "old line\n");
+        Install(Fixture("kv_console.exe"), "--lines 1 --interval 0", [&](HKEY key) {
+            SetString(key, hosted::kAppStdout, output);
+            if (row.disposition)
+                SetDword(key, hosted::kAppStdoutCreationDisposition, row.disposition);
+            SetDword(key, hosted::kAppTimestampLog, row.timestamps ? 1 : 0);
+            SetExit(key, "Exit");
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        const std::string text = ReadWholeFile(output);
+        EXPECT_EQ(row.oldKept, text.find("old line\n") == 0) << text;
+        EXPECT_NE(std::string::npos, text.find("line 1\n")) << text;
+    }
+}
+
+TEST_F(HostServiceTest, StandardInputComesFromAppStdin)
+{
+    const std::string input = folder + "\\in.txt";
+    WriteWholeFile(input, "first\nsecond\n");
+    Install(Fixture("kv_console.exe"), "--stdin --lines 1 --interval 0", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetString(key, hosted::kAppStdin, input);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_NE(std::string::npos, ReadWholeFile(output).find("in first\nin second\nline 1\n")) << ReadWholeFile(output);
+
+    // A file that cannot be opened fails the start with its code.
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name).c_str(), 0, KEY_ALL_ACCESS, &key));
+    SetString(key, hosted::kAppStdin, folder + "\\no such input.txt");
+    ::RegCloseKey(key);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return State() == SERVICE_STOPPED && Status().dwWin32ExitCode != NO_ERROR; }));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), Status().dwWin32ExitCode);
+    EXPECT_NE(std::string::npos, Events().find("the input file " + folder + "\\no such input.txt cannot be opened"))
+        << Events();
 }
 
 } // namespace

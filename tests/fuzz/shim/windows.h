@@ -21,3 +21,16 @@ typedef unsigned long long ULONGLONG;
 #define ABOVE_NORMAL_PRIORITY_CLASS 0x00008000
 #define HIGH_PRIORITY_CLASS 0x00000080
 #define REALTIME_PRIORITY_CLASS 0x00000100
+typedef unsigned short WORD;
+typedef unsigned long long ULONGLONG;
+
+typedef struct _SYSTEMTIME {
+    WORD wYear;
+    WORD wMonth;
+    WORD wDayOfWeek;
+    WORD wDay;
+    WORD wHour;
+    WORD wMinute;
+    WORD wSecond;
+    WORD wMilliseconds;
+} SYSTEMTIME;
