@@ -113,6 +113,21 @@ VerbRun AddSet(CLI::App& app, const std::string&)
     return [request] { return RunSet(*request); };
 }
 
+VerbRun AddAdopt(CLI::App& app, const std::string&)
+{
+    auto request = std::make_shared<AdoptRequest>();
+    CLI::App* adopt = app.add_subcommand("adopt");
+    CLI::Option* name = adopt->add_option("NAME", request->name);
+    adopt->add_flag("--all", request->all)->excludes(name);
+    adopt->add_flag("--restart", request->restart);
+    adopt->add_flag("--json", request->json);
+    return [request] {
+        if (!request->all && request->name.empty())
+            return UsageError("adopt", "adopt takes a service's NAME or --all.");
+        return RunAdopt(*request);
+    };
+}
+
 VerbRun AddUninstall(CLI::App& app, const std::string&)
 {
     auto name = std::make_shared<std::string>();
@@ -244,6 +259,13 @@ const std::vector<VerbEntry>& Verbs()
          [](CLI::App& app, const std::string& typed) {
              return typed == "host" ? AddInstallOptions(app, true) : VerbRun();
          }},
+        {"adopt", "korvaldc adopt NAME|--all [--restart] [--json]",
+         "Moves a service that NSSM runs (its program is nssm.exe) to Korvald's host, which reads the same values: "
+         "only its path changes.\nPrints the former path (korvaldc set NAME path puts it back) and a warning for "
+         "each stored value the host does not carry out.\n--all adopts every such service, one line each. A "
+         "service that is not stopped is refused (1056) unless --restart stops it and starts it again.\n"
+         "JSON: {name, former_path, path, ignored}, an array of them with --all.",
+         nullptr, AddAdopt},
         {"set", "korvaldc set NAME FIELD VALUE... [--password-stdin]",
          "Changes one item, as the properties window writes it. Fields: display, description, path, type, "
          "interactive on|off, start, error,\naccount NAME (with --password-stdin), depend NAME... (none: remove "

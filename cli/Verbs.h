@@ -62,3 +62,13 @@ struct AuditRequest {
 // Exit code 0, or 1 when --fail-on is given and a row weighs at least that much
 // (with --fix: a row that was not fixed).
 int RunAudit(const AuditRequest& request);
+
+struct AdoptRequest {
+    std::string name; // empty with --all
+    bool all = false; // every service whose program is nssm.exe
+    bool restart = false;
+    bool json = false;
+};
+// Points services of the other wrapper (nssm.exe) at Korvald's host: one line,
+// or JSON object, each. Exit code 0, or the first failure's.
+int RunAdopt(const AdoptRequest& request);

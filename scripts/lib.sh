@@ -1,6 +1,9 @@
 # Shared by the project's scripts: build, virtual display and throwaway Wine prefix.
 
 KORVALD_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+# Where scripts/setup keeps NSSM 2.24 (nssm.exe), the other service wrapper
+# that the tests and the host's benchmark run beside Korvald's host.
+KORVALD_NSSM_DIR=${KORVALD_NSSM_DIR:-$KORVALD_ROOT/.cache/nssm}
 
 # korvald_build DIR TARGET [cmake args...]: configures and builds TARGET
 # (all: the program and every test) into DIR.

@@ -75,21 +75,44 @@ std::string HostedImagePath(const std::string& hostPath)
     return "\"" + hostPath + "\" host";
 }
 
-HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServiceForm& form,
-                                         const std::string& hostPath)
+HostedInstallResult PrepareHost(const std::string& hostPath)
 {
     HostedInstallResult result;
     result.host = PlanHost(hostPath);
     if (result.host.error != ERROR_SUCCESS) {
         result.step = HostedInstallStep::CheckHost;
         result.error = result.host.error;
-        return result;
-    }
-    if (result.host.action == HostCopyAction::Refuse) {
+    } else if (result.host.action == HostCopyAction::Refuse) {
         result.step = HostedInstallStep::HostInUse;
         result.error = ERROR_SHARING_VIOLATION;
-        return result;
     }
+    return result;
+}
+
+void FinishHostedService(const std::string& name, HostedInstallResult* result)
+{
+    LONG code = RegisterHostEventSource(name, result->host.host);
+    if (code != ERROR_SUCCESS) {
+        result->step = HostedInstallStep::EventSource;
+        result->error = static_cast<DWORD>(code);
+        return;
+    }
+    // Last, so that a failure before it copies nothing and its own failure
+    // has only the registry to take back.
+    const DWORD placed = PlaceHost(result->host);
+    if (placed != ERROR_SUCCESS) {
+        RemoveHostEventSource(name);
+        result->step = HostedInstallStep::PlaceHost;
+        result->error = placed;
+    }
+}
+
+HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServiceForm& form,
+                                         const std::string& hostPath)
+{
+    HostedInstallResult result = PrepareHost(hostPath);
+    if (result.step != HostedInstallStep::Done)
+        return result;
 
     const DWORD type = SERVICE_WIN32_OWN_PROCESS | (form.serviceType & SERVICE_INTERACTIVE_PROCESS);
     const std::string imagePath = HostedImagePath(result.host.host);
@@ -125,14 +148,8 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
     else if ((code = hosted::WriteString(key.get(), hosted::kAppParameters, parameters)) != ERROR_SUCCESS)
         failed(HostedInstallStep::AppParameters, code);
     key.reset();
-    if (result.step == HostedInstallStep::Done &&
-        (code = RegisterHostEventSource(form.name, result.host.host)) != ERROR_SUCCESS)
-        failed(HostedInstallStep::EventSource, code);
-    // Last, so that a failure before it copies nothing and its own failure
-    // has only the registry to take back.
-    DWORD placed = ERROR_SUCCESS;
-    if (result.step == HostedInstallStep::Done && (placed = PlaceHost(result.host)) != ERROR_SUCCESS)
-        failed(HostedInstallStep::PlaceHost, static_cast<LONG>(placed));
+    if (result.step == HostedInstallStep::Done)
+        FinishHostedService(form.name, &result);
     if (result.step != HostedInstallStep::Done)
         Undo(service.get(), form.name);
     return result;

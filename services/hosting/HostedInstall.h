@@ -45,6 +45,16 @@ std::string HostProgramPath();
 // The ImagePath of a hosted service: the host, quoted, and its verb.
 std::string HostedImagePath(const std::string& hostPath);
 
+// The two halves of pointing a service at the host, shared by the install and
+// by the adoption of a service another wrapper ran. First, which korvaldc.exe
+// the service is to run (see HostCopy.h), with the steps CheckHost or
+// HostInUse when it cannot; makes nothing.
+HostedInstallResult PrepareHost(const std::string& hostPath);
+// Then, once the service runs that host: registers the service's event log
+// source with the host's messages and copies the host to the safe folder when
+// planned. A failing step takes back the source and is set in *result.
+void FinishHostedService(const std::string& name, HostedInstallResult* result);
+
 // Creates the service own-process with the hosted ImagePath and writes
 // Application, AppDirectory and AppParameters; a .bat or .cmd file runs as
 // %ComSpec% /c "<file>", then registers the service's event log source with

@@ -204,3 +204,9 @@ bool IsHostedCommandLine(const CommandLine& line)
         ++last;
     return LowerCopy(line.rest.substr(first, last - first)) == "host";
 }
+
+bool IsNssmCommandLine(const CommandLine& line)
+{
+    const size_t separator = LastSeparator(line.file);
+    return LowerCopy(line.file.substr(separator == std::string::npos ? 0 : separator + 1)) == "nssm.exe";
+}

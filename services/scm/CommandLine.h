@@ -86,3 +86,6 @@ std::string JoinCommandLine(const std::string& program, const std::string& argum
 
 // True when the command line runs our service host ("korvaldc.exe host").
 bool IsHostedCommandLine(const CommandLine& line);
+// True when the file the command line runs is named nssm.exe (any case, any
+// folder): a service of the other wrapper whose values our host reads.
+bool IsNssmCommandLine(const CommandLine& line);

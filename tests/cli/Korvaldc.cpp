@@ -3,6 +3,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/Process.h"
+
 namespace cli
 {
 namespace
@@ -107,22 +109,7 @@ std::vector<std::string> Run::ErrLines() const
 
 std::string QuoteArgument(const std::string& argument)
 {
-    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos)
-        return argument;
-    std::string quoted = "\"";
-    size_t backslashes = 0;
-    for (char c : argument) {
-        if (c == '\\') {
-            ++backslashes;
-            continue;
-        }
-        // Backslashes double only before a quote, which is itself escaped.
-        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
-        backslashes = 0;
-        quoted += c;
-    }
-    quoted.append(backslashes * 2, '\\');
-    return quoted + "\"";
+    return support::QuoteArgument(argument);
 }
 
 std::string KorvaldcPath()

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <strings.h>
 
 #include "services/scm/CommandLine.h"
 
@@ -89,5 +90,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Check(QuoteProgram(quoting.command, Exists).command == quoting.command);
 
     IsHostedCommandLine(line);
+    // The other wrapper's program is a file named nssm.exe: its whole last name.
+    if (IsNssmCommandLine(line)) {
+        const size_t size = line.file.size();
+        Check(size >= 8 && strcasecmp(line.file.c_str() + size - 8, "nssm.exe") == 0);
+        Check(size == 8 || line.file[size - 9] == '\\' || line.file[size - 9] == '/');
+    }
     return 0;
 }

@@ -88,4 +88,44 @@ bool HasValue(const std::string& name, const char* value)
     return ReadValue(name, value, type, data);
 }
 
+namespace
+{
+void ReadTree(HKEY key, const std::string& prefix, KeyTree& tree)
+{
+    std::vector<char> name(16384);
+    std::vector<BYTE> data;
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size()), type = 0, size = 0;
+        if (::RegEnumValueA(key, index, name.data(), &nameLength, nullptr, &type, nullptr, &size) != ERROR_SUCCESS)
+            break;
+        data.assign(size, 0);
+        nameLength = static_cast<DWORD>(name.size());
+        ::RegEnumValueA(key, index, name.data(), &nameLength, nullptr, &type, data.data(), &size);
+        tree[prefix + std::string(name.data(), nameLength)] = {type, std::string(data.begin(), data.begin() + size)};
+    }
+    for (DWORD index = 0;; ++index) {
+        DWORD nameLength = static_cast<DWORD>(name.size());
+        if (::RegEnumKeyExA(key, index, name.data(), &nameLength, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS)
+            break;
+        const std::string subkey(name.data(), nameLength);
+        HKEY child = nullptr;
+        if (::RegOpenKeyExA(key, subkey.c_str(), 0, KEY_READ, &child) == ERROR_SUCCESS) {
+            ReadTree(child, prefix + subkey + "\\", tree);
+            ::RegCloseKey(child);
+        }
+    }
+}
+} // namespace
+
+KeyTree ReadServiceKeyTree(const std::string& name)
+{
+    KeyTree tree;
+    HKEY key = nullptr;
+    if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_READ, &key) == ERROR_SUCCESS) {
+        ReadTree(key, std::string(), tree);
+        ::RegCloseKey(key);
+    }
+    return tree;
+}
+
 } // namespace support

@@ -3,7 +3,9 @@
 // read back straight through advapi32.
 #include <windows.h>
 
+#include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace support
@@ -22,5 +24,10 @@ bool ReadString(const std::string& name, const char* value, std::string& out);
 std::vector<std::string> ReadMultiString(const std::string& name, const char* value);
 // Whether the value exists, of any type.
 bool HasValue(const std::string& name, const char* value);
+
+// Every value of the service's key and its subkeys, each by its place
+// ("Parameters\AppExit\" for a subkey's default value) with its type and bytes.
+using KeyTree = std::map<std::string, std::pair<DWORD, std::string>>;
+KeyTree ReadServiceKeyTree(const std::string& name);
 
 } // namespace support

@@ -1,0 +1,142 @@
+#include "services/commands/Adoption.h"
+
+#include "platform/Scm.h"
+#include "services/commands/ServiceCommands.h"
+#include "services/hosting/HostedSettings.h"
+#include "services/scm/CommandLine.h"
+#include "services/scm/ScmQueries.h"
+#include "services/scm/ServicePath.h"
+
+namespace
+{
+AdoptResult& Failed(AdoptResult& result, AdoptStep step, DWORD error)
+{
+    result.step = step;
+    result.error = error;
+    return result;
+}
+
+// What the adoption asks of the service; stopping and starting it only for a restart.
+DWORD AdoptAccess(bool restart)
+{
+    const DWORD access = SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS;
+    return restart ? access | SERVICE_STOP | SERVICE_START : access;
+}
+
+BOOL ChangePath(SC_HANDLE service, const std::string& path)
+{
+    return platform::ChangeServiceConfigA(service, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                          path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+}
+
+// The path as the SCM holds it; empty when it cannot be read.
+std::string StoredPath(SC_HANDLE service)
+{
+    ScmRecord config;
+    if (QueryConfig(service, &config) != ERROR_SUCCESS)
+        return std::string();
+    const char* path = config.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
+    return path ? path : "";
+}
+} // namespace
+
+AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSeconds)
+{
+    AdoptResult result;
+    result.name = name;
+    CommandHandles handles;
+    const CommandResult opened = OpenServiceFor(handles, name, SC_MANAGER_CONNECT, AdoptAccess(restart));
+    if (!opened.Succeeded())
+        return Failed(result, opened.step == CommandStep::OpenScm ? AdoptStep::OpenScm : AdoptStep::OpenService,
+                      opened.error);
+    SC_HANDLE service = handles.Service();
+
+    ScmRecord config;
+    const DWORD queried = QueryConfig(service, &config);
+    if (queried != ERROR_SUCCESS)
+        return Failed(result, AdoptStep::QueryConfig, queried);
+    const char* path = config.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
+    result.formerPath = path ? path : "";
+    if (hosted::IsHostedImagePath(result.formerPath))
+        return Failed(result, AdoptStep::AlreadyHosted, ERROR_INVALID_PARAMETER);
+    const CommandLine line = ParseCommandLine(result.formerPath, kScmCommandLine, IsExistingFile);
+    result.program = line.file;
+    if (!IsNssmCommandLine(line))
+        return Failed(result, AdoptStep::NotNssm, ERROR_INVALID_PARAMETER);
+    hosted::StoredSettings stored;
+    if (hosted::ReadStoredSettings(name, &stored) != ERROR_SUCCESS || stored.application.empty())
+        return Failed(result, AdoptStep::NoApplication, ERROR_INVALID_PARAMETER);
+
+    SERVICE_STATUS status = {};
+    if (!platform::QueryServiceStatus(service, &status))
+        return Failed(result, AdoptStep::QueryStatus, ::GetLastError());
+    const bool wasRunning = status.dwCurrentState != SERVICE_STOPPED;
+    if (wasRunning && !restart)
+        return Failed(result, AdoptStep::NotStopped, ERROR_SERVICE_ALREADY_RUNNING);
+    if (wasRunning) {
+        // One already on its way down is only waited for.
+        CommandResult stopped;
+        if (status.dwCurrentState != SERVICE_STOP_PENDING)
+            stopped = SendServiceAction(service, ControlAction::Stop, nullptr, &status);
+        if (stopped.Succeeded())
+            stopped = WaitForAction(service, ControlAction::Stop, waitSeconds);
+        if (!stopped.Succeeded())
+            return Failed(result, AdoptStep::Stop, stopped.error);
+    }
+
+    // From here on a failure leaves the service as it was, running again
+    // under the other wrapper when it was stopped for the restart.
+    const auto giveUp = [&](AdoptStep step, DWORD error) -> AdoptResult& {
+        if (wasRunning)
+            platform::StartServiceA(service, 0, nullptr);
+        return Failed(result, step, error);
+    };
+    std::vector<hosted::StoredName> names;
+    const LONG read = hosted::ReadStoredNames(name, &names);
+    if (read != ERROR_SUCCESS)
+        return giveUp(AdoptStep::ReadParameters, static_cast<DWORD>(read));
+    result.ignored = hosted::NotCarriedOut(names);
+
+    result.hosting = PrepareHost(HostProgramPath());
+    if (result.hosting.step != HostedInstallStep::Done)
+        return giveUp(AdoptStep::Host, result.hosting.error);
+    if (!ChangePath(service, HostedImagePath(result.hosting.host.host)))
+        return giveUp(AdoptStep::ChangePath, ::GetLastError());
+    FinishHostedService(name, &result.hosting);
+    if (result.hosting.step != HostedInstallStep::Done) {
+        ChangePath(service, result.formerPath);
+        return giveUp(AdoptStep::Host, result.hosting.error);
+    }
+    result.path = StoredPath(service);
+
+    if (wasRunning) {
+        CommandResult started;
+        if (!platform::StartServiceA(service, 0, nullptr))
+            started = CommandResult{CommandStep::StartService, ::GetLastError()};
+        else
+            started = WaitForAction(service, ControlAction::Start, waitSeconds);
+        if (!started.Succeeded())
+            return Failed(result, AdoptStep::Start, started.error);
+    }
+    return result;
+}
+
+DWORD FindNssmServices(std::vector<std::string>* names)
+{
+    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+    if (!scManager)
+        return ::GetLastError();
+    std::vector<ServiceEntry> services;
+    const DWORD listed = EnumerateServices(scManager.get(), SERVICE_WIN32, &services);
+    if (listed != ERROR_SUCCESS)
+        return listed;
+    for (const ServiceEntry& entry : services) {
+        const platform::ScHandle service = OpenNamedService(scManager.get(), entry.name, SERVICE_QUERY_CONFIG);
+        if (!service)
+            continue;
+        const std::string path = StoredPath(service.get());
+        if (IsNssmCommandLine(ParseCommandLine(path, kScmCommandLine, IsExistingFile)))
+            names->push_back(entry.name);
+    }
+    return ERROR_SUCCESS;
+}

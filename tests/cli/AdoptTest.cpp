@@ -1,0 +1,382 @@
+// korvaldc adopt: services that NSSM 2.24 installed, configured and ran under
+// Wine, moved to Korvald's host with their values and configuration kept.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <fstream>
+#include <memory>
+
+#include "cli/Korvaldc.h"
+#include "services/hosting/HostEventSource.h"
+#include "support/Nssm.h"
+
+namespace
+{
+std::string Program()
+{
+    return support::BinPath("kv_console.exe");
+}
+
+std::string HostImagePath()
+{
+    return "\"" + cli::KorvaldcPath() + "\" host";
+}
+
+std::string ImagePath(const std::string& name)
+{
+    std::string path;
+    support::ReadString(name, "ImagePath", path);
+    return path;
+}
+
+std::string AdoptedLine(const std::string& name)
+{
+    return name + " is now run by Korvald's host; its former path was " + support::NssmPath();
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    std::vector<std::string> lines;
+    std::ifstream file(path);
+    for (std::string line; std::getline(file, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// What kv_console printed before its numbered lines, one entry per run that
+// got as far as its first numbered line.
+std::vector<std::vector<std::string>> Runs(const std::vector<std::string>& lines)
+{
+    std::vector<std::vector<std::string>> runs;
+    std::vector<std::string> header;
+    for (const std::string& line : lines) {
+        if (line.rfind("cwd ", 0) == 0)
+            header = {line};
+        else if (line.rfind("arg ", 0) == 0)
+            header.push_back(line);
+        else if (line == "line 1" && !header.empty())
+            runs.push_back(header);
+    }
+    return runs;
+}
+
+// Polls the output file until `count` runs have printed their first line.
+std::vector<std::vector<std::string>> WaitForRuns(const std::string& path, size_t count)
+{
+    const ULONGLONG deadline = ::GetTickCount64() + 60000;
+    std::vector<std::vector<std::string>> runs = Runs(ReadLines(path));
+    while (runs.size() < count && ::GetTickCount64() < deadline) {
+        ::Sleep(100);
+        runs = Runs(ReadLines(path));
+    }
+    return runs;
+}
+
+// A folder of its own for a service's output, removed with its files.
+class OutputFolder
+{
+  public:
+    OutputFolder()
+    {
+        char temp[MAX_PATH] = {};
+        ::GetTempPathA(MAX_PATH, temp);
+        m_path = std::string(temp) + support::UniqueName("kvadopt");
+        ::CreateDirectoryA(m_path.c_str(), nullptr);
+    }
+    ~OutputFolder()
+    {
+        ::DeleteFileA(File().c_str());
+        ::RemoveDirectoryA(m_path.c_str());
+    }
+    OutputFolder(const OutputFolder&) = delete;
+    OutputFolder& operator=(const OutputFolder&) = delete;
+    const std::string& Path() const { return m_path; }
+    std::string File() const { return m_path + "\\out.log"; }
+
+  private:
+    std::string m_path;
+};
+
+// Values the other wrapper's later builds store and our host has no row for:
+// a hook, under a key of its own, and a switch.
+void StoreValuesTheHostLeaves(const std::string& name)
+{
+    const std::string parameters = support::ServiceKeyPath(name) + "\\Parameters";
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (parameters + "\\AppEvents\\Start").c_str(), 0,
+                                               nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
+    const char hook[] = "cmd /c exit 0";
+    ::RegSetValueExA(key, "Pre", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(hook), sizeof(hook));
+    ::RegCloseKey(key);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, parameters.c_str(), 0, KEY_SET_VALUE, &key));
+    const DWORD on = 1;
+    ::RegSetValueExA(key, "AppRedirectHook", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&on), sizeof(on));
+    ::RegCloseKey(key);
+}
+
+std::vector<std::string> IgnoredWarnings(const std::string& name)
+{
+    return {name + ": AppRedirectHook is kept, but Korvald's host does not carry it out.",
+            name + ": AppEvents\\Start\\Pre is kept, but Korvald's host does not carry it out."};
+}
+
+// The file name of the program the service's process runs, in lower case.
+std::string ServiceProcessName(const std::string& name)
+{
+    SERVICE_STATUS_PROCESS status = {};
+    if (!support::QueryStatus(name, status) || status.dwProcessId == 0)
+        return std::string();
+    const HANDLE process = ::OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, status.dwProcessId);
+    if (!process)
+        return std::string();
+    char path[MAX_PATH] = {};
+    DWORD size = MAX_PATH;
+    const bool read = ::QueryFullProcessImageNameA(process, 0, path, &size) != FALSE;
+    ::CloseHandle(process);
+    std::string file = read ? std::string(path, size) : std::string();
+    file = file.substr(file.find_last_of('\\') + 1);
+    std::transform(file.begin(), file.end(), file.begin(), [](char c) { return static_cast<char>(::tolower(c)); });
+    return file;
+}
+
+class Adopt : public ::testing::Test
+{
+  protected:
+    void SetUp() override { ASSERT_EQ("", support::NssmMissing()); }
+    void TearDown() override
+    {
+        for (const std::string& name : m_sources)
+            ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str());
+    }
+
+    // A service NSSM installed, running kv_console with two arguments; removed
+    // (with the event log source an adoption registers) when the test ends.
+    support::NssmService& Nssm(const char* prefix, const std::vector<std::string>& arguments = {"--interval", "50"})
+    {
+        const std::string name = support::UniqueName(prefix);
+        m_sources.push_back(name);
+        m_services.push_back(std::make_unique<support::NssmService>(name, Program(), arguments));
+        return *m_services.back();
+    }
+
+  private:
+    std::vector<std::string> m_sources;
+    std::vector<std::unique_ptr<support::NssmService>> m_services;
+};
+
+// What NSSM itself does under Wine, on which the rest stands: its install
+// writes the unquoted path of nssm.exe and Application, AppDirectory,
+// AppParameters and AppExit; `set` writes a value; the service starts and
+// runs the program with its output in AppStdout.
+TEST_F(Adopt, AServiceRunsTheSameProgramUnderTheHostWithEveryValueKept)
+{
+    OutputFolder output;
+    support::NssmService& nssm = Nssm("KvAdA", {"--interval", "50", "\"two words\""});
+    ASSERT_TRUE(nssm.installed());
+    const std::string name = nssm.name();
+    ASSERT_TRUE(nssm.Set("AppDirectory", {output.Path()}));
+    ASSERT_TRUE(nssm.Set("AppStdout", {output.File()}));
+    ASSERT_TRUE(nssm.Set("AppRestartDelay", {"1000"}));
+    StoreValuesTheHostLeaves(name);
+    EXPECT_EQ(support::NssmPath(), ImagePath(name));
+    std::string text;
+    ASSERT_TRUE(support::ReadString(name + "\\Parameters", "AppParameters", text));
+    EXPECT_EQ("--interval 50 \"two words\"", text);
+    ASSERT_TRUE(support::ReadString(name + "\\Parameters\\AppExit", "", text));
+    EXPECT_EQ("Restart", text);
+
+    ASSERT_TRUE(support::StartService(name));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_RUNNING, 30000));
+    const std::vector<std::string> header = {"cwd " + output.Path(), "arg 1 [--interval]", "arg 2 [50]",
+                                             "arg 3 [two words]"};
+    ASSERT_EQ(1u, WaitForRuns(output.File(), 1).size()) << "NSSM did not run the program";
+    EXPECT_EQ(header, WaitForRuns(output.File(), 1)[0]);
+    ASSERT_TRUE(support::ControlService(name, SERVICE_CONTROL_STOP));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_STOPPED, 30000));
+
+    const support::KeyTree before = support::ReadServiceKeyTree(name);
+    const cli::Run adopt = cli::Korvaldc({"adopt", name});
+    ASSERT_EQ(0u, adopt.exitCode) << adopt.err;
+    EXPECT_EQ(std::vector<std::string>{AdoptedLine(name)}, adopt.OutLines());
+    EXPECT_EQ(IgnoredWarnings(name), adopt.ErrLines());
+    EXPECT_EQ(HostImagePath(), ImagePath(name));
+    // Only the path changed: every value of the service's key and of its
+    // Parameters, the service's own configuration among them.
+    support::KeyTree after = support::ReadServiceKeyTree(name);
+    after.erase("ImagePath");
+    support::KeyTree unchanged = before;
+    unchanged.erase("ImagePath");
+    EXPECT_EQ(unchanged, after);
+    EXPECT_EQ(1u, before.count("Parameters\\AppEvents\\Start\\Pre"));
+
+    // The host runs the program as NSSM ran it: the same arguments, folder and output file.
+    ASSERT_TRUE(support::StartService(name));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_RUNNING, 30000));
+    const std::vector<std::vector<std::string>> runs = WaitForRuns(output.File(), 2);
+    ASSERT_EQ(2u, runs.size()) << "the host did not run the program";
+    EXPECT_EQ(header, runs[1]);
+    EXPECT_EQ("korvaldc.exe", ServiceProcessName(name));
+    ASSERT_TRUE(support::ControlService(name, SERVICE_CONTROL_STOP));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_STOPPED, 30000));
+
+    // The former path, as printed, puts it back.
+    const cli::Run back = cli::Korvaldc({"set", name, "path", support::NssmPath()});
+    ASSERT_EQ(0u, back.exitCode) << back.err;
+    EXPECT_EQ("\"" + support::NssmPath() + "\"", ImagePath(name));
+}
+
+// Each refusal comes before anything changes: the path stays as it was.
+TEST_F(Adopt, ARefusedServiceKeepsItsPath)
+{
+    support::ServiceCleanup cleanup;
+    support::NssmService& running = Nssm("KvAdB");
+    ASSERT_TRUE(running.installed());
+    ASSERT_TRUE(support::StartService(running.name()));
+    ASSERT_TRUE(support::WaitForState(running.name(), SERVICE_RUNNING, 30000));
+    const std::string plain = cleanup.Add(support::UniqueName("KvAdC"));
+    ASSERT_TRUE(support::CreateService(plain, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, Program()));
+    const std::string bare = cleanup.Add(support::UniqueName("KvAdD"));
+    ASSERT_TRUE(support::CreateService(bare, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, support::NssmPath()));
+    const std::string hosted = cleanup.Add(support::UniqueName("KvAdE"));
+    ASSERT_EQ(0u, cli::Korvaldc({"host", hosted, Program()}).exitCode);
+    const std::string missing = support::UniqueName("KvAdF");
+
+    const struct {
+        std::string name;
+        DWORD exitCode;
+        std::string error;
+    } rows[] = {
+        {running.name(), ERROR_SERVICE_ALREADY_RUNNING,
+         running.name() + " is not stopped: stop it first (korvaldc stop " + running.name() +
+             " --wait), or adopt it with --restart."},
+        {plain, ERROR_INVALID_PARAMETER,
+         plain + " is not run by NSSM: its program is " + Program() + ", not nssm.exe."},
+        {bare, ERROR_INVALID_PARAMETER,
+         bare + " is not run by NSSM: its Parameters key holds no Application, the program NSSM runs."},
+        {hosted, ERROR_INVALID_PARAMETER, hosted + " is run by Korvald's host already."},
+        {missing, ERROR_SERVICE_DOES_NOT_EXIST, "Error while opening the service. Error type: Service does not exist."},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = ImagePath(row.name);
+        const cli::Run run = cli::Korvaldc({"adopt", row.name});
+        EXPECT_EQ(row.exitCode, run.exitCode);
+        EXPECT_EQ(std::vector<std::string>{row.error}, run.ErrLines());
+        EXPECT_EQ("", run.out);
+        EXPECT_EQ(path, ImagePath(row.name));
+    }
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), support::ServiceState(running.name()));
+
+    // A name or --all, one of them.
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"adopt"}, std::vector<std::string>{"adopt", plain, "--all"}}) {
+        const cli::Run run = cli::Korvaldc(words);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), run.exitCode);
+        EXPECT_EQ("", run.out);
+        EXPECT_NE(std::string::npos, run.err.find("Usage: korvaldc adopt NAME|--all")) << run.err;
+    }
+    EXPECT_EQ(support::NssmPath(), ImagePath(running.name()));
+}
+
+// --restart stops a running service, adopts it and starts it again: the
+// program then runs under the host.
+TEST_F(Adopt, RestartAdoptsARunningServiceAndStartsItAgain)
+{
+    OutputFolder output;
+    support::NssmService& nssm = Nssm("KvAdG");
+    ASSERT_TRUE(nssm.installed());
+    ASSERT_TRUE(nssm.Set("AppStdout", {output.File()}));
+    ASSERT_TRUE(support::StartService(nssm.name()));
+    ASSERT_TRUE(support::WaitForState(nssm.name(), SERVICE_RUNNING, 30000));
+    ASSERT_EQ(1u, WaitForRuns(output.File(), 1).size());
+    EXPECT_EQ("nssm.exe", ServiceProcessName(nssm.name()));
+
+    const cli::Run run = cli::Korvaldc({"adopt", nssm.name(), "--restart"});
+    ASSERT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_EQ(std::vector<std::string>{AdoptedLine(nssm.name())}, run.OutLines());
+    EXPECT_EQ("", run.err);
+    EXPECT_EQ(HostImagePath(), ImagePath(nssm.name()));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), support::ServiceState(nssm.name()));
+    EXPECT_EQ("korvaldc.exe", ServiceProcessName(nssm.name()));
+    EXPECT_EQ(2u, WaitForRuns(output.File(), 2).size()) << "the host did not run the program";
+}
+
+// --all adopts every service NSSM runs, one line each, and leaves the others
+// alone; a running one is refused on its own line and gives the exit code.
+TEST_F(Adopt, AllAdoptsEveryServiceNssmRuns)
+{
+    support::ServiceCleanup cleanup;
+    support::NssmService& first = Nssm("KvAdH");
+    support::NssmService& second = Nssm("KvAdI");
+    support::NssmService& running = Nssm("KvAdJ");
+    ASSERT_TRUE(first.installed() && second.installed() && running.installed());
+    StoreValuesTheHostLeaves(second.name());
+    ASSERT_TRUE(support::StartService(running.name()));
+    ASSERT_TRUE(support::WaitForState(running.name(), SERVICE_RUNNING, 30000));
+    const std::string plain = cleanup.Add(support::UniqueName("KvAdK"));
+    ASSERT_TRUE(support::CreateService(plain, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, Program()));
+
+    const cli::Run all = cli::Korvaldc({"adopt", "--all"});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING), all.exitCode);
+    std::vector<std::string> out = all.OutLines();
+    std::sort(out.begin(), out.end());
+    std::vector<std::string> adopted = {AdoptedLine(first.name()), AdoptedLine(second.name())};
+    std::sort(adopted.begin(), adopted.end());
+    EXPECT_EQ(adopted, out);
+    std::vector<std::string> errors = IgnoredWarnings(second.name());
+    errors.push_back(running.name() + " is not stopped: stop it first (korvaldc stop " + running.name() +
+                     " --wait), or adopt it with --restart.");
+    std::vector<std::string> got = all.ErrLines();
+    std::sort(errors.begin(), errors.end());
+    std::sort(got.begin(), got.end());
+    EXPECT_EQ(errors, got);
+    EXPECT_EQ(HostImagePath(), ImagePath(first.name()));
+    EXPECT_EQ(HostImagePath(), ImagePath(second.name()));
+    EXPECT_EQ(support::NssmPath(), ImagePath(running.name()));
+    EXPECT_EQ(Program(), ImagePath(plain));
+
+    // The running one, once stopped, is the last.
+    ASSERT_TRUE(support::ControlService(running.name(), SERVICE_CONTROL_STOP));
+    ASSERT_TRUE(support::WaitForState(running.name(), SERVICE_STOPPED, 30000));
+    const cli::Run rest = cli::Korvaldc({"adopt", "--all"});
+    EXPECT_EQ(0u, rest.exitCode) << rest.err;
+    EXPECT_EQ(std::vector<std::string>{AdoptedLine(running.name())}, rest.OutLines());
+    const cli::Run none = cli::Korvaldc({"adopt", "--all"});
+    EXPECT_EQ(0u, none.exitCode) << none.err;
+    EXPECT_EQ(std::vector<std::string>{"No service is run by NSSM."}, none.OutLines());
+    EXPECT_EQ(Program(), ImagePath(plain));
+}
+
+// --json: one object for a service, an array of them with --all; the values
+// the host leaves alone by name, and no warning lines.
+TEST_F(Adopt, JsonNamesTheFormerPathAndTheIgnoredValues)
+{
+    support::NssmService& one = Nssm("KvAdL");
+    support::NssmService& other = Nssm("KvAdM");
+    ASSERT_TRUE(one.installed() && other.installed());
+    StoreValuesTheHostLeaves(one.name());
+
+    const cli::Run single = cli::Korvaldc({"adopt", one.name(), "--json"});
+    ASSERT_EQ(0u, single.exitCode) << single.err;
+    EXPECT_EQ("", single.err);
+    const nlohmann::ordered_json object = nlohmann::ordered_json::parse(single.out);
+    EXPECT_EQ((nlohmann::ordered_json{{"name", one.name()},
+                                      {"former_path", support::NssmPath()},
+                                      {"path", HostImagePath()},
+                                      {"ignored", {"AppRedirectHook", "AppEvents\\Start\\Pre"}}}),
+              object);
+
+    const cli::Run all = cli::Korvaldc({"adopt", "--all", "--json"});
+    ASSERT_EQ(0u, all.exitCode) << all.err;
+    EXPECT_EQ((nlohmann::ordered_json::array({{{"name", other.name()},
+                                               {"former_path", support::NssmPath()},
+                                               {"path", HostImagePath()},
+                                               {"ignored", nlohmann::ordered_json::array()}}})),
+              nlohmann::ordered_json::parse(all.out));
+    EXPECT_EQ("[]", cli::Korvaldc({"adopt", "--all", "--json"}).OutLines().at(0));
+}
+} // namespace
