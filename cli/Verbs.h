@@ -62,3 +62,20 @@ struct AuditRequest {
 // Exit code 0, or 1 when --fail-on is given and a row weighs at least that much
 // (with --fix: a row that was not fixed).
 int RunAudit(const AuditRequest& request);
+
+struct ExportRequest {
+    std::vector<std::string> names;
+    bool all = false; // every service that is not a driver
+};
+// Prints the services file of the services.
+int RunExport(const ExportRequest& request);
+
+struct ApplyRequest {
+    std::string file; // "-": standard input
+    bool check = false;
+    bool json = false;
+    bool stop = false;
+    bool setPasswords = false;
+};
+// Makes the services of the file so; exit code 0 when every entry was done.
+int RunApply(const ApplyRequest& request);
