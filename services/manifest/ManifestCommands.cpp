@@ -356,8 +356,13 @@ bool Create(Plan& plan, Error* error)
     const InstallServiceResult result = InstallService(install, handles);
     if (!result.Succeeded())
         return Refuse(error, Problem(plan, "", result.error, Flat(InstallErrorText(result))));
-    if (!entry.hosted && !install.account.empty() && AccountNeedsPassword(install.account))
+    if (!install.account.empty() && AccountKindOf(install.account) == AccountKind::Named) {
         plan.writePassword = false; // given with the creation
+        const DWORD granted = GrantServiceLogonRight(install.account);
+        if (granted != ERROR_SUCCESS)
+            return Refuse(
+                error, Problem(plan, "account", granted, Flat(LogonRightFailedText(install.account.c_str(), granted))));
+    }
     return true;
 }
 

@@ -79,7 +79,12 @@ TEST(Export, RemovedAppliedAndExportedAgainGivesTheSameFile)
                                  "--description", "Does things", "--depend", base, "--start", "disabled", "--error",
                                  "normal", "--account", "NT AUTHORITY\\LocalService", "--not-hosted"})
                       .exitCode);
-    const cli::Run made = cli::Korvaldc({"install", user, kSvchost, "--account", ".\\kvapply", "--password-stdin"},
+    // A real local account: Wine's LSA grants the logon right to it alone.
+    char userName[256] = {};
+    DWORD userSize = sizeof(userName);
+    ASSERT_TRUE(::GetUserNameA(userName, &userSize));
+    const std::string account = std::string(".\\") + userName;
+    const cli::Run made = cli::Korvaldc({"install", user, kSvchost, "--account", account, "--password-stdin"},
                                         cli::Input::Text, "first\n");
     ASSERT_EQ(0u, made.exitCode) << made.err;
     const cli::Run host =
@@ -105,7 +110,7 @@ TEST(Export, RemovedAppliedAndExportedAgainGivesTheSameFile)
     // Wine answers 124 for the recovery actions: left out, not guessed.
     EXPECT_FALSE(ownEntry.contains("recovery"));
     const Json userEntry = EntryNamed(file, user);
-    EXPECT_EQ(".\\kvapply", userEntry["account"]);
+    EXPECT_EQ(account, userEntry["account"]);
     EXPECT_TRUE(userEntry["password_env"].is_null()) << "passwords are never exported";
     const Json hostedEntry = EntryNamed(file, hosted);
     EXPECT_FALSE(hostedEntry.contains("path"));
