@@ -42,7 +42,7 @@ TEST(ManifestParse, RefusesEachProblemWithOneLineNamingItsPlace)
         {"{\"services\": []}", ERROR_INVALID_PARAMETER, "Key korvald: this korvaldc reads files of version 1."},
         {"{\"korvald\": 1}", ERROR_INVALID_PARAMETER, "Key services: takes an array of entries."},
         {"{\"korvald\": 1, \"services\": [], \"more\": 0}", ERROR_INVALID_PARAMETER, "Key more: unknown key."},
-        {File("3"), ERROR_INVALID_PARAMETER, "Entry 1, key name: every entry needs a name, a text."},
+        {File("3"), ERROR_INVALID_PARAMETER, "Entry 1: an entry is an object."},
         {File("{}"), ERROR_INVALID_PARAMETER, "Entry 1, key name: every entry needs a name, a text."},
         {File("{\"name\": \"\"}"), ERROR_INVALID_PARAMETER, "Entry 1, key name: every entry needs a name, a text."},
         {File("{\"name\": \"A\"}, {\"name\": \"B\", \"colour\": 1}"), ERROR_INVALID_PARAMETER,
