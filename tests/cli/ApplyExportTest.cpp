@@ -242,7 +242,7 @@ TEST(Apply, ABadFileChangesNothingAndNamesTheProblem)
     const std::string first = "{\"name\": \"" + name + "\", \"display\": \"Never\"}";
     const BadFile rows[] = {
         {"{\"korvald\": 1, \"services\": [" + first + ",\n  {\"name\": x}]}", ERROR_INVALID_DATA,
-         "Not JSON at line 2, column 13."},
+         "Not JSON at line 2, column 12."},
         {"{\"korvald\": 1, \"services\": [" + first + ", {\"name\": \"B\", \"colour\": 1}]}", ERROR_INVALID_PARAMETER,
          "Entry 2 (B), key colour: unknown key."},
         {"{\"korvald\": 1, \"services\": [" + first + ", {\"name\": \"" + name + "\"}]}", ERROR_INVALID_PARAMETER,
