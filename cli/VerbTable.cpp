@@ -194,6 +194,27 @@ VerbRun AddAudit(CLI::App& app, const std::string&)
     };
 }
 
+VerbRun AddExport(CLI::App& app, const std::string&)
+{
+    auto request = std::make_shared<ExportRequest>();
+    CLI::App* verb = app.add_subcommand("export");
+    verb->add_option("NAME", request->names);
+    verb->add_flag("--all", request->all);
+    return [request] { return RunExport(*request); };
+}
+
+VerbRun AddApply(CLI::App& app, const std::string&)
+{
+    auto request = std::make_shared<ApplyRequest>();
+    CLI::App* verb = app.add_subcommand("apply");
+    verb->add_option("FILE", request->file)->required();
+    verb->add_flag("--check", request->check);
+    verb->add_flag("--json", request->json);
+    verb->add_flag("--stop", request->stop);
+    verb->add_flag("--set-passwords", request->setPasswords);
+    return [request] { return RunApply(*request); };
+}
+
 VerbRun AddControl(CLI::App& app, const std::string& typed, const char* word, ControlAction action)
 {
     if (typed != word)
@@ -293,6 +314,19 @@ const std::vector<VerbEntry>& Verbs()
          "unquoted path goes in quotes) and prints one line per fix, done or refused with the reason; JSON rows "
          "then add fixed (true or false) and, when false, reason. --fail-on then counts only the rows not fixed.",
          nullptr, AddAudit},
+        {"export", "korvaldc export [NAME...] [--all]",
+         "Prints the services file of the named services, or of every service that is not a driver with --all:\n"
+         "{\"korvald\": 1, \"services\": [...]}, each entry complete, so that apply makes them again. What the "
+         "system cannot read is left out;\npasswords are never exported (an account that needs one gets "
+         "\"password_env\": null).",
+         nullptr, AddExport},
+        {"apply", "korvaldc apply FILE|- [--check] [--json] [--stop] [--set-passwords]",
+         "Makes the services of the file so, after checking the whole file: creates the missing ones, changes the "
+         "keys that differ,\nremoves those marked \"state\": \"absent\" (a running one only with --stop). One "
+         "line per entry: created, changed: KEY..., unchanged,\nremoved. --check changes nothing and reports the "
+         "same. --json: {changed, services: [{name, action, fields}], error}.\nA password comes from the "
+         "environment variable named by password_env, written when the account changes or with --set-passwords.",
+         nullptr, AddApply},
         {"help", "korvaldc help [VERB]", "Shows how to use korvaldc or one of its verbs.", TakeHelp, nullptr},
     };
     return rows;

@@ -72,3 +72,20 @@ struct AdoptRequest {
 // Points services of the other wrapper (nssm.exe) at Korvald's host: one line,
 // or JSON object, each. Exit code 0, or the first failure's.
 int RunAdopt(const AdoptRequest& request);
+
+struct ExportRequest {
+    std::vector<std::string> names;
+    bool all = false; // every service that is not a driver
+};
+// Prints the services file of the services.
+int RunExport(const ExportRequest& request);
+
+struct ApplyRequest {
+    std::string file; // "-": standard input
+    bool check = false;
+    bool json = false;
+    bool stop = false;
+    bool setPasswords = false;
+};
+// Makes the services of the file so; exit code 0 when every entry was done.
+int RunApply(const ApplyRequest& request);

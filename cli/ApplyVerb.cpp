@@ -1,0 +1,133 @@
+// korvaldc apply: makes the services of a services file so, entry by entry,
+// after the whole file was checked; one line (or one JSON document) of results.
+#include <nlohmann/json.hpp>
+
+#include <cstdlib>
+
+#include "cli/ManifestWords.h"
+#include "cli/Output.h"
+#include "cli/Verbs.h"
+#include "base/UniqueHandle.h"
+#include "services/commands/ConfigMessages.h"
+#include "services/manifest/ManifestCommands.h"
+
+namespace
+{
+using Json = nlohmann::ordered_json;
+
+// A services file is small; a larger input is no such file.
+const DWORD kMaxFileBytes = 64 * 1024 * 1024;
+
+// The whole of the file, or of standard input for "-"; the code of a failed read.
+DWORD ReadInput(const std::string& path, std::string* text)
+{
+    HANDLE file = GetStdHandle(STD_INPUT_HANDLE);
+    base::FileHandle opened;
+    if (path != "-") {
+        opened.reset(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        if (!opened)
+            return ::GetLastError();
+        file = opened.get();
+    }
+    if (file == nullptr || file == INVALID_HANDLE_VALUE)
+        return ERROR_INVALID_HANDLE;
+    char buffer[65536];
+    for (;;) {
+        DWORD read = 0;
+        if (!::ReadFile(file, buffer, sizeof(buffer), &read, nullptr)) {
+            const DWORD error = ::GetLastError();
+            if (error == ERROR_BROKEN_PIPE)
+                break;
+            return error;
+        }
+        if (read == 0)
+            break;
+        if (text->size() + read > kMaxFileBytes)
+            return ERROR_FILE_TOO_LARGE;
+        text->append(buffer, read);
+    }
+    return ERROR_SUCCESS;
+}
+
+bool Environment(const std::string& variable, std::string* value)
+{
+    value->clear();
+    const DWORD length = ::GetEnvironmentVariableA(variable.c_str(), nullptr, 0);
+    // A variable set to nothing is a password of nothing.
+    if (length == 0)
+        return ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
+    value->assign(length, '\0');
+    const DWORD written = ::GetEnvironmentVariableA(variable.c_str(), &(*value)[0], length);
+    value->resize(written);
+    return true;
+}
+
+std::string ResultLine(const manifest::EntryResult& result)
+{
+    std::string line = result.name + ": " + manifest::ActionWord(result.action);
+    for (size_t i = 0; i < result.fields.size(); ++i)
+        line += (i == 0 ? ": " : ", ") + result.fields[i];
+    return line;
+}
+
+Json ResultJson(const manifest::EntryResult& result)
+{
+    Json row;
+    row["name"] = AnsiToUtf8(result.name);
+    row["action"] = manifest::ActionWord(result.action);
+    row["fields"] = result.fields;
+    return row;
+}
+
+void PrintResults(const manifest::ApplyResult& result, bool json)
+{
+    if (!json) {
+        for (const manifest::EntryResult& done : result.done)
+            PrintLine(ResultLine(done));
+        return;
+    }
+    Json document;
+    bool changed = false;
+    Json services = Json::array();
+    for (const manifest::EntryResult& done : result.done) {
+        changed = changed || done.action != manifest::Action::Unchanged;
+        services.push_back(ResultJson(done));
+    }
+    document["changed"] = changed;
+    document["services"] = services;
+    if (result.failedEntry) {
+        Json error;
+        error["name"] = AnsiToUtf8(result.failedEntry->name);
+        error["code"] = result.failure.code;
+        error["message"] = AnsiToUtf8(FlattenMessage(result.failure.message));
+        document["error"] = error;
+    }
+    PrintLine(document.dump());
+}
+} // namespace
+
+int RunApply(const ApplyRequest& request)
+{
+    std::string text;
+    const DWORD read = ReadInput(request.file, &text);
+    if (read != ERROR_SUCCESS)
+        return Fail(read, "Cannot read " + request.file + ": " + SystemText(read).str());
+    std::vector<manifest::Entry> entries;
+    manifest::Error error;
+    if (!manifest::Parse(text, FileWords(), &entries, &error) || !EntriesToAnsi(entries, &error))
+        return Fail(error.code, error.message);
+
+    manifest::ApplyOptions options;
+    options.check = request.check;
+    options.stop = request.stop;
+    options.setPasswords = request.setPasswords;
+    options.environment = Environment;
+    const manifest::ApplyResult result = manifest::ApplyEntries(entries, options);
+    if (result.refused)
+        return Fail(result.failure.code, result.failure.message);
+    PrintResults(result, request.json);
+    if (result.failedEntry)
+        return Fail(result.failure.code, result.failure.message);
+    return 0;
+}

@@ -1,0 +1,20 @@
+// korvaldc export: the services file of services as the machine holds them.
+#include "cli/ManifestWords.h"
+#include "cli/Output.h"
+#include "cli/Verbs.h"
+#include "services/manifest/ManifestCommands.h"
+
+int RunExport(const ExportRequest& request)
+{
+    if (request.all == !request.names.empty())
+        return Fail(ERROR_INVALID_PARAMETER, "Name the services to export, or give --all.");
+    std::vector<std::string> names = request.names;
+    manifest::Error error;
+    if (request.all && !manifest::AllServiceNames(&names, &error))
+        return Fail(error.code, error.message);
+    std::vector<manifest::Entry> entries;
+    if (!manifest::ExportServices(names, &entries, &error))
+        return Fail(error.code, error.message);
+    PrintLine(manifest::Write(entries, FileWords(), AnsiToUtf8));
+    return 0;
+}

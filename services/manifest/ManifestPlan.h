@@ -1,0 +1,44 @@
+#pragma once
+// What an entry of the services file asks of a service the machine holds: the
+// configuration it wants, the keys in which that differs from what is there,
+// and whether a password is needed. Pure: the machine's state comes in read.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+#include "services/manifest/Manifest.h"
+#include "services/scm/ServiceConfig.h"
+
+namespace manifest
+{
+
+// Whether the SCM needs a password to run a service as `account`: not for
+// LocalSystem, LocalService, NetworkService, a virtual account (NT SERVICE\...)
+// or a managed service account (its name ends in '$').
+bool AccountNeedsPassword(const std::string& account);
+
+// The account as the SCM keeps it: the built-in ones by their own names, a
+// bare name as a local account (".\name").
+std::string AccountForScm(const std::string& account);
+
+// `current` with the entry's keys put in. An item the system cannot read (the
+// delayed flag, the recovery actions) stays as read: the file cannot change
+// what nobody can compare. `fileExists` decides how an unquoted path is quoted.
+ServiceConfig DesiredConfig(const Entry& entry, const ServiceConfig& current, bool (*fileExists)(const char* path));
+
+// The file keys in which `desired` differs from `current`, in the file's order.
+std::vector<std::string> ChangedFields(const ServiceConfig& current, const ServiceConfig& desired);
+
+// The host's values the entry changes, as "hosted.NAME", in the entry's
+// order: `stored` holds what the Parameters key has now (no Remove among them).
+std::vector<std::string> ChangedHostedValues(const std::vector<HostedValue>& wanted,
+                                             const std::vector<HostedValue>& stored);
+
+// The entry of a service as the machine holds it, complete: what apply needs
+// to make it again. An item the system cannot read is left out, and so is the
+// path of a hosted service (the host's is chosen where it is installed).
+Entry EntryOf(const std::string& name, const ServiceConfig& config, bool hosted,
+              const std::vector<HostedValue>& hostedValues);
+
+} // namespace manifest

@@ -1,0 +1,305 @@
+// korvaldc export and apply: a set of services exported, removed, applied and
+// exported again; what a second run and --check do; bad files.
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <fstream>
+
+#include "cli/Korvaldc.h"
+#include "support/Files.h"
+#include "support/TestService.h"
+
+namespace
+{
+using Json = nlohmann::ordered_json;
+
+const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
+const char kPasswordVariable[] = "KV_APPLY_PASSWORD";
+
+// A file of the test's own under the build folder (Windows path).
+std::string TempFile(const std::string& name)
+{
+    return support::BinDir() + "\\" + name + ".json";
+}
+
+cli::Run Apply(const std::string& text, std::vector<std::string> options = {})
+{
+    options.insert(options.begin(), {"apply", "-"});
+    return cli::Korvaldc(options, cli::Input::Text, text);
+}
+
+cli::Run Export(std::vector<std::string> names)
+{
+    names.insert(names.begin(), "export");
+    return cli::Korvaldc(names);
+}
+
+void WaitUntilGone(const std::string& name)
+{
+    // Wine deletes a service marked for deletion once its last handle closes.
+    for (int i = 0; i < 200 && support::ServiceExists(name); ++i)
+        Sleep(100);
+    ASSERT_FALSE(support::ServiceExists(name)) << name;
+}
+
+Json EntryNamed(const Json& file, const std::string& name)
+{
+    for (const Json& entry : file["services"])
+        if (entry["name"] == name)
+            return entry;
+    return Json();
+}
+
+// Every value under the service's key, for "nothing changed".
+std::string Snapshot(const std::string& name)
+{
+    std::string text;
+    for (const char* value : {"DisplayName", "Description", "ImagePath", "ObjectName", "Group"}) {
+        std::string read;
+        text += std::string(value) + "=" + (support::ReadString(name, value, read) ? read : "-") + ";";
+    }
+    for (const char* value : {"Type", "Start", "ErrorControl"}) {
+        DWORD read = 0;
+        text += std::string(value) + "=" + (support::ReadDword(name, value, read) ? std::to_string(read) : "-") + ";";
+    }
+    for (const std::string& entry : support::ReadMultiString(name, "DependOnService"))
+        text += "depends=" + entry + ";";
+    return text;
+}
+
+TEST(Export, RemovedAppliedAndExportedAgainGivesTheSameFile)
+{
+    support::ServiceCleanup cleanup;
+    const std::string base = cleanup.Add(support::UniqueName("KvXb"));
+    const std::string own = cleanup.Add(support::UniqueName("KvXo"));
+    const std::string user = cleanup.Add(support::UniqueName("KvXu"));
+    const std::string hosted = cleanup.Add(support::UniqueName("KvXh"));
+    ASSERT_EQ(0u, cli::Korvaldc({"install", base, kSvchost}).exitCode);
+    ASSERT_EQ(0u, cli::Korvaldc({"install", own, kSvchost + std::string(" -k kv"), "--display", "Own One",
+                                 "--description", "Does things", "--depend", base, "--start", "disabled", "--error",
+                                 "normal", "--account", "NT AUTHORITY\\LocalService", "--not-hosted"})
+                      .exitCode);
+    // A real local account: Wine's LSA grants the logon right to it alone.
+    char userName[256] = {};
+    DWORD userSize = sizeof(userName);
+    ASSERT_TRUE(::GetUserNameA(userName, &userSize));
+    const std::string account = std::string(".\\") + userName;
+    const cli::Run made = cli::Korvaldc({"install", user, kSvchost, "--account", account, "--password-stdin"},
+                                        cli::Input::Text, "first\n");
+    ASSERT_EQ(0u, made.exitCode) << made.err;
+    const cli::Run host =
+        cli::Korvaldc({"host", hosted, support::BinDir() + "\\kv_console.exe", "--", "--interval", "50"});
+    ASSERT_EQ(0u, host.exitCode) << host.err;
+    ASSERT_EQ(0u, cli::Korvaldc({"set", hosted, "restart-delay", "750"}).exitCode);
+
+    const cli::Run exported = Export({base, own, user, hosted});
+    ASSERT_EQ(0u, exported.exitCode) << exported.err;
+    EXPECT_EQ("", exported.err);
+    const Json file = Json::parse(exported.out);
+    EXPECT_EQ(1, file["korvald"]);
+    ASSERT_EQ(4u, file["services"].size());
+    const Json ownEntry = EntryNamed(file, own);
+    EXPECT_EQ("Own One", ownEntry["display"]);
+    EXPECT_EQ("Does things", ownEntry["description"]);
+    EXPECT_EQ(kSvchost + std::string(" -k kv"), ownEntry["path"]);
+    EXPECT_EQ("disabled", ownEntry["start"]);
+    EXPECT_EQ("normal", ownEntry["error"]);
+    EXPECT_EQ("NT AUTHORITY\\LocalService", ownEntry["account"]);
+    EXPECT_EQ(Json::array({base}), ownEntry["depends_on"]);
+    EXPECT_FALSE(ownEntry.contains("password_env")) << "a built-in account needs no password";
+    // Wine answers 124 for the recovery actions: left out, not guessed.
+    EXPECT_FALSE(ownEntry.contains("recovery"));
+    const Json userEntry = EntryNamed(file, user);
+    EXPECT_EQ(account, userEntry["account"]);
+    EXPECT_TRUE(userEntry["password_env"].is_null()) << "passwords are never exported";
+    const Json hostedEntry = EntryNamed(file, hosted);
+    EXPECT_FALSE(hostedEntry.contains("path"));
+    EXPECT_EQ(support::BinDir() + "\\kv_console.exe", hostedEntry["hosted"]["Application"]);
+    EXPECT_EQ("--interval 50", hostedEntry["hosted"]["AppParameters"]);
+    EXPECT_EQ(750, hostedEntry["hosted"]["AppRestartDelay"]);
+
+    for (const std::string& name : {own, user, hosted, base}) {
+        ASSERT_EQ(0u, cli::Korvaldc({"uninstall", name}).exitCode);
+        WaitUntilGone(name);
+    }
+
+    // The password of the account comes from the variable the entry names.
+    Json toApply = file;
+    for (Json& entry : toApply["services"])
+        if (entry["name"] == user)
+            entry["password_env"] = kPasswordVariable;
+    const cli::Run noPassword = Apply(toApply.dump());
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), noPassword.exitCode);
+    EXPECT_EQ("", noPassword.out);
+    EXPECT_NE(std::string::npos, noPassword.err.find("key password_env")) << noPassword.err;
+    EXPECT_FALSE(support::ServiceExists(base)) << "a refused file changes nothing";
+
+    ASSERT_TRUE(SetEnvironmentVariableA(kPasswordVariable, "second"));
+    const cli::Run applied = Apply(toApply.dump());
+    SetEnvironmentVariableA(kPasswordVariable, nullptr);
+    ASSERT_EQ(0u, applied.exitCode) << applied.err;
+    const std::vector<std::string> expected = {base + ": created", own + ": created", user + ": created",
+                                               hosted + ": created"};
+    EXPECT_EQ(expected, applied.OutLines());
+
+    const cli::Run again = Export({base, own, user, hosted});
+    ASSERT_EQ(0u, again.exitCode) << again.err;
+    EXPECT_EQ(exported.out, again.out);
+
+    const cli::Run second = Apply(toApply.dump(), {"--json"});
+    ASSERT_EQ(0u, second.exitCode) << second.err;
+    const Json report = Json::parse(second.out);
+    EXPECT_EQ(false, report["changed"]);
+    ASSERT_EQ(4u, report["services"].size());
+    for (const Json& row : report["services"]) {
+        EXPECT_EQ("unchanged", row["action"]) << row;
+        EXPECT_EQ(Json::array(), row["fields"]) << row;
+    }
+    EXPECT_FALSE(report.contains("error"));
+}
+
+TEST(Export, AllListsEveryServiceButDriversAndRefusesAMissingOne)
+{
+    const cli::Run all = Export({"--all"});
+    ASSERT_EQ(0u, all.exitCode) << all.err;
+    const Json file = Json::parse(all.out);
+    EXPECT_FALSE(file["services"].empty());
+    for (const Json& entry : file["services"])
+        EXPECT_TRUE(entry["type"] == "own" || entry["type"] == "shared" || entry["type"].is_null()) << entry;
+
+    const std::string missing = support::UniqueName("KvXm");
+    const cli::Run refused = Export({missing});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_DOES_NOT_EXIST), refused.exitCode);
+    EXPECT_EQ("", refused.out);
+    EXPECT_EQ(1u, refused.ErrLines().size()) << refused.err;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), Export({}).exitCode);
+}
+
+TEST(Apply, ChangesOnlyWhatDiffersAndCheckReportsTheSameWithoutWriting)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvAc"));
+    const std::string gone = cleanup.Add(support::UniqueName("KvAg"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(support::CreateService(gone, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    const std::string text = "{\"korvald\": 1, \"services\": [{\"name\": \"" + name +
+                             "\", \"display\": \"Changed\", \"start\": \"disabled\", \"error\": \"ignore\", "
+                             "\"group\": \"KvGroup\"}, {\"name\": \"" +
+                             gone + "\", \"state\": \"absent\"}]}";
+    const std::string before = Snapshot(name);
+
+    const cli::Run check = Apply(text, {"--check"});
+    ASSERT_EQ(0u, check.exitCode) << check.err;
+    const std::vector<std::string> lines = {name + ": changed: display, start, group", gone + ": removed"};
+    EXPECT_EQ(lines, check.OutLines());
+    EXPECT_EQ(before, Snapshot(name));
+    EXPECT_TRUE(support::ServiceExists(gone));
+
+    const cli::Run checkJson = Apply(text, {"--check", "--json"});
+    ASSERT_EQ(0u, checkJson.exitCode) << checkJson.err;
+    const Json planned = Json::parse(checkJson.out);
+    EXPECT_EQ(before, Snapshot(name));
+
+    // Through a file, as a script gives it.
+    const std::string path = TempFile(name);
+    ASSERT_TRUE(support::WriteFileBytes(path, text));
+    const cli::Run real = cli::Korvaldc({"apply", path, "--json"});
+    DeleteFileA(path.c_str());
+    ASSERT_EQ(0u, real.exitCode) << real.err;
+    EXPECT_EQ(planned, Json::parse(real.out)) << "--check reports what the run does";
+    EXPECT_EQ(true, planned["changed"]);
+    EXPECT_EQ(Json::array({"display", "start", "group"}), planned["services"][0]["fields"]);
+    EXPECT_EQ("removed", planned["services"][1]["action"]);
+    std::string display;
+    ASSERT_TRUE(support::ReadString(name, "DisplayName", display));
+    EXPECT_EQ("Changed", display);
+    std::string group;
+    ASSERT_TRUE(support::ReadString(name, "Group", group));
+    EXPECT_EQ("KvGroup", group);
+    DWORD start = 0;
+    ASSERT_TRUE(support::ReadDword(name, "Start", start));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_DISABLED), start);
+    WaitUntilGone(gone);
+
+    const cli::Run second = Apply(text);
+    ASSERT_EQ(0u, second.exitCode) << second.err;
+    EXPECT_EQ((std::vector<std::string>{name + ": unchanged", gone + ": unchanged"}), second.OutLines());
+}
+
+struct BadFile {
+    std::string text;
+    DWORD code;
+    const char* named; // what the error line names
+};
+
+TEST(Apply, ABadFileChangesNothingAndNamesTheProblem)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvAb"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    const std::string before = Snapshot(name);
+    // The first entry alone would change the service: the bad one after it stops everything.
+    const std::string first = "{\"name\": \"" + name + "\", \"display\": \"Never\"}";
+    const BadFile rows[] = {
+        {"{\"korvald\": 1, \"services\": [" + first + ",\n  {\"name\": x}]}", ERROR_INVALID_DATA,
+         "Not JSON at line 2, column 12."},
+        {"{\"korvald\": 1, \"services\": [" + first + ", {\"name\": \"B\", \"colour\": 1}]}", ERROR_INVALID_PARAMETER,
+         "Entry 2 (B), key colour: unknown key."},
+        {"{\"korvald\": 1, \"services\": [" + first + ", {\"name\": \"" + name + "\"}]}", ERROR_INVALID_PARAMETER,
+         ", key name: the service is named by an earlier entry too."},
+        {"{\"korvald\": 1, \"services\": [" + first + ", {\"name\": \"" + support::UniqueName("KvAn") + "\"}]}",
+         ERROR_INVALID_PARAMETER, ", key path: needed to make the service."},
+        {"{\"korvald\": 1, \"services\": [" + first + ", {\"name\": \"" + support::UniqueName("KvAn") +
+             "\", \"path\": \"C:\\\\x.exe\", \"account\": \"kvnobody\", \"password_env\": \"KV_APPLY_UNSET\"}]}",
+         ERROR_INVALID_PARAMETER, ", key password_env: the environment variable KV_APPLY_UNSET is not set."},
+    };
+    for (const BadFile& row : rows) {
+        const cli::Run run = Apply(row.text);
+        EXPECT_EQ(row.code, run.exitCode) << row.text;
+        EXPECT_EQ("", run.out) << row.text;
+        ASSERT_EQ(1u, run.ErrLines().size()) << run.err;
+        EXPECT_NE(std::string::npos, run.ErrLines()[0].find(row.named)) << run.err;
+        EXPECT_EQ(before, Snapshot(name)) << row.text;
+    }
+    const cli::Run unreadable = cli::Korvaldc({"apply", TempFile(support::UniqueName("KvAu"))});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), unreadable.exitCode);
+}
+
+TEST(Apply, ARunningServiceIsRemovedOnlyWithStopAndAFailureStopsAtItsEntry)
+{
+    support::ServiceCleanup cleanup;
+    support::TestService service(KORVALD_BIN_DIR, support::UniqueName("KvAr"), "--accept both");
+    ASSERT_TRUE(service.installed());
+    const std::string running = service.name();
+    const std::string before = cleanup.Add(support::UniqueName("KvAf"));
+    const std::string after = cleanup.Add(support::UniqueName("KvAa"));
+    ASSERT_TRUE(support::CreateService(before, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(support::CreateService(after, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ASSERT_TRUE(service.StartRunning());
+    const std::string text = "{\"korvald\": 1, \"services\": [{\"name\": \"" + before +
+                             "\", \"display\": \"Done first\"}, {\"name\": \"" + running +
+                             "\", \"state\": \"absent\"}, {\"name\": \"" + after + "\", \"display\": \"Never\"}]}";
+
+    const cli::Run refused = Apply(text, {"--json"});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING), refused.exitCode);
+    const Json report = Json::parse(refused.out);
+    EXPECT_EQ(true, report["changed"]);
+    ASSERT_EQ(1u, report["services"].size()) << "what was done before the failure";
+    EXPECT_EQ("changed", report["services"][0]["action"]);
+    EXPECT_EQ(running, report["error"]["name"]);
+    EXPECT_EQ(ERROR_SERVICE_ALREADY_RUNNING, report["error"]["code"]);
+    EXPECT_NE(std::string::npos, report["error"]["message"].get<std::string>().find("--stop"));
+    std::string display;
+    ASSERT_TRUE(support::ReadString(before, "DisplayName", display));
+    EXPECT_EQ("Done first", display);
+    ASSERT_TRUE(support::ReadString(after, "DisplayName", display));
+    EXPECT_EQ(after, display) << "nothing after the failed entry";
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), support::ServiceState(running));
+
+    const cli::Run stopped = Apply(text, {"--stop"});
+    ASSERT_EQ(0u, stopped.exitCode) << stopped.err;
+    EXPECT_EQ((std::vector<std::string>{before + ": unchanged", running + ": removed", after + ": changed: display"}),
+              stopped.OutLines());
+    WaitUntilGone(running);
+}
+} // namespace

@@ -1,0 +1,372 @@
+// The services file's rules: what it reads, what it refuses and how it names
+// the place, and what an entry changes of a service as read.
+#include <gtest/gtest.h>
+
+#include "cli/ManifestWords.h"
+#include "services/manifest/Manifest.h"
+#include "services/manifest/ManifestPlan.h"
+
+namespace
+{
+using manifest::Entry;
+using manifest::HostedValue;
+
+std::vector<Entry> ParseOk(const std::string& text)
+{
+    std::vector<Entry> entries;
+    manifest::Error error;
+    EXPECT_TRUE(manifest::Parse(text, FileWords(), &entries, &error)) << error.message;
+    return entries;
+}
+
+std::string File(const std::string& services)
+{
+    return "{\"korvald\": 1, \"services\": [" + services + "]}";
+}
+
+struct RefusalRow {
+    std::string text;
+    DWORD code;
+    std::string message; // the whole line
+};
+
+TEST(ManifestParse, RefusesEachProblemWithOneLineNamingItsPlace)
+{
+    const RefusalRow rows[] = {
+        {"{\"korvald\": 1,\n  \"services\": [x]}", ERROR_INVALID_DATA, "Not JSON at line 2, column 16."},
+        {"", ERROR_INVALID_DATA, "Not JSON at line 1, column 1."},
+        {"{\"korvald\": 1, \"services\": []", ERROR_INVALID_DATA, "Not JSON at line 1, column 30."},
+        {"[]", ERROR_INVALID_PARAMETER, "The file is one object: {\"korvald\": 1, \"services\": [...]}."},
+        {"{\"korvald\": 2, \"services\": []}", ERROR_INVALID_PARAMETER,
+         "Key korvald: this korvaldc reads files of version 1."},
+        {"{\"services\": []}", ERROR_INVALID_PARAMETER, "Key korvald: this korvaldc reads files of version 1."},
+        {"{\"korvald\": 1}", ERROR_INVALID_PARAMETER, "Key services: takes an array of entries."},
+        {"{\"korvald\": 1, \"services\": [], \"more\": 0}", ERROR_INVALID_PARAMETER, "Key more: unknown key."},
+        {File("3"), ERROR_INVALID_PARAMETER, "Entry 1: an entry is an object."},
+        {File("{}"), ERROR_INVALID_PARAMETER, "Entry 1, key name: every entry needs a name, a text."},
+        {File("{\"name\": \"\"}"), ERROR_INVALID_PARAMETER, "Entry 1, key name: every entry needs a name, a text."},
+        {File("{\"name\": \"A\"}, {\"name\": \"B\", \"colour\": 1}"), ERROR_INVALID_PARAMETER,
+         "Entry 2 (B), key colour: unknown key."},
+        {File("{\"name\": \"A\"}, {\"name\": \"a\"}"), ERROR_INVALID_PARAMETER,
+         "Entry 2 (a), key name: the service is named by an earlier entry too."},
+        {File("{\"name\": \"A\", \"start\": \"soon\"}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key start: takes boot, system, auto, delayed, demand or disabled."},
+        {File("{\"name\": \"A\", \"type\": 16}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key type: takes own, shared, driver or filesystem."},
+        {File("{\"name\": \"A\", \"error\": \"loud\"}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key error: takes ignore, normal, severe or critical."},
+        {File("{\"name\": \"A\", \"interactive\": \"yes\"}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key interactive: takes true or false."},
+        {File("{\"name\": \"A\", \"display\": null}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key display: takes a text."},
+        {File("{\"name\": \"A\", \"state\": \"gone\"}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key state: takes present or absent."},
+        {File("{\"name\": \"A\", \"state\": \"absent\", \"start\": \"auto\"}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key start: an absent service takes only name and state."},
+        {File("{\"name\": \"A\", \"dependents\": []}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key dependents: is read from the machine: set depends_on of the services that depend on "
+         "this one."},
+        {File("{\"name\": \"A\", \"depends_on\": [\"B\", 3]}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key depends_on: takes an array of texts."},
+        {File("{\"name\": \"A\", \"depends_on\": [\"+\"]}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key depends_on: a dependency needs a name."},
+        {File("{\"name\": \"A\", \"password_env\": \"\"}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key password_env: takes the name of an environment variable, or null."},
+        {File("{\"name\": \"A\", \"path\": \"x\", \"hosted\": {}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key path: a hosted service has no path: the host's is Korvald's to choose."},
+        {File("{\"name\": \"A\", \"hosted\": {\"AppRestartDelay\": -1}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.AppRestartDelay: takes a whole number from 0 to 4294967295."},
+        {File("{\"name\": \"A\", \"hosted\": {\"AppRestartDelay\": 4294967296}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.AppRestartDelay: takes a whole number from 0 to 4294967295."},
+        {File("{\"name\": \"A\", \"hosted\": {\"AppExit\": {\"Default\": 1}}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.AppExit.Default: takes a text, or null."},
+        {File("{\"name\": \"A\", \"hosted\": {\"AppX\": true}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.AppX: takes a text, a number, an array of texts, an object or null."},
+        {File("{\"name\": \"A\", \"hosted\": {\"AppX\": 1, \"appx\": 2}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.appx: named twice."},
+        {File("{\"name\": \"A\", \"recovery\": {\"actions\": [{\"delay_ms\": 5}]}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key recovery.actions.action: every action needs one: none, restart, run or reboot."},
+        {File("{\"name\": \"A\", \"recovery\": {\"actions\": [{\"action\": \"wait\"}]}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key recovery.actions.action: takes none, restart, run or reboot."},
+        {File("{\"name\": \"A\", \"recovery\": {\"actions\": [{\"action\": \"restart\", \"delay_ms\": 4294967295}]}}"),
+         ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key recovery.actions.delay_ms: takes a whole number from 0 to " +
+             std::to_string(FileWords().maxDelayMs) + "."},
+        {File("{\"name\": \"A\", \"recovery\": {\"later\": 1}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key recovery.later: unknown key."},
+        {std::string(40, '[') + std::string(40, ']'), ERROR_INVALID_PARAMETER,
+         "The file nests arrays and objects deeper than 32."},
+    };
+    for (const RefusalRow& row : rows) {
+        std::vector<Entry> entries(1);
+        manifest::Error error;
+        EXPECT_FALSE(manifest::Parse(row.text, FileWords(), &entries, &error)) << row.text;
+        EXPECT_EQ(row.code, error.code) << row.text;
+        EXPECT_EQ(row.message, error.message) << row.text;
+        EXPECT_EQ(1u, entries.size()) << "a refused file gives no entries: " << row.text;
+    }
+}
+
+TEST(ManifestParse, ReadsEveryKeyAndLeavesOutWhatTheFileLeavesOut)
+{
+    const std::vector<Entry> entries = ParseOk("\xEF\xBB\xBF" + File(R"({"name": "Web", "display": "Web server",
+        "description": null, "path": "C:\\web.exe", "type": "shared", "interactive": true, "start": "delayed",
+        "error": "severe", "group": "G", "account": "svc", "password_env": "WEB_PW", "depends_on": ["Db", "+G2"],
+        "recovery": {"actions": [{"action": "restart", "delay_ms": 5000}, {"action": "run", "delay_ms": 0}],
+                     "reset_seconds": 4294967295, "command": "c.cmd", "on_non_crash_failures": true}},
+        {"name": "Old", "state": "absent"},
+        {"name": "Bare", "password_env": null,
+         "hosted": {"AppExit": {"Default": "Restart", "3": null}, "AppStdout": null, "AppRestartDelay": 10,
+                    "AppEnvironmentExtra": ["A=1"]}})"));
+    ASSERT_EQ(3u, entries.size());
+    const Entry& web = entries[0];
+    EXPECT_EQ("Web", web.name);
+    EXPECT_FALSE(web.absent);
+    EXPECT_EQ("Web server", web.display.value());
+    EXPECT_EQ("", web.description.value());
+    EXPECT_EQ(DWORD(SERVICE_WIN32_SHARE_PROCESS), web.type.value());
+    EXPECT_TRUE(web.interactive.value());
+    EXPECT_EQ(DWORD(SERVICE_AUTO_START), web.start.value());
+    EXPECT_TRUE(web.delayed);
+    EXPECT_EQ(DWORD(SERVICE_ERROR_SEVERE), web.error.value());
+    EXPECT_EQ("WEB_PW", web.passwordEnv.value());
+    EXPECT_EQ((std::vector<std::string>{"Db", "+G2"}), web.dependsOn.value());
+    const manifest::Recovery& recovery = web.recovery.value();
+    ASSERT_EQ(2u, recovery.actions->size());
+    EXPECT_EQ(DWORD(SC_ACTION_RESTART), (*recovery.actions)[0].type);
+    EXPECT_EQ(5000u, (*recovery.actions)[0].delayMs);
+    EXPECT_EQ(DWORD(SC_ACTION_RUN_COMMAND), (*recovery.actions)[1].type);
+    EXPECT_EQ(INFINITE, recovery.resetSeconds.value());
+    EXPECT_FALSE(recovery.rebootMessage);
+    EXPECT_TRUE(recovery.onNonCrashFailures.value());
+
+    EXPECT_TRUE(entries[1].absent);
+    const Entry& bare = entries[2];
+    EXPECT_FALSE(bare.display || bare.description || bare.path || bare.type || bare.start || bare.account);
+    EXPECT_TRUE(bare.passwordEnvGiven);
+    EXPECT_FALSE(bare.passwordEnv);
+    const std::vector<HostedValue>& hosted = bare.hosted.value();
+    ASSERT_EQ(4u, hosted.size());
+    EXPECT_EQ("AppExit", hosted[0].name);
+    EXPECT_EQ(HostedValue::Kind::Subkey, hosted[0].kind);
+    ASSERT_EQ(2u, hosted[0].subkey.size());
+    EXPECT_EQ("", hosted[0].subkey[0].first) << "Default is the key's default value";
+    EXPECT_EQ("Restart", hosted[0].subkey[0].second.value());
+    EXPECT_FALSE(hosted[0].subkey[1].second);
+    EXPECT_EQ(HostedValue::Kind::Remove, hosted[1].kind);
+    EXPECT_EQ(HostedValue::Kind::Number, hosted[2].kind);
+    EXPECT_EQ(10u, hosted[2].number);
+    EXPECT_EQ(HostedValue::Kind::List, hosted[3].kind);
+}
+
+TEST(ManifestWrite, WhatItWritesReadsBackTheSame)
+{
+    const std::string text = File(R"({"name": "Web", "display": "W", "description": "d", "path": "C:\\w.exe",
+        "type": "own", "interactive": false, "start": "auto", "error": "normal", "group": "", "account":
+        ".\\svc", "password_env": null, "depends_on": ["+G"], "recovery": {"actions": [{"action": "reboot",
+        "delay_ms": 1}], "reset_seconds": 60, "command": "", "reboot_message": "bye"}}, {"name": "Gone",
+        "state": "absent"}, {"name": "H", "hosted": {"Application": "%SystemRoot%\\x.exe", "AppExit":
+        {"Default": "Exit"}, "AppThrottle": 0, "AppEnvironmentExtra": []}})");
+    const std::vector<Entry> entries = ParseOk(text);
+    const std::string written = manifest::Write(entries, FileWords(), [](const std::string& s) { return s; });
+    EXPECT_EQ(written, manifest::Write(ParseOk(written), FileWords(), [](const std::string& s) { return s; }));
+    const std::vector<Entry> again = ParseOk(written);
+    ASSERT_EQ(3u, again.size());
+    EXPECT_EQ(".\\svc", again[0].account.value());
+    EXPECT_EQ("bye", again[0].recovery->rebootMessage.value());
+    EXPECT_EQ(DWORD(SC_ACTION_REBOOT), (*again[0].recovery->actions)[0].type);
+    EXPECT_TRUE(again[1].absent);
+    EXPECT_EQ("%SystemRoot%\\x.exe", (*again[2].hosted)[0].text) << "written as stored, unexpanded";
+    EXPECT_NE(std::string::npos, written.find("\"AppExit\": {\n          \"Default\": \"Exit\"")) << written;
+}
+
+struct PlaceRow {
+    const char* text;
+    size_t offset;
+    size_t line;
+    size_t column;
+};
+
+TEST(ManifestParse, LineAndColumnOfAnOffset)
+{
+    const PlaceRow rows[] = {
+        {"", 0, 1, 1},         {"abc", 2, 1, 3}, {"a\nb", 2, 2, 1},   {"a\nbc\nd", 4, 2, 3},
+        {"a\n\n\nb", 5, 4, 2}, {"ab", 99, 1, 3}, {"a\r\nb", 3, 2, 1},
+    };
+    for (const PlaceRow& row : rows) {
+        const auto place = manifest::LineAndColumn(row.text, row.offset);
+        EXPECT_EQ(row.line, place.first) << row.text << " at " << row.offset;
+        EXPECT_EQ(row.column, place.second) << row.text << " at " << row.offset;
+    }
+}
+
+TEST(ManifestPlan, AccountsThatNeedAPassword)
+{
+    const std::pair<const char*, bool> rows[] = {
+        {"LocalSystem", false},
+        {"", false},
+        {"NT AUTHORITY\\LocalService", false},
+        {"nt authority\\networkservice", false},
+        {"NT SERVICE\\Web", false},
+        {"nt service\\Web", false},
+        {"DOMAIN\\gmsa$", false},
+        {".\\svc", true},
+        {"DOMAIN\\user", true},
+        {"user@example.com", true},
+        {"NT SERVICEX\\Web", true},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.second, manifest::AccountNeedsPassword(row.first)) << row.first;
+}
+
+ServiceConfig Machine()
+{
+    ServiceConfig config;
+    config.serviceType = SERVICE_WIN32_OWN_PROCESS;
+    config.startType = SERVICE_DEMAND_START;
+    config.errorControl = SERVICE_ERROR_NORMAL;
+    config.binaryPath = "C:\\svc.exe";
+    config.account = "LocalSystem";
+    config.displayName = "Svc";
+    config.dependencies = {"Db"};
+    config.description.state = ItemState::Read;
+    config.description.value = "text";
+    // As Wine answers: no delayed flag, no recovery.
+    config.delayedAutoStart.state = ItemState::NotSupported;
+    config.failureActions.state = ItemState::NotSupported;
+    config.failureActionsOnNonCrashFailures.state = ItemState::NotSupported;
+    return config;
+}
+
+bool NoFile(const char*)
+{
+    return false;
+}
+
+struct DiffRow {
+    std::string entry; // keys after the name
+    std::vector<std::string> fields;
+};
+
+TEST(ManifestPlan, ChangedFieldsAreTheKeysThatDiffer)
+{
+    const DiffRow rows[] = {
+        {"", {}},
+        {R"("display": "Svc", "path": "C:\\svc.exe", "type": "own", "interactive": false, "start": "demand",
+            "error": "normal", "group": "", "account": "LocalSystem", "depends_on": ["Db"], "description": "text")",
+         {}},
+        {R"("display": "Other")", {"display"}},
+        {R"("description": null)", {"description"}},
+        {R"("path": "C:\\other.exe")", {"path"}},
+        {R"("type": "shared")", {"type"}},
+        {R"("interactive": true)", {"interactive"}},
+        {R"("type": "shared", "interactive": true)", {"type", "interactive"}},
+        {R"("start": "auto")", {"start"}},
+        {R"("error": "ignore", "group": "G")", {"error", "group"}},
+        {R"("account": "localsystem")", {}},
+        {R"("account": "svc")", {"account"}},
+        {R"("depends_on": [])", {"depends_on"}},
+        {R"("depends_on": ["Db", "+G"])", {"depends_on"}},
+        // What this system cannot read never counts as changed.
+        {R"("start": "delayed")", {"start"}},
+        {R"("start": "demand", "recovery": {"actions": [{"action": "restart"}], "on_non_crash_failures": true})", {}},
+    };
+    for (const DiffRow& row : rows) {
+        const std::string text = File("{\"name\": \"Svc\"" + (row.entry.empty() ? "" : ", " + row.entry) + "}");
+        const std::vector<Entry> entries = ParseOk(text);
+        ASSERT_EQ(1u, entries.size()) << text;
+        const ServiceConfig current = Machine();
+        const ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
+        EXPECT_EQ(row.fields, manifest::ChangedFields(current, desired)) << row.entry;
+    }
+}
+
+TEST(ManifestPlan, RecoveryCountsWhereTheSystemReadsIt)
+{
+    ServiceConfig current = Machine();
+    current.failureActions.state = ItemState::Read;
+    current.failureActions.value.resetPeriod = 60;
+    current.failureActions.value.actions = {{SC_ACTION_RESTART, 1000}};
+    current.failureActionsOnNonCrashFailures.state = ItemState::Read;
+    const std::pair<std::string, bool> rows[] = {
+        {R"({"actions": [{"action": "restart", "delay_ms": 1000}], "reset_seconds": 60})", false},
+        {R"({"reset_seconds": 60})", false},
+        {R"({"actions": [{"action": "restart", "delay_ms": 2000}]})", true},
+        {R"({"actions": []})", true},
+        {R"({"reset_seconds": 61})", true},
+        {R"({"command": "x"})", true},
+        {R"({"reboot_message": "x"})", true},
+        {R"({"on_non_crash_failures": false})", false},
+        {R"({"on_non_crash_failures": true})", true},
+    };
+    for (const auto& row : rows) {
+        const std::vector<Entry> entries = ParseOk(File("{\"name\": \"Svc\", \"recovery\": " + row.first + "}"));
+        const ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
+        const std::vector<std::string> expected =
+            row.second ? std::vector<std::string>{"recovery"} : std::vector<std::string>{};
+        EXPECT_EQ(expected, manifest::ChangedFields(current, desired)) << row.first;
+    }
+}
+
+HostedValue Text(const std::string& name, const std::string& text)
+{
+    HostedValue value;
+    value.name = name;
+    value.kind = HostedValue::Kind::Text;
+    value.text = text;
+    return value;
+}
+
+TEST(ManifestPlan, ChangedHostedValuesCompareByNameAndForm)
+{
+    HostedValue delay;
+    delay.name = "AppRestartDelay";
+    delay.kind = HostedValue::Kind::Number;
+    delay.number = 10;
+    HostedValue exit;
+    exit.name = "AppExit";
+    exit.kind = HostedValue::Kind::Subkey;
+    exit.subkey = {{"", std::string("Restart")}, {"3", std::string("Exit")}};
+    const std::vector<HostedValue> stored = {Text("Application", "C:\\a.exe"), delay, exit};
+
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {R"({"Application": "C:\\a.exe", "apprestartdelay": 10})", {}},
+        {R"({"Application": "C:\\b.exe"})", {"hosted.Application"}},
+        {R"({"AppRestartDelay": "10"})", {"hosted.AppRestartDelay"}},
+        {R"({"AppRestartDelay": 11, "AppStdout": "o.log"})", {"hosted.AppRestartDelay", "hosted.AppStdout"}},
+        {R"({"AppStdout": null})", {}},
+        {R"({"AppRestartDelay": null})", {"hosted.AppRestartDelay"}},
+        {R"({"AppExit": {"Default": "Restart"}})", {}},
+        {R"({"AppExit": {"default": "Restart"}})", {"hosted.AppExit"}},
+        {R"({"AppExit": {"3": null}})", {"hosted.AppExit"}},
+        {R"({"AppExit": {"4": null}})", {}},
+        {R"({"AppEnvironmentExtra": []})", {"hosted.AppEnvironmentExtra"}},
+    };
+    for (const auto& row : rows) {
+        const std::vector<Entry> entries = ParseOk(File("{\"name\": \"H\", \"hosted\": " + row.first + "}"));
+        EXPECT_EQ(row.second, manifest::ChangedHostedValues(*entries[0].hosted, stored)) << row.first;
+    }
+}
+
+TEST(ManifestPlan, AnExportedEntryAppliedToItsOwnServiceChangesNothing)
+{
+    ServiceConfig readable = Machine();
+    readable.delayedAutoStart = {ItemState::Read, 0, true};
+    readable.startType = SERVICE_AUTO_START;
+    readable.failureActions.state = ItemState::Read;
+    readable.failureActions.value = {INFINITE, "bye", "cmd", {{SC_ACTION_REBOOT, 5}}};
+    readable.account = ".\\svc";
+    const ServiceConfig configs[] = {Machine(), readable};
+    for (const ServiceConfig& config : configs) {
+        const Entry exported = manifest::EntryOf("Svc", config, false, {});
+        const std::string text = manifest::Write({exported}, FileWords(), [](const std::string& s) { return s; });
+        const std::vector<Entry> entries = ParseOk(text);
+        ASSERT_EQ(1u, entries.size());
+        EXPECT_EQ(config.account == ".\\svc", entries[0].passwordEnvGiven) << text;
+        const ServiceConfig desired = manifest::DesiredConfig(entries[0], config, NoFile);
+        EXPECT_EQ(std::vector<std::string>(), manifest::ChangedFields(config, desired)) << text;
+    }
+    // A hosted one leaves its path out.
+    EXPECT_FALSE(manifest::EntryOf("Svc", Machine(), true, {}).path);
+}
+} // namespace
