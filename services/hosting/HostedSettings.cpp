@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/Decimal.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
@@ -345,18 +346,7 @@ LONG ReadAll(const std::string& serviceName, Reading reading, Settings* settings
 
 bool ParseNumber(const std::string& text, DWORD* value)
 {
-    if (text.empty())
-        return false;
-    unsigned long long number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-        if (number > MAXDWORD)
-            return false;
-    }
-    *value = static_cast<DWORD>(number);
-    return true;
+    return base::ParseDecimal(text, MAXDWORD, value);
 }
 
 namespace
