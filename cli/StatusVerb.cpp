@@ -52,7 +52,7 @@ int RunStatus(const std::string& name, bool json)
     record.dwCurrentState = status.dwCurrentState;
     const bool canStop = (status.dwControlsAccepted & SERVICE_ACCEPT_STOP) != 0;
     const bool canPause = (status.dwControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE) != 0;
-    PrintLine(DescribeServiceState(name.c_str(), record, canStop, canPause).strStatusLine.str());
+    PrintLine(AnsiToUtf8(DescribeServiceState(name.c_str(), record, canStop, canPause).strStatusLine.str()));
     PrintLine("Process id: " + std::to_string(status.dwProcessId));
     PrintLine("Accepts: " + JoinWords(AcceptsWords(status.dwControlsAccepted)));
     PrintLine("Exit code: " + std::to_string(status.dwWin32ExitCode) +

@@ -102,9 +102,11 @@ TEST(ConfigWriteAccessTest, EachChangeWritesItsItemsWithTheRightsTheyNeed)
          change},
     };
     const ServiceConfig current = Sample();
-    const Secret password = Secret::Take(nullptr);
+    Secret password;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Secret::Take(nullptr, &password));
     char text[] = "secret";
-    const Secret given = Secret::Take(text);
+    Secret given;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Secret::Take(text, &given));
     for (const Case& c : cases) {
         ServiceConfig desired = current;
         c.change(desired);
