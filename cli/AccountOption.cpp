@@ -1,5 +1,6 @@
 #include "cli/AccountOption.h"
 
+#include "cli/Arguments.h"
 #include "cli/Output.h"
 #include "services/scm/AccountRights.h"
 #include "services/commands/ConfigMessages.h"
@@ -17,7 +18,21 @@ int GrantLogonRightTo(const std::string& account)
         return 0;
     const DWORD granted = GrantServiceLogonRight(account);
     if (granted != ERROR_SUCCESS)
-        return Fail(granted, LogonRightFailedText(account.c_str(), granted).str());
-    PrintLine(LogonRightGrantedText(account.c_str()).str());
+        return Fail(granted, AnsiToUtf8(LogonRightFailedText(account.c_str(), granted).str()));
+    PrintLine(AnsiToUtf8(LogonRightGrantedText(account.c_str()).str()));
+    return 0;
+}
+
+int ReadPasswordFromInput(Secret* secret)
+{
+    PasswordLine line;
+    DWORD error = 0;
+    if (!ReadPasswordLine(line, error))
+        return Fail(error, error == ERROR_INSUFFICIENT_BUFFER ? "The password on standard input is too long."
+                                                              : "No password on standard input.");
+    // Refused rather than guessed at: a password decoded wrongly locks the
+    // service out at its next start.
+    if (Secret::Take(line.data(), secret) != ERROR_SUCCESS)
+        return Fail(ERROR_NO_UNICODE_TRANSLATION, "The password on standard input is not UTF-8.");
     return 0;
 }

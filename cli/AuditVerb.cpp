@@ -33,7 +33,7 @@ int RunAudit(const AuditRequest& request)
 
     const audit::Report report = audit::RunAudit();
     if (report.listError != ERROR_SUCCESS)
-        return Fail(report.listError, audit::ListErrorText(report));
+        return Fail(report.listError, AnsiToUtf8(audit::ListErrorText(report)));
 
     // One Fix per row, as the window's Fix button makes it; nothing without --fix.
     std::vector<audit::FixResult> fixes;
@@ -63,17 +63,18 @@ int RunAudit(const AuditRequest& request)
     } else {
         // The window's columns, then what to do about the row.
         for (const audit::Row& row : report.rows)
-            PrintLine(row.service + "\t" + audit::FindingText(row) + "\t" + audit::SeverityName(row.severity) + "\t" +
-                      row.path + "\t" + audit::AdviceText(row));
+            PrintLine(AnsiToUtf8(row.service + "\t" + audit::FindingText(row) + "\t" +
+                                 audit::SeverityName(row.severity) + "\t" + row.path + "\t" + audit::AdviceText(row)));
         // Then each Fix, told as the window tells it.
         for (size_t i = 0; i < fixes.size(); ++i) {
             const std::string& service = report.rows[i].service;
             if (!audit::IsFixable(report.rows[i]))
                 continue;
             if (fixes[i].Fixed())
-                PrintLine("The path of " + service + " is now " + fixes[i].path);
+                PrintLine(AnsiToUtf8("The path of " + service + " is now " + fixes[i].path));
             else
-                PrintLine("The path of " + service + " could not be quoted: " + audit::FixFailureText(fixes[i]));
+                PrintLine(
+                    AnsiToUtf8("The path of " + service + " could not be quoted: " + audit::FixFailureText(fixes[i])));
         }
     }
     if (!request.failOnGiven)

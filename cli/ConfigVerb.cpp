@@ -12,6 +12,7 @@
 #include "services/commands/ConfigMessages.h"
 #include "services/commands/ControlMessages.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceConfig.h"
 #include "services/scm/ServicePath.h"
 #include "services/hosting/ServiceProgram.h"
@@ -47,6 +48,25 @@ std::string StartWordOf(const ServiceConfig& config)
     if (!config.delayedAutoStart.Available())
         return std::string();
     return StartWord(config.startType, config.delayedAutoStart.value);
+}
+
+// The texts a user names freely, as the SCM keeps them, in UTF-8: read through
+// the wide query, so that a character outside the ANSI code page is shown as
+// it is rather than as the narrow call's "?".
+struct FreeTexts {
+    std::string display;
+    std::string path;
+    std::string account;
+};
+
+FreeTexts FreeTextsOf(SC_HANDLE service, const ServiceConfig& config)
+{
+    ScmRecord record;
+    if (QueryConfigW(service, &record) != ERROR_SUCCESS)
+        return {AnsiToUtf8(config.displayName), AnsiToUtf8(config.binaryPath), AnsiToUtf8(config.account)};
+    const auto& wide = record.As<QUERY_SERVICE_CONFIGW>();
+    const auto text = [](const wchar_t* value) { return value ? base::WideToUtf8(value) : std::string(); };
+    return {text(wide.lpDisplayName), text(wide.lpBinaryPathName), text(wide.lpServiceStartName)};
 }
 
 // The host's settings as the host would use them (expanded, defaults filled
@@ -88,10 +108,10 @@ void PrintHosted(const hosted::Settings& settings)
 {
     for (const hosted::Value& value : hosted::Values())
         if (value.label)
-            PrintLine("Hosted " + std::string(value.label) + ": " + HostedShown(value, settings));
+            PrintLine(AnsiToUtf8("Hosted " + std::string(value.label) + ": " + HostedShown(value, settings)));
     // A value the host cannot use, with the default it takes instead.
     for (const std::string& problem : settings.problems)
-        PrintLine("Hosted setting ignored: " + problem);
+        PrintLine(AnsiToUtf8("Hosted setting ignored: " + problem));
 }
 } // namespace
 
@@ -106,23 +126,24 @@ int RunConfig(const std::string& name, bool json)
     ServiceConfig config;
     const DWORD read = ReadServiceConfig(session.service.get(), name, &config);
     if (read != ERROR_SUCCESS)
-        return Fail(read, ReadErrorText(read).str());
+        return Fail(read, AnsiToUtf8(ReadErrorText(read).str()));
     std::vector<std::string> dependents;
     const bool dependentsRead = FindDependents(name, config.loadOrderGroup, &dependents) == ERROR_SUCCESS;
 
     const std::string start = StartWordOf(config);
+    const FreeTexts texts = FreeTextsOf(session.service.get(), config);
     const std::optional<hosted::Settings> hostedSettings = HostedSettingsOf(name, config.binaryPath);
     if (json) {
         Json document;
         document["name"] = Text(name);
-        document["display"] = Text(config.displayName);
+        document["display"] = texts.display;
         document["description"] = config.description.Available() ? Text(config.description.value) : Json();
-        document["path"] = Text(config.binaryPath);
+        document["path"] = texts.path;
         document["type"] = Word(ServiceTypeWord(config.serviceType));
         document["interactive"] = (config.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
         document["start"] = Word(start);
         document["error"] = Word(ErrorControlWord(config.errorControl));
-        document["account"] = Text(config.account);
+        document["account"] = texts.account;
         document["depends_on"] = Names(config.dependencies);
         document["dependents"] = dependentsRead ? Names(dependents) : Json();
         document["hosted"] = Hosted(hostedSettings);
@@ -130,17 +151,18 @@ int RunConfig(const std::string& name, bool json)
         return 0;
     }
     const std::string unknown = std::string("(") + kNotSupportedNote + ")";
-    PrintLine("Name: " + name);
-    PrintLine("Display name: " + config.displayName);
-    PrintLine("Description: " + (config.description.Available() ? Shown(config.description.value) : unknown));
-    PrintLine("Path: " + config.binaryPath);
+    PrintLine("Name: " + AnsiToUtf8(name));
+    PrintLine("Display name: " + texts.display);
+    PrintLine("Description: " +
+              (config.description.Available() ? Shown(AnsiToUtf8(config.description.value)) : unknown));
+    PrintLine("Path: " + texts.path);
     PrintLine("Type: " + Shown(ServiceTypeWord(config.serviceType)) +
               ((config.serviceType & SERVICE_INTERACTIVE_PROCESS) ? ", interactive" : ""));
     PrintLine("Start: " + (start.empty() ? "auto " + unknown : start));
     PrintLine("Error control: " + Shown(ErrorControlWord(config.errorControl)));
-    PrintLine("Account: " + Shown(config.account));
-    PrintLine("Depends on: " + Joined(config.dependencies));
-    PrintLine("Dependents: " + (dependentsRead ? Joined(dependents) : std::string("(not readable)")));
+    PrintLine("Account: " + Shown(texts.account));
+    PrintLine(AnsiToUtf8("Depends on: " + Joined(config.dependencies)));
+    PrintLine(AnsiToUtf8("Dependents: " + (dependentsRead ? Joined(dependents) : std::string("(not readable)"))));
     if (hostedSettings)
         PrintHosted(*hostedSettings);
     return 0;

@@ -9,7 +9,7 @@
 int RunControl(const ControlRequest& request)
 {
     if (!IsValidServiceName(request.name))
-        return Fail(ERROR_INVALID_NAME, OpenServiceErrorText(ERROR_INVALID_NAME).str());
+        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(OpenServiceErrorText(ERROR_INVALID_NAME).str()));
     // Only what this one action needs, unlike the window's opening for all of them.
     CommandHandles handles;
     CommandResult result = OpenServiceFor(handles, request.name, SC_MANAGER_CONNECT, ControlAccess(request.action));
@@ -20,6 +20,6 @@ int RunControl(const ControlRequest& request)
     if (result.Succeeded() && request.wait)
         result = WaitForAction(handles.Service(), request.action, request.waitSeconds);
     if (!result.Succeeded())
-        return Fail(result.error, ControlErrorText(request.action, result).str());
+        return Fail(result.error, AnsiToUtf8(ControlErrorText(request.action, result).str()));
     return 0;
 }

@@ -24,7 +24,7 @@ int RunInstall(const InstallRequest& request)
     install.delayedStart = start.delayed;
 
     if (!IsValidServiceName(request.name))
-        return Fail(ERROR_INVALID_NAME, CreationErrorText(ERROR_INVALID_NAME));
+        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(CreationErrorText(ERROR_INVALID_NAME)));
 
     std::vector<CString> entries(request.depend.begin(), request.depend.end());
     for (const CString& entry : entries)
@@ -32,7 +32,7 @@ int RunInstall(const InstallRequest& request)
             return Fail(ERROR_INVALID_PARAMETER, "A dependency needs a name.");
     const CString problem = DependencyListProblem(entries);
     if (!problem.IsEmpty())
-        return Fail(ERROR_INVALID_PARAMETER, problem.str());
+        return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(problem.str()));
     const std::unique_ptr<char[]> dependencies = BuildDependencyList(entries);
 
     // Where the window asks its hosted question, korvaldc needs the answer given.
@@ -42,19 +42,17 @@ int RunInstall(const InstallRequest& request)
     const bool win32 = IsOwnOrSharedProcess(install.serviceType);
     if (win32 && !hosted && !request.notHosted && NeedsHostedQuestion(command))
         return Fail(ERROR_INVALID_PARAMETER,
-                    command.program + kNotServiceProgramText + " Give --hosted or --not-hosted.");
+                    AnsiToUtf8(command.program + kNotServiceProgramText + " Give --hosted or --not-hosted."));
     if (hosted && !win32)
         return Fail(ERROR_INVALID_PARAMETER, "Only a Win32 service can be hosted.");
     if (hosted && !request.account.empty())
         return Fail(ERROR_INVALID_PARAMETER, "A hosted service is installed under LocalSystem: change its account "
                                              "afterwards with korvaldc set NAME account.");
 
-    PasswordLine password;
+    Secret password;
     if (request.passwordStdin) {
-        DWORD error = 0;
-        if (!ReadPasswordLine(password, error))
-            return Fail(error, error == ERROR_INSUFFICIENT_BUFFER ? "The password on standard input is too long."
-                                                                  : "No password on standard input.");
+        if (const int failed = ReadPasswordFromInput(&password))
+            return failed;
     }
 
     install.name = request.name;
@@ -62,7 +60,7 @@ int RunInstall(const InstallRequest& request)
     install.path = request.path;
     // Named as korvaldc set names it: a bare name is a local account.
     install.account = request.account.empty() ? std::string() : AccountForScm(request.account);
-    install.password = request.passwordStdin ? password.c_str() : nullptr;
+    install.password = request.passwordStdin ? password.get() : nullptr;
     if (request.descriptionGiven)
         install.description = request.description;
     if (hosted)
@@ -73,11 +71,11 @@ int RunInstall(const InstallRequest& request)
     const InstallServiceResult result = InstallService(install, handles);
     password.Wipe();
     if (!result.Succeeded())
-        return Fail(result.error, InstallErrorText(result).str());
+        return Fail(result.error, AnsiToUtf8(InstallErrorText(result).str()));
     PrintLine(kInstalledText);
     const std::string note = HostedInstallNote(result.hosted);
     if (!note.empty())
-        PrintLine(note);
+        PrintLine(AnsiToUtf8(note));
     if (result.delayedStartRefused)
         PrintError(kDelayedStartRefusedText);
     return install.account.empty() ? 0 : GrantLogonRightTo(install.account);

@@ -25,7 +25,7 @@ int RunList(bool json)
         PrintLine(names.dump());
     } else {
         for (const std::string& name : listing.names)
-            PrintLine(name);
+            PrintLine(AnsiToUtf8(name));
     }
     return 0;
 }

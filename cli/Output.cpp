@@ -1,36 +1,57 @@
 #include "cli/Output.h"
 
+#include <io.h>
+
 #include <cstdio>
 
-std::string AnsiToUtf8(const std::string& text)
+namespace
 {
-    if (text.empty())
-        return text;
-    const int wideLength = ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    if (wideLength <= 0)
-        return std::string();
-    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
-    ::MultiByteToWideChar(CP_ACP, 0, text.data(), static_cast<int>(text.size()), &wide[0], wideLength);
-    const int length = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(length > 0 ? length : 0), '\0');
-    if (length > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), wideLength, &utf8[0], length, nullptr, nullptr);
-    return utf8;
+// True when the stream is a console. Asked once per stream: the answer does
+// not change while korvaldc runs, and a long listing asks for every line.
+bool IsConsole(FILE* stream)
+{
+    const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && handle != nullptr && ::GetConsoleMode(handle, &mode);
 }
+
+bool StreamIsConsole(FILE* stream)
+{
+    static const bool output = IsConsole(stdout);
+    static const bool error = IsConsole(stderr);
+    return stream == stdout ? output : error;
+}
+
+// A console takes UTF-16; every other target the UTF-8 bytes, line ends as the
+// C runtime writes them ("\r\n").
+void Write(FILE* stream, const std::string& text)
+{
+    if (StreamIsConsole(stream)) {
+        std::wstring wide;
+        for (wchar_t c : base::Utf8ToWide(text)) {
+            if (c == L'\n')
+                wide += L'\r';
+            wide += c;
+        }
+        std::fflush(stream);
+        const HANDLE handle = reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
+        DWORD written = 0;
+        ::WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+        return;
+    }
+    std::fwrite(text.data(), 1, text.size(), stream);
+    std::fflush(stream);
+}
+} // namespace
 
 void PrintLine(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fputc('\n', stdout);
-    std::fflush(stdout);
+    Write(stdout, text + "\n");
 }
 
 void PrintError(const std::string& message)
 {
-    const std::string line = FlattenMessage(message);
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fputc('\n', stderr);
-    std::fflush(stderr);
+    Write(stderr, FlattenMessage(message) + "\n");
 }
 
 int Fail(DWORD code, const std::string& message)
@@ -41,12 +62,10 @@ int Fail(DWORD code, const std::string& message)
 
 void PrintText(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stdout);
-    std::fflush(stdout);
+    Write(stdout, text);
 }
 
 void PrintTextToError(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), stderr);
-    std::fflush(stderr);
+    Write(stderr, text);
 }

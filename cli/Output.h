@@ -1,15 +1,20 @@
 #pragma once
 // What korvaldc prints: results on standard output, every error as one line on
 // standard error, in the windows' own texts.
+//
+// Every text given to these functions is UTF-8. Text that comes from the ANSI
+// code page (the SCM's and the registry's narrow calls, the system's messages,
+// the command line) is converted once with AnsiToUtf8 where it is printed.
+// A console is written through the wide console call, so that it shows every
+// character whatever its code page; a pipe or a file gets the UTF-8 bytes.
 #include <windows.h>
 
 #include <string>
 
+#include "base/Utf8.h"
 #include "services/commands/ErrorText.h"
 
-// Text from the ANSI code page (the SCM's and the registry's) as UTF-8, which
-// a JSON document is made of.
-std::string AnsiToUtf8(const std::string& text);
+using base::AnsiToUtf8;
 
 // Writes the text and a line end on standard output.
 void PrintLine(const std::string& text);

@@ -1,5 +1,7 @@
 #include "cli/RecoveryWords.h"
 
+#include "base/Decimal.h"
+
 namespace
 {
 struct ActionWord {
@@ -10,16 +12,10 @@ struct ActionWord {
 const ActionWord kActionWords[] = {
     {"restart", SC_ACTION_RESTART}, {"run", SC_ACTION_RUN_COMMAND}, {"reboot", SC_ACTION_REBOOT}};
 
-// Digits only, at most `max`.
+// Digits only, ten at most, at most `max`.
 bool ParseNumber(const std::string& text, DWORD max, DWORD& value)
 {
-    if (text.empty() || text.size() > 10 || text.find_first_not_of("0123456789") != std::string::npos)
-        return false;
-    const unsigned long long number = std::stoull(text);
-    if (number > max)
-        return false;
-    value = static_cast<DWORD>(number);
-    return true;
+    return text.size() <= 10 && base::ParseDecimal(text, max, &value);
 }
 
 bool StartsWith(const std::string& text, const char* prefix, std::string& rest)

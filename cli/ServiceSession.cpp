@@ -19,7 +19,7 @@ DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD service
                          const OpenErrorText& openErrorText, ServiceSession& session)
 {
     if (!IsValidServiceName(name)) {
-        PrintError(openErrorText(ERROR_INVALID_NAME));
+        PrintError(AnsiToUtf8(openErrorText(ERROR_INVALID_NAME)));
         return ERROR_INVALID_NAME;
     }
     const DWORD opened = OpenScm(scmAccess, session.scManager);
@@ -29,6 +29,6 @@ DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD service
     if (session.service)
         return ERROR_SUCCESS;
     const DWORD error = ::GetLastError();
-    PrintError(openErrorText(error));
+    PrintError(AnsiToUtf8(openErrorText(error)));
     return error;
 }

@@ -161,18 +161,18 @@ Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceCon
 int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const ServiceConfig& current)
 {
     if (!hosted::IsHostedImagePath(current.binaryPath))
-        return Fail(ERROR_INVALID_PARAMETER, request.name + " is not run by Korvald's host: " + request.field +
-                                                 " applies to a hosted service only.");
+        return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(request.name + " is not run by Korvald's host: " +
+                                                        request.field + " applies to a hosted service only."));
     ConfigChange change;
     change.current = &current;
     change.desired = &current;
     std::string problem;
     if (!ParseHostedField(request.field, request.values, change.hosted, problem))
-        return Fail(ERROR_INVALID_PARAMETER, problem);
+        return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(problem));
     const ConfigChangeResult result = WriteConfigChange(scManager, request.name, change);
     if (result.hostedError != ERROR_SUCCESS) {
         const DWORD error = static_cast<DWORD>(result.hostedError);
-        return Fail(error, HostedChangeErrorText(error, result.hostedFailedValue).str());
+        return Fail(error, AnsiToUtf8(HostedChangeErrorText(error, result.hostedFailedValue).str()));
     }
     return 0;
 }
@@ -182,12 +182,10 @@ int RunSet(const SetRequest& request)
 {
     if (request.passwordStdin && request.field != "account")
         return Fail(ERROR_INVALID_PARAMETER, "--password-stdin goes with the account field.");
-    PasswordLine password;
+    Secret secret;
     if (request.passwordStdin) {
-        DWORD error = 0;
-        if (!ReadPasswordLine(password, error))
-            return Fail(error, error == ERROR_INSUFFICIENT_BUFFER ? "The password on standard input is too long."
-                                                                  : "No password on standard input.");
+        if (const int failed = ReadPasswordFromInput(&secret))
+            return failed;
     }
     // Opened to read; the write opens the service again for what the field needs.
     ServiceSession session;
@@ -199,23 +197,22 @@ int RunSet(const SetRequest& request)
     ServiceConfig current;
     const DWORD read = ReadServiceConfig(session.service.get(), request.name, &current);
     if (read != ERROR_SUCCESS)
-        return Fail(read, ReadErrorText(read).str());
+        return Fail(read, AnsiToUtf8(ReadErrorText(read).str()));
     if (IsHostedField(request.field))
         return SetHostedField(request, session.scManager.get(), current);
     ServiceConfig desired = current;
     const Change change = Apply(request, current, desired);
     if (change.error != ERROR_SUCCESS)
-        return Fail(change.error, change.message);
+        return Fail(change.error, AnsiToUtf8(change.message));
 
-    Secret secret = Secret::Take(request.passwordStdin ? password.data() : nullptr);
     ConfigChange write;
     write.current = &current;
     write.desired = &desired;
     write.password = request.passwordStdin ? &secret : nullptr;
     const WriteResult result = WriteConfigChange(session.scManager.get(), request.name, write).scm;
-    password.Wipe();
+    secret.Wipe();
     if (result.failed)
-        return Fail(result.error, ChangeErrorText(result.error, result.failedPart).str());
+        return Fail(result.error, AnsiToUtf8(ChangeErrorText(result.error, result.failedPart).str()));
     if (!result.unsupported.empty()) {
         const ConfigPart part = result.unsupported.front();
         return Fail(result.unsupportedError, part == ConfigPart::DelayedStart

@@ -7,6 +7,7 @@
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
 #include "services/commands/ControlMessages.h"
+#include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceState.h"
 
 namespace
@@ -30,10 +31,9 @@ int RunStatus(const std::string& name, bool json)
         return static_cast<int>(opened);
 
     SERVICE_STATUS_PROCESS status = {};
-    DWORD needed = 0;
-    if (!platform::QueryServiceStatusEx(session.service.get(), SC_STATUS_PROCESS_INFO,
-                                        reinterpret_cast<LPBYTE>(&status), sizeof(status), &needed))
-        return Fail(::GetLastError(), kStatusQueryErrorText);
+    const DWORD queried = QueryStatus(session.service.get(), &status);
+    if (queried != ERROR_SUCCESS)
+        return Fail(queried, kStatusQueryErrorText);
 
     if (json) {
         nlohmann::ordered_json document;
@@ -52,7 +52,7 @@ int RunStatus(const std::string& name, bool json)
     record.dwCurrentState = status.dwCurrentState;
     const bool canStop = (status.dwControlsAccepted & SERVICE_ACCEPT_STOP) != 0;
     const bool canPause = (status.dwControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE) != 0;
-    PrintLine(DescribeServiceState(name.c_str(), record, canStop, canPause).strStatusLine.str());
+    PrintLine(AnsiToUtf8(DescribeServiceState(name.c_str(), record, canStop, canPause).strStatusLine.str()));
     PrintLine("Process id: " + std::to_string(status.dwProcessId));
     PrintLine("Accepts: " + JoinWords(AcceptsWords(status.dwControlsAccepted)));
     PrintLine("Exit code: " + std::to_string(status.dwWin32ExitCode) +

@@ -8,11 +8,11 @@
 int RunUninstall(const std::string& name)
 {
     if (!IsValidServiceName(name))
-        return Fail(ERROR_INVALID_NAME, OpeningErrorText(ERROR_INVALID_NAME));
+        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(OpeningErrorText(ERROR_INVALID_NAME)));
     CommandHandles handles;
     const CommandResult result = UninstallService(name, handles);
     if (!result.Succeeded())
-        return Fail(result.error, UninstallErrorText(result).str());
+        return Fail(result.error, AnsiToUtf8(UninstallErrorText(result).str()));
     PrintLine(kMarkedForDeletionText);
     return 0;
 }

@@ -33,7 +33,7 @@ std::string GeneralUsage()
 
 int UsageError(const std::string& verb, const std::string& message)
 {
-    PrintError("korvaldc: " + message);
+    PrintError(AnsiToUtf8("korvaldc: " + message));
     PrintTextToError(verb.empty() ? GeneralUsage() : VerbUsage(verb));
     return ERROR_INVALID_PARAMETER;
 }

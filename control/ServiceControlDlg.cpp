@@ -4,8 +4,8 @@
 #include "services/scm/ServiceState.h"
 #include "framework/DataExchange.h"
 #include "framework/MessageBox.h"
-#include "platform/Scm.h"
 #include "services/commands/ServiceCommands.h"
+#include "services/scm/ScmQueries.h"
 
 SERVICE_STATUS g_ServiceStatus = {};
 
@@ -47,7 +47,7 @@ BOOL CServiceControlDlg::OnInitDialog()
 
     m_bCanPause = FALSE;
     m_bCanStop = FALSE;
-    if (!platform::QueryServiceStatus(m_hService, &g_ServiceStatus)) {
+    if (QueryStatus(m_hService, &g_ServiceStatus) != ERROR_SUCCESS) {
         AfxMessageBox(kStatusQueryErrorText, MB_ICONSTOP);
         OnOK();
         return TRUE;
@@ -67,7 +67,7 @@ BOOL CServiceControlDlg::OnInitDialog()
 
 void CServiceControlDlg::RefreshStatus()
 {
-    if (!platform::QueryServiceStatus(m_hService, &g_ServiceStatus)) {
+    if (QueryStatus(m_hService, &g_ServiceStatus) != ERROR_SUCCESS) {
         // No further tick while the box is open: each would stack another box.
         ::KillTimer(m_hWnd, kRefreshTimer);
         AfxMessageBox(kStatusQueryErrorText, MB_ICONSTOP);

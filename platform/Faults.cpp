@@ -28,6 +28,8 @@ struct State {
     std::vector<Fault> faults;
     std::vector<Call> log;
     std::vector<std::string> startArguments;
+    bool passwordGiven = false;
+    std::wstring password;
     int scHandles = 0;
     int regKeys = 0;
     int lsaHandles = 0;
@@ -203,6 +205,12 @@ const std::vector<std::string>& LastStartArguments()
     return Get().startArguments;
 }
 
+bool LastPassword(std::wstring* password)
+{
+    *password = Get().password;
+    return Get().passwordGiven;
+}
+
 int OpenScHandleCount()
 {
     return Get().scHandles;
@@ -260,6 +268,13 @@ void RecordStartArguments(DWORD argc, LPCSTR* argv)
     arguments.clear();
     for (DWORD i = 0; i < argc; ++i)
         arguments.push_back(argv && argv[i] ? argv[i] : "");
+}
+
+void RecordPassword(LPCWSTR password)
+{
+    State& state = Get();
+    state.passwordGiven = password != nullptr;
+    state.password = password ? password : L"";
 }
 
 void CountRegKey(int delta)

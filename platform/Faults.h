@@ -73,6 +73,12 @@ const std::vector<Call>& CallLog();
 // The arguments of the last StartServiceA made through this layer, as passed.
 const std::vector<std::string>& LastStartArguments();
 
+// The password of the last service creation or configuration change made
+// through this layer, as the UTF-16 units the SCM was handed (Wine's SCM
+// ignores passwords, so only this shows what reached it). False when that
+// call passed none. Kept by the test variant alone.
+bool LastPassword(std::wstring* password);
+
 // Rights, checked as Windows checks them (Wine's service manager and registry
 // check none): every SCM, service and key handle opened through this layer
 // keeps the rights it was opened with, and a call needing a right the handle
@@ -107,6 +113,7 @@ namespace detail
 bool ShouldFail(Call call, DWORD* error);
 void CountScHandle(int delta);
 void RecordStartArguments(DWORD argc, LPCSTR* argv);
+void RecordPassword(LPCWSTR password);
 void CountRegKey(int delta);
 void CountLsaHandle(int delta);
 void CountToken(int delta);
@@ -135,6 +142,7 @@ inline bool ShouldFail(Call, DWORD*)
 }
 inline void CountScHandle(int) {}
 inline void RecordStartArguments(DWORD, LPCSTR*) {}
+inline void RecordPassword(LPCWSTR) {}
 inline void CountRegKey(int) {}
 inline void CountSecurityDescriptor(int) {}
 inline void CountLsaHandle(int) {}

@@ -92,12 +92,6 @@ std::wstring Widen(const char* text, size_t length)
 struct WideArg {
     WideArg(const char* text) : present(text != nullptr), value(text ? Widen(text, strlen(text)) : std::wstring()) {}
     const wchar_t* get() const { return present ? value.c_str() : nullptr; }
-    // For a password: no copy of it outlives the call.
-    void Wipe()
-    {
-        if (!value.empty())
-            ::SecureZeroMemory(&value[0], value.size() * sizeof(wchar_t));
-    }
     bool present;
     std::wstring value;
 };
@@ -137,22 +131,19 @@ SC_HANDLE OpenServiceA(SC_HANDLE scManager, LPCSTR serviceName, DWORD desiredAcc
 SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR displayName, DWORD desiredAccess,
                          DWORD serviceType, DWORD startType, DWORD errorControl, LPCSTR binaryPathName,
                          LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies, LPCSTR serviceStartName,
-                         LPCSTR password)
+                         LPCWSTR password)
 {
+    detail::RecordPassword(password);
     if (Injected(Call::CreateService) || Refused(scManager, SC_MANAGER_CREATE_SERVICE))
         return nullptr;
     const WideArg name(serviceName), display(displayName), path(binaryPathName), group(loadOrderGroup),
         account(serviceStartName);
-    WideArg secret(password);
     std::wstring dependencyList;
     if (dependencies)
         dependencyList = WidenMultiString(dependencies);
     SC_HANDLE created = ::CreateServiceW(scManager, name.get(), display.get(), desiredAccess, serviceType, startType,
                                          errorControl, path.get(), group.get(), tagId,
-                                         dependencies ? dependencyList.c_str() : nullptr, account.get(), secret.get());
-    const DWORD error = ::GetLastError();
-    secret.Wipe();
-    ::SetLastError(error);
+                                         dependencies ? dependencyList.c_str() : nullptr, account.get(), password);
     if (created)
         detail::Grant(created, detail::Object::Service, desiredAccess, serviceName, false);
     return Counted(created);
@@ -220,28 +211,25 @@ BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWO
 
 BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
                           LPCSTR binaryPathName, LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies,
-                          LPCSTR serviceStartName, LPCSTR password, LPCSTR displayName)
+                          LPCSTR serviceStartName, LPCWSTR password, LPCSTR displayName)
 {
+    detail::RecordPassword(password);
     if (Injected(Call::ChangeServiceConfig) || Refused(service, SERVICE_CHANGE_CONFIG))
         return FALSE;
     const WideArg path(binaryPathName), group(loadOrderGroup), account(serviceStartName), display(displayName);
-    WideArg secret(password);
     std::wstring dependencyList;
     if (dependencies)
         dependencyList = WidenMultiString(dependencies);
-    const BOOL changed = ::ChangeServiceConfigW(service, serviceType, startType, errorControl, path.get(), group.get(),
-                                                tagId, dependencies ? dependencyList.c_str() : nullptr, account.get(),
-                                                secret.get(), display.get());
-    const DWORD error = ::GetLastError();
-    secret.Wipe();
-    ::SetLastError(error);
-    return changed;
+    return ::ChangeServiceConfigW(service, serviceType, startType, errorControl, path.get(), group.get(), tagId,
+                                  dependencies ? dependencyList.c_str() : nullptr, account.get(), password,
+                                  display.get());
 }
 
 BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
                           LPCWSTR binaryPathName, LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies,
                           LPCWSTR serviceStartName, LPCWSTR password, LPCWSTR displayName)
 {
+    detail::RecordPassword(password);
     if (Injected(Call::ChangeServiceConfig) || Refused(service, SERVICE_CHANGE_CONFIG))
         return FALSE;
     return ::ChangeServiceConfigW(service, serviceType, startType, errorControl, binaryPathName, loadOrderGroup, tagId,

@@ -13,11 +13,12 @@ namespace platform
 SC_HANDLE OpenSCManagerA(LPCSTR machineName, LPCSTR databaseName, DWORD desiredAccess);
 SC_HANDLE OpenServiceA(SC_HANDLE scManager, LPCSTR serviceName, DWORD desiredAccess);
 // Takes ANSI text and hands every entry of the double-NUL dependency list to the
-// SCM (through the wide call, which keeps them all).
+// SCM (through the wide call, which keeps them all). The password alone is
+// UTF-16, passed on as it is: it never goes through the ANSI code page.
 SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR displayName, DWORD desiredAccess,
                          DWORD serviceType, DWORD startType, DWORD errorControl, LPCSTR binaryPathName,
                          LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies, LPCSTR serviceStartName,
-                         LPCSTR password);
+                         LPCWSTR password);
 BOOL DeleteService(SC_HANDLE service);
 BOOL StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv);
 BOOL ControlService(SC_HANDLE service, DWORD control, LPSERVICE_STATUS status);
@@ -28,10 +29,11 @@ BOOL QueryServiceConfigA(SC_HANDLE service, LPQUERY_SERVICE_CONFIGA config, DWOR
 // The wide forms, for a path that holds characters outside the ANSI code page.
 BOOL QueryServiceConfigW(SC_HANDLE service, LPQUERY_SERVICE_CONFIGW config, DWORD bufSize, LPDWORD bytesNeeded);
 BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded);
-// Takes ANSI text; a dependency list goes through the wide call, as on creation.
+// Takes ANSI text; a dependency list goes through the wide call, as on
+// creation, and the password is UTF-16 as there.
 BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
                           LPCSTR binaryPathName, LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies,
-                          LPCSTR serviceStartName, LPCSTR password, LPCSTR displayName);
+                          LPCSTR serviceStartName, LPCWSTR password, LPCSTR displayName);
 BOOL ChangeServiceConfigW(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
                           LPCWSTR binaryPathName, LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies,
                           LPCWSTR serviceStartName, LPCWSTR password, LPCWSTR displayName);

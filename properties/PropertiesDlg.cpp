@@ -13,6 +13,7 @@
 #include "services/commands/ConfigMessages.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/hosting/ProcessRules.h"
+#include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceState.h"
 
@@ -325,7 +326,7 @@ void CPropertiesDlg::ShowState()
 {
     SERVICE_STATUS status{};
     CString words;
-    if (platform::QueryServiceStatus(m_hService, &status))
+    if (QueryStatus(m_hService, &status) == ERROR_SUCCESS)
         words = ServiceStateWords(status.dwCurrentState);
     ::SetDlgItemTextA(m_hWnd, IDC_PROP_STATE, words);
 }

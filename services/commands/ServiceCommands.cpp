@@ -244,8 +244,9 @@ CommandResult WaitForAction(SC_HANDLE service, ControlAction action, unsigned se
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     for (;;) {
         SERVICE_STATUS status = {};
-        if (!platform::QueryServiceStatus(service, &status))
-            return Failed(CommandStep::QueryStatus, ::GetLastError());
+        const DWORD queried = QueryStatus(service, &status);
+        if (queried != ERROR_SUCCESS)
+            return Failed(CommandStep::QueryStatus, queried);
         if (status.dwCurrentState == target)
             return {};
         if (target == SERVICE_RUNNING && status.dwCurrentState == SERVICE_STOPPED && status.dwWin32ExitCode != NO_ERROR)

@@ -58,9 +58,9 @@ struct InstallServiceRequest {
     DWORD serviceType = SERVICE_WIN32_OWN_PROCESS;
     DWORD startType = SERVICE_DEMAND_START;
     DWORD errorControl = SERVICE_ERROR_IGNORE;
-    bool delayedStart = false;      // with an automatic start
-    std::string account;            // empty: LocalSystem
-    const char* password = nullptr; // the caller's, which it wipes
+    bool delayedStart = false;         // with an automatic start
+    std::string account;               // empty: LocalSystem
+    const wchar_t* password = nullptr; // UTF-16, the caller's, which it wipes
     std::optional<std::string> description;
     // Set: the service is run by Korvald's host, and this is what it runs.
     std::optional<ProgramCommand> hosted;

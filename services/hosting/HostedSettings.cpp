@@ -4,6 +4,7 @@
 #include <cstring>
 #include <iterator>
 
+#include "base/Decimal.h"
 #include "services/hosting/ProcessRules.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
@@ -496,28 +497,12 @@ LONG ReadAll(const std::string& serviceName, Reading reading, Settings* settings
 
 bool ParseNumber(const std::string& text, DWORD* value)
 {
-    ULONGLONG number = 0;
-    if (!ParseNumber64(text, &number) || number > MAXDWORD)
-        return false;
-    *value = static_cast<DWORD>(number);
-    return true;
+    return base::ParseDecimal(text, MAXDWORD, value);
 }
 
 bool ParseNumber64(const std::string& text, ULONGLONG* value)
 {
-    if (text.empty())
-        return false;
-    ULONGLONG number = 0;
-    for (char c : text) {
-        if (c < '0' || c > '9')
-            return false;
-        const unsigned digit = static_cast<unsigned>(c - '0');
-        if (number > (~0ULL - digit) / 10)
-            return false;
-        number = number * 10 + digit;
-    }
-    *value = number;
-    return true;
+    return base::ParseDecimal64(text, ~0ULL, value);
 }
 
 bool IsEnvironmentEntry(const std::string& entry)

@@ -3,6 +3,7 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/Decimal.h"
 #include "services/scm/CommandLine.h"
 
 const char kLocalSystemAccount[] = "LocalSystem";
@@ -112,19 +113,8 @@ std::string AccountNameForLookup(const std::string& account)
 bool ParseBoundedNumber(const std::string& text, DWORD max, DWORD* value)
 {
     const std::string digits = Trim(text);
-    // Ten digits exceed every bound before they could overflow the sum below.
-    if (digits.empty() || digits.size() > 10)
-        return false;
-    unsigned long long number = 0;
-    for (char c : digits) {
-        if (c < '0' || c > '9')
-            return false;
-        number = number * 10 + static_cast<unsigned>(c - '0');
-    }
-    if (number > max)
-        return false;
-    *value = static_cast<DWORD>(number);
-    return true;
+    // A box takes ten characters at most, leading zeros included.
+    return digits.size() <= 10 && base::ParseDecimal(digits, max, value);
 }
 
 std::string JoinFailureCommand(const std::string& program, const std::string& parameters)

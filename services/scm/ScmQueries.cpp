@@ -1,6 +1,7 @@
 #include "services/scm/ScmQueries.h"
 
 #include <algorithm>
+#include <cstring>
 
 const char kServicesKeyPath[] = "System\\CurrentControlSet\\Services";
 
@@ -70,6 +71,26 @@ DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record)
     return QueryGrowing(record->m_bytes, kConfig2BufferSize, [&](BYTE* data, DWORD size, DWORD* needed) {
         return platform::QueryServiceConfig2A(service, level, data, size, needed) != FALSE;
     });
+}
+
+DWORD QueryStatus(SC_HANDLE service, SERVICE_STATUS_PROCESS* status)
+{
+    DWORD needed = 0;
+    if (!platform::QueryServiceStatusEx(service, SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(status),
+                                        sizeof(*status), &needed))
+        return ::GetLastError();
+    return ERROR_SUCCESS;
+}
+
+DWORD QueryStatus(SC_HANDLE service, SERVICE_STATUS* status)
+{
+    SERVICE_STATUS_PROCESS full = {};
+    const DWORD error = QueryStatus(service, &full);
+    if (error != ERROR_SUCCESS)
+        return error;
+    // SERVICE_STATUS_PROCESS begins with the same seven fields.
+    std::memcpy(status, &full, sizeof(*status));
+    return ERROR_SUCCESS;
 }
 
 DWORD QueryObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, std::vector<BYTE>* descriptor)

@@ -48,6 +48,13 @@ DWORD QueryConfigW(SC_HANDLE service, ScmRecord* record);
 // QueryServiceConfig2A of one item (`level`) into the record, the same way.
 DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record);
 
+// QueryServiceStatusEx (SC_STATUS_PROCESS_INFO) into `status`: the state, the
+// controls the service accepts, its exit codes and its process. ERROR_SUCCESS
+// or the code of the failed call; `status` is then not to be read.
+DWORD QueryStatus(SC_HANDLE service, SERVICE_STATUS_PROCESS* status);
+// The same query, kept in the shorter record the windows hold.
+DWORD QueryStatus(SC_HANDLE service, SERVICE_STATUS* status);
+
 // QueryServiceObjectSecurity of the parts `info` names into `descriptor`
 // (self-relative), grown the same way; the handle needs READ_CONTROL.
 DWORD QueryObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, std::vector<BYTE>* descriptor);

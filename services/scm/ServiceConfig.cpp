@@ -178,9 +178,9 @@ BOOL ChangeBase(SC_HANDLE service, const ServiceConfig& current, const ServiceCo
     if (current.dependencies != desired.dependencies)
         dependencyList = JoinMultiString(desired.dependencies);
     const bool accountChanged = current.account != desired.account;
-    const char* secret = nullptr;
+    const wchar_t* secret = nullptr;
     if (accountChanged && AccountKindOf(desired.account) != AccountKind::Named)
-        secret = "";
+        secret = L"";
     else if (password && !password->IsEmpty())
         secret = password->get();
     // The SCM takes a password only with its account.

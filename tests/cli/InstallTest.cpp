@@ -250,6 +250,17 @@ TEST(Install, AccountAndPasswordFromStandardInput)
     EXPECT_TRUE(support::ReadString(name, "ObjectName", account));
     EXPECT_EQ("NT AUTHORITY\\LocalService", account);
 
+    // UTF-8, with or without a byte-order mark, is taken (what reaches the SCM
+    // is checked in process, where the platform layer records it).
+    for (const char* line : {"\xCE\xBA\xCF\x89\xCE\xB4\r\n", "\xEF\xBB\xBF\xE5\xAF\x86\xE7\xA0\x81\n"}) {
+        const std::string other = cleanup.Add(support::UniqueName("KvPu"));
+        const cli::Run taken =
+            cli::Korvaldc({"install", other, kSvchost, "--account", "NT AUTHORITY\\LocalService", "--password-stdin"},
+                          cli::Input::Text, line);
+        EXPECT_EQ(0u, taken.exitCode) << taken.err;
+        EXPECT_TRUE(support::ServiceExists(other));
+    }
+
     struct {
         cli::Input kind;
         std::string input;
@@ -260,6 +271,8 @@ TEST(Install, AccountAndPasswordFromStandardInput)
         {cli::Input::None, "", ERROR_HANDLE_EOF, "No password on standard input."},
         {cli::Input::Text, std::string(64 * 1024, 'p') + "\n", ERROR_INSUFFICIENT_BUFFER,
          "The password on standard input is too long."},
+        // The Western code page's e acute: not UTF-8, so not guessed at.
+        {cli::Input::Text, "caf\xE9\r\n", ERROR_NO_UNICODE_TRANSLATION, "The password on standard input is not UTF-8."},
     };
     for (const auto& refusal : refusals) {
         const std::string other = cleanup.Add(support::UniqueName("KvPw"));

@@ -776,7 +776,7 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
             switch (call) {
             case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, ""};
             case Call::OpenService: return Expected{{{OpenServiceErrorText(error).str(), kStop}}, ""};
-            case Call::QueryServiceStatus:
+            case Call::QueryServiceStatusEx:
                 // Two queries while the window opens, the third at the tick.
                 if (occurrence <= 2)
                     return Expected{{{kQueryFailed, kStop}}, "opened ended-at-start"};

@@ -54,25 +54,16 @@ std::string StoredStdout(const std::string& name)
 class PropertiesAccessTest : public harness::PlatformTest
 {
   protected:
-    void TearDown() override
-    {
-        for (const std::string& name : made)
-            support::DeleteService(name);
-        harness::PlatformTest::TearDown();
-    }
-
     std::string MakePlain()
     {
-        const std::string name = support::UniqueName("KvPropAccess");
-        made.push_back(name);
+        const std::string name = cleanup.Add(support::UniqueName("KvPropAccess"));
         EXPECT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
         return name;
     }
 
     std::string MakeHosted()
     {
-        const std::string name = support::UniqueName("KvPropAccessHosted");
-        made.push_back(name);
+        const std::string name = cleanup.Add(support::UniqueName("KvPropAccessHosted"));
         HostedServiceForm form;
         form.name = name;
         form.displayName = name;
@@ -101,7 +92,7 @@ class PropertiesAccessTest : public harness::PlatformTest
         return shown;
     }
 
-    std::vector<std::string> made;
+    support::ServiceCleanup cleanup;
 };
 
 // Who may only look is shown the whole configuration, as an administrator is.

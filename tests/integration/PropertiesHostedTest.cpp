@@ -115,18 +115,10 @@ RECT ScreenRect(HWND window)
 class PropertiesHostedTest : public harness::PlatformTest
 {
   protected:
-    void TearDown() override
-    {
-        for (const std::string& name : made)
-            support::DeleteService(name);
-        harness::PlatformTest::TearDown();
-    }
-
     // A service made by the hosted install, running kv_console with arguments.
     std::string MakeHosted()
     {
-        const std::string name = support::UniqueName("KvPropHosted");
-        made.push_back(name);
+        const std::string name = cleanup.Add(support::UniqueName("KvPropHosted"));
         HostedServiceForm form;
         form.name = name;
         form.displayName = name;
@@ -140,8 +132,7 @@ class PropertiesHostedTest : public harness::PlatformTest
 
     std::string MakePlain()
     {
-        const std::string name = support::UniqueName("KvPropPlain");
-        made.push_back(name);
+        const std::string name = cleanup.Add(support::UniqueName("KvPropPlain"));
         EXPECT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
         return name;
     }
@@ -154,7 +145,7 @@ class PropertiesHostedTest : public harness::PlatformTest
         return shown;
     }
 
-    std::vector<std::string> made;
+    support::ServiceCleanup cleanup;
     const std::string console = support::BinDir() + "\\kv_console.exe";
 };
 

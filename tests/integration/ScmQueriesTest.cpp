@@ -157,4 +157,34 @@ TEST_F(ScmQueriesTest, DriversAreListedApartFromServices)
         EXPECT_NE(0u, entry.status.dwServiceType & SERVICE_DRIVER) << entry.name;
 }
 
+// One status query for the windows and korvaldc: both records say what the
+// SCM says, and a refusal reaches both as its own code.
+TEST_F(ScmQueriesTest, BothStatusRecordsComeFromTheOneQuery)
+{
+    platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+    ASSERT_TRUE(scm);
+    platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_QUERY_STATUS);
+    ASSERT_TRUE(service);
+
+    SERVICE_STATUS_PROCESS full = {};
+    SERVICE_STATUS shortRecord = {};
+    platform::ResetCallLog();
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), QueryStatus(service.get(), &full));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), QueryStatus(service.get(), &shortRecord));
+    EXPECT_EQ(2, Calls(platform::Call::QueryServiceStatusEx));
+    EXPECT_EQ(0, Calls(platform::Call::QueryServiceStatus));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_STOPPED), full.dwCurrentState);
+    EXPECT_EQ(full.dwCurrentState, shortRecord.dwCurrentState);
+    EXPECT_EQ(full.dwControlsAccepted, shortRecord.dwControlsAccepted);
+    EXPECT_EQ(full.dwWin32ExitCode, shortRecord.dwWin32ExitCode);
+    EXPECT_EQ(full.dwServiceSpecificExitCode, shortRecord.dwServiceSpecificExitCode);
+
+    for (DWORD error : {static_cast<DWORD>(ERROR_ACCESS_DENIED), static_cast<DWORD>(ERROR_INVALID_HANDLE)}) {
+        platform::InjectFault(platform::Call::QueryServiceStatusEx, 0, error);
+        EXPECT_EQ(error, QueryStatus(service.get(), &full));
+        EXPECT_EQ(error, QueryStatus(service.get(), &shortRecord));
+        platform::ClearFaults();
+    }
+}
+
 } // namespace

@@ -333,7 +333,7 @@ TEST_F(ServiceControlTest, FailedFirstStatusQueryEndsTheWindowBeforeItShows)
 {
     TestService service(support::BinDir(), support::UniqueName("KvQuery"));
     ASSERT_TRUE(service.installed());
-    platform::InjectFault(platform::Call::QueryServiceStatus, 1, ERROR_INVALID_HANDLE);
+    platform::InjectFault(platform::Call::QueryServiceStatusEx, 1, ERROR_INVALID_HANDLE);
     bool scriptRan = false;
 
     RunControlCommand(service.name(), "Query", [&](CServiceControlDlg&) { scriptRan = true; });
@@ -360,7 +360,7 @@ TEST_F(ServiceControlTest, FailedStatusQueryOnATickEndsTheWindowWithOneMessage)
 
     RunControlCommand(service.name(), "Tick", [&](CServiceControlDlg& dlg) {
         ::SetDlgItemTextA(dlg, IDC_STATUS, "before");
-        platform::InjectFault(platform::Call::QueryServiceStatus, 0, ERROR_ACCESS_DENIED);
+        platform::InjectFault(platform::Call::QueryServiceStatusEx, 0, ERROR_ACCESS_DENIED);
         EXPECT_TRUE(PumpUntil([&] { return !dlg.IsModalRunning(); }));
         EXPECT_EQ("before", Text(dlg, IDC_STATUS)) << "the line keeps what it showed";
         platform::ClearFaults();

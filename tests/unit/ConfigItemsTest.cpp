@@ -8,27 +8,20 @@
 #include <set>
 
 #include "services/commands/ConfigItems.h"
+#include "SampleConfig.h"
 
 namespace
 {
 
+// Started automatically, with a dependency and a restart among its recovery
+// actions, so that every item has something to change from.
 ServiceConfig Sample()
 {
-    ServiceConfig config;
-    config.serviceType = SERVICE_WIN32_OWN_PROCESS;
+    ServiceConfig config = SampleConfig();
     config.startType = SERVICE_AUTO_START;
-    config.errorControl = SERVICE_ERROR_NORMAL;
-    config.binaryPath = "C:\\svc\\svc.exe";
     config.dependencies = {"Alpha"};
-    config.account = "LocalSystem";
-    config.displayName = "Sample";
-    config.description = {ItemState::Read, 0, "text"};
-    config.delayedAutoStart = {ItemState::Read, 0, false};
-    FailureActions failure;
-    failure.resetPeriod = 86400;
-    failure.actions = {{SC_ACTION_RESTART, 60000}};
-    config.failureActions = {ItemState::Read, 0, failure};
-    config.failureActionsOnNonCrashFailures = {ItemState::Read, 0, false};
+    config.failureActions.value.resetPeriod = 86400;
+    config.failureActions.value.actions = {{SC_ACTION_RESTART, 60000}};
     return config;
 }
 

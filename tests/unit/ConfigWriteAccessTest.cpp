@@ -6,26 +6,14 @@
 #include <functional>
 
 #include "services/scm/ServiceConfig.h"
+#include "SampleConfig.h"
 
 namespace
 {
 
 ServiceConfig Sample()
 {
-    ServiceConfig config;
-    config.serviceType = SERVICE_WIN32_OWN_PROCESS;
-    config.startType = SERVICE_DEMAND_START;
-    config.errorControl = SERVICE_ERROR_NORMAL;
-    config.binaryPath = "C:\\svc\\svc.exe";
-    config.account = "LocalSystem";
-    config.displayName = "Sample";
-    config.description = {ItemState::Read, 0, "text"};
-    config.delayedAutoStart = {ItemState::Read, 0, false};
-    FailureActions failure;
-    failure.actions = {{SC_ACTION_NONE, 0}};
-    config.failureActions = {ItemState::Read, 0, failure};
-    config.failureActionsOnNonCrashFailures = {ItemState::Read, 0, false};
-    return config;
+    return SampleConfig();
 }
 
 TEST(ConfigWriteAccessTest, EachChangeWritesItsItemsWithTheRightsTheyNeed)
@@ -102,9 +90,11 @@ TEST(ConfigWriteAccessTest, EachChangeWritesItsItemsWithTheRightsTheyNeed)
          change},
     };
     const ServiceConfig current = Sample();
-    const Secret password = Secret::Take(nullptr);
+    Secret password;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Secret::Take(nullptr, &password));
     char text[] = "secret";
-    const Secret given = Secret::Take(text);
+    Secret given;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Secret::Take(text, &given));
     for (const Case& c : cases) {
         ServiceConfig desired = current;
         c.change(desired);

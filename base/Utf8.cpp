@@ -1,0 +1,44 @@
+#include "base/Utf8.h"
+
+namespace base
+{
+namespace
+{
+std::wstring Widen(UINT codePage, const std::string& text)
+{
+    if (text.empty())
+        return std::wstring();
+    const int size = static_cast<int>(text.size());
+    const int length = ::MultiByteToWideChar(codePage, 0, text.data(), size, nullptr, 0);
+    if (length <= 0)
+        return std::wstring();
+    std::wstring wide(static_cast<size_t>(length), L'\0');
+    ::MultiByteToWideChar(codePage, 0, text.data(), size, &wide[0], length);
+    return wide;
+}
+} // namespace
+
+std::string WideToUtf8(const std::wstring& text)
+{
+    if (text.empty())
+        return std::string();
+    const int size = static_cast<int>(text.size());
+    const int length = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, nullptr, 0, nullptr, nullptr);
+    if (length <= 0)
+        return std::string();
+    std::string utf8(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), size, &utf8[0], length, nullptr, nullptr);
+    return utf8;
+}
+
+std::string AnsiToUtf8(const std::string& text)
+{
+    return WideToUtf8(Widen(CP_ACP, text));
+}
+
+std::wstring Utf8ToWide(const std::string& text)
+{
+    return Widen(CP_UTF8, text);
+}
+
+} // namespace base
