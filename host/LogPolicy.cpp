@@ -1,25 +1,22 @@
 #include "host/LogPolicy.h"
 
+#include "services/hosting/Rotation.h"
+
 namespace host
 {
 
 LogPolicy PolicyOf(const hosted::Settings& settings)
 {
+    // What the values mean is the settings' own rule; the host adds the stamping.
+    const hosted::Rotation rotation = hosted::RotationOf(settings);
     LogPolicy policy;
+    policy.rotate = rotation.on;
+    policy.online = rotation.online;
+    policy.seconds = rotation.on ? rotation.seconds : 0;
+    policy.bytes = rotation.on ? rotation.bytes : 0;
+    policy.keep = rotation.keep;
+    policy.keepDays = rotation.keepDays;
     policy.timestamps = settings.timestamps != 0;
-    policy.keepDays = settings.rotateKeepDays;
-    policy.keep = settings.rotateKeep;
-    if (settings.rotateFiles == 0)
-        return policy;
-    policy.rotate = true;
-    policy.online = settings.rotateOnline != 0;
-    policy.seconds = settings.rotateSeconds;
-    policy.bytes = (static_cast<ULONGLONG>(settings.rotateBytesHigh) << 32) | settings.rotateBytes;
-    if (settings.rotateFiles > 1) {
-        policy.online = true;
-        if (policy.keep == 0)
-            policy.keep = settings.rotateFiles;
-    }
     return policy;
 }
 

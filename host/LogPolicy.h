@@ -22,9 +22,7 @@ struct LogPolicy {
     bool NeedsPipe() const { return timestamps || (rotate && online); }
 };
 
-// AppRotateFiles 1 turns rotation on. A service Korvald set up before holds a
-// count of copies above 1 there: its rotation was by size while running, and
-// that many copies were kept (unless KorvaldRotateKeep says otherwise).
+// The policy of the service's values, as hosted::RotationOf reads them.
 LogPolicy PolicyOf(const hosted::Settings& settings);
 
 // Whether a log of `size` bytes last written `ageMs` ago rotates when the
