@@ -271,17 +271,18 @@ void Host::Main(DWORD argc, LPSTR* argv)
                       std::to_string(code) + " after " + std::to_string(ran) + " ms");
         RetireProgram();
 
-        if (m_settings.exit == hosted::ExitAction::Suicide) {
+        const hosted::ExitAction action = hosted::ExitActionFor(m_settings, code);
+        if (action == hosted::ExitAction::Suicide) {
             // Ended without a word to the service manager, which counts a
             // failure and takes its recovery actions.
             m_events.Warning("exit action Suicide: the host ends without stopping the service");
             ::ExitProcess(code ? code : ERROR_PROCESS_ABORTED);
         }
-        if (m_settings.exit == hosted::ExitAction::Exit) {
+        if (action == hosted::ExitAction::Exit) {
             Finish(code ? ERROR_SERVICE_SPECIFIC_ERROR : NO_ERROR, code);
             return;
         }
-        if (m_settings.exit == hosted::ExitAction::Ignore) {
+        if (action == hosted::ExitAction::Ignore) {
             m_events.Info("exit action Ignore: the service runs on without the program");
             ::WaitForSingleObject(m_stopEvent.get(), INFINITE);
             Finish(NO_ERROR, 0);

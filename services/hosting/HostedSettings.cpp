@@ -477,6 +477,44 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* s
     }
 }
 
+// The AppExit key's values named by an exit code. A value that is no action
+// adds a problem and the default action stands for that code.
+void ReadExitCodes(HKEY parameters, Settings* settings)
+{
+    platform::RegKey subkey;
+    if (platform::RegOpenKeyExA(parameters, kAppExit, 0, KEY_QUERY_VALUE, subkey.put()) != ERROR_SUCCESS)
+        return;
+    for (DWORD index = 0;; ++index) {
+        char name[256] = {};
+        DWORD nameLength = sizeof name;
+        const LONG listed =
+            platform::RegEnumValueA(subkey.get(), index, name, &nameLength, nullptr, nullptr, nullptr, nullptr);
+        if (listed == ERROR_MORE_DATA)
+            continue; // a name this long is no exit code
+        if (listed != ERROR_SUCCESS)
+            break;
+        DWORD code = 0;
+        if (!IsExitCodeName(name) || !ParseNumber(name, &code))
+            continue;
+        DWORD type = 0;
+        std::vector<BYTE> data;
+        if (!ReadRaw(subkey.get(), name, &type, &data))
+            continue;
+        const char* text = reinterpret_cast<const char*>(data.data());
+        const std::string choice = IsString(type) ? std::string(text, strnlen(text, data.size())) : std::string();
+        ExitAction action = ExitAction::Restart;
+        if (!ParseExitAction(choice, &action)) {
+            settings->problems.push_back(std::string(kAppExit) + "\\" + name + " \"" + choice + "\" is not " +
+                                         Alternatives(ChoiceNames(*FindValue(kAppExit))) +
+                                         "; the default action is used for code " + name);
+            continue;
+        }
+        settings->exitByCode.emplace_back(code, action);
+    }
+    std::sort(settings->exitByCode.begin(), settings->exitByCode.end(),
+              [](const auto& a, const auto& b) { return a.first < b.first; });
+}
+
 LONG ReadAll(const std::string& serviceName, Reading reading, Settings* settings)
 {
     platform::RegKey key;
@@ -490,6 +528,7 @@ LONG ReadAll(const std::string& serviceName, Reading reading, Settings* settings
             SetText(value, TextOf(*FindValue(value.defaultFrom), *settings), settings);
         ReadValue(key.get(), value, reading, settings);
     }
+    ReadExitCodes(key.get(), settings);
     return ERROR_SUCCESS;
 }
 
@@ -579,6 +618,20 @@ bool ParseExitAction(const std::string& text, ExitAction* action)
         }
     }
     return false;
+}
+
+ExitAction ExitActionFor(const Settings& settings, DWORD code)
+{
+    for (const auto& [exitCode, action] : settings.exitByCode)
+        if (exitCode == code)
+            return action;
+    return settings.exit;
+}
+
+bool IsExitCodeName(const std::string& name)
+{
+    DWORD code = 0;
+    return ParseNumber(name, &code);
 }
 
 const char* ExitActionName(ExitAction action)

@@ -65,6 +65,14 @@ enum class ExitAction { Restart, Ignore, Exit, Suicide };
 bool ParseExitAction(const std::string& text, ExitAction* action);
 const char* ExitActionName(ExitAction action);
 
+struct Settings;
+// The action for a program that ended with `code`: the AppExit key's value
+// named by the code in decimal, else its default value.
+ExitAction ExitActionFor(const Settings& settings, DWORD code);
+// True for a value name of the AppExit key that names an exit code (decimal
+// digits, as the other wrapper writes them).
+bool IsExitCodeName(const std::string& name);
+
 // Longest restart delay the throttle grows to.
 const DWORD kMaxThrottledDelay = 256000;
 
@@ -101,6 +109,9 @@ struct Settings {
     std::vector<std::string> environment;      // replaces the host's own when not empty
     std::vector<std::string> environmentExtra; // added to (or replacing entries of) it
     ExitAction exit;
+    // The AppExit key's named values: an action for one exit code each, in
+    // the order of the codes. Read, never written through the table.
+    std::vector<std::pair<DWORD, ExitAction>> exitByCode;
     DWORD restartDelay;
     DWORD throttle;
     DWORD stopTimeout; // the former single timeout: the default of the three below

@@ -62,6 +62,10 @@ bool IsCarriedOut(const StoredName& name)
     const size_t slash = name.find('\\');
     // A row kept as the default value of a subkey of its name ("AppExit\").
     const bool subkeyDefault = slash != std::string::npos && slash + 1 == name.size();
+    // An action for one exit code, beside the default one.
+    if (slash != std::string::npos && SameName(name.substr(0, slash), kAppExit) &&
+        IsExitCodeName(name.substr(slash + 1)))
+        return true;
     if (slash != std::string::npos && !subkeyDefault)
         return false;
     const std::string rowName = name.substr(0, slash);

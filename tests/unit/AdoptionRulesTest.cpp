@@ -60,7 +60,8 @@ TEST(AdoptionRules, TheHostCarriesOutItsRowsAndNothingElse)
         {"AppStopMethodSkip", true},
         {"AppExit\\", true}, // the exit action is the default value of its subkey
         {"appexit\\", true},
-        {"AppExit\\3", false},            // an action for one exit code
+        {"AppExit\\3", true},             // an action for one exit code
+        {"AppExit\\x3", false},           // a name that is no exit code
         {"AppExit", false},               // a value of that name, not the subkey
         {"AppEvents", true},              // the former name of Korvald's event-line file
         {"AppEvents\\Start\\Pre", false}, // a hook of the other wrapper's later builds
@@ -79,9 +80,10 @@ TEST(AdoptionRules, TheHostCarriesOutItsRowsAndNothingElse)
         EXPECT_TRUE(hosted::IsCarriedOut(value.inSubkey ? std::string(value.name) + "\\" : value.name));
     }
 
-    const std::vector<hosted::StoredName> ignored = hosted::NotCarriedOut(
-        {"Application", "AppEvents\\Start\\Pre", "AppStdout", "AppExit\\", "AppRedirectHook", "AppExit\\1"});
-    EXPECT_EQ((std::vector<hosted::StoredName>{"AppEvents\\Start\\Pre", "AppRedirectHook", "AppExit\\1"}), ignored);
+    const std::vector<hosted::StoredName> ignored =
+        hosted::NotCarriedOut({"Application", "AppEvents\\Start\\Pre", "AppStdout", "AppExit\\", "AppRedirectHook",
+                               "AppExit\\1", "AppExit\\one"});
+    EXPECT_EQ((std::vector<hosted::StoredName>{"AppEvents\\Start\\Pre", "AppRedirectHook", "AppExit\\one"}), ignored);
     EXPECT_TRUE(hosted::NotCarriedOut({}).empty());
 }
 

@@ -226,4 +226,23 @@ TEST(HostRulesTest, ExitActionsByName)
     EXPECT_STREQ("Restart", hosted::ExitActionName(hosted::ExitAction::Restart));
 }
 
+TEST(HostRulesTest, AnExitCodeOfItsOwnWinsOverTheDefaultAction)
+{
+    hosted::Settings settings;
+    settings.exit = hosted::ExitAction::Restart;
+    settings.exitByCode = {
+        {0, hosted::ExitAction::Exit}, {3, hosted::ExitAction::Ignore}, {4294967295u, hosted::ExitAction::Suicide}};
+    const std::pair<DWORD, hosted::ExitAction> rows[] = {
+        {0, hosted::ExitAction::Exit},    {3, hosted::ExitAction::Ignore},   {4294967295u, hosted::ExitAction::Suicide},
+        {1, hosted::ExitAction::Restart}, {30, hosted::ExitAction::Restart},
+    };
+    for (const auto& [code, action] : rows)
+        EXPECT_EQ(action, hosted::ExitActionFor(settings, code)) << code;
+
+    for (const char* name : {"0", "3", "0003", "4294967295"})
+        EXPECT_TRUE(hosted::IsExitCodeName(name)) << name;
+    for (const char* name : {"", "x3", "3 ", "-1", "4294967296", "Default"})
+        EXPECT_FALSE(hosted::IsExitCodeName(name)) << name;
+}
+
 } // namespace
