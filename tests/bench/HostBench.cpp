@@ -11,9 +11,17 @@
 //   pipe        100 MB through the pipe with each line stamped and rotation
 //               every 10 MB, against the pipe with neither, each from the
 //               start request to the service stopped
-// Usage: korvald_host_bench BIN_DIR RUNS. Figures go to stdout as "name value".
+// and, given NSSM 2.24's nssm.exe, the same program under each wrapper:
+//   wrappermem  private bytes of the wrapper running an idle program
+//   wrapperfirst from the start request to the program's first output line
+//   restart     from the program's end (killed) to the first output line of
+//               the program the wrapper started again
+//   stop        from the stop request to the service stopped
+// each figure named with "host" or "nssm" before it.
+// Usage: korvald_host_bench BIN_DIR RUNS [NSSM_EXE]. Figures go to stdout as "name value".
 #include <windows.h>
 #include <psapi.h>
+#include <tlhelp32.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -250,6 +258,77 @@ void Throughput(int run)
     printf("throughputfloor %.1f\n", FileSize(out) == kBytes ? kBytes / 1e6 / seconds : 0);
     ::DeleteFileA(out.c_str());
 }
+// The wrappers side by side: Korvald's host and NSSM read the same values.
+struct Wrapper {
+    const char* name;
+    std::string image;
+};
+
+// The process the wrapper started: the child of its process; 0 when none is.
+DWORD ChildOf(DWORD parent)
+{
+    HANDLE snapshot = ::CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+    PROCESSENTRY32 entry = {};
+    entry.dwSize = sizeof entry;
+    DWORD child = 0;
+    for (BOOL more = ::Process32First(snapshot, &entry); more && !child; more = ::Process32Next(snapshot, &entry))
+        if (entry.th32ParentProcessID == parent && lstrcmpiA(entry.szExeFile, "kv_console.exe") == 0)
+            child = entry.th32ProcessID;
+    ::CloseHandle(snapshot);
+    return child;
+}
+
+// Waits until the file holds more than `size` bytes; the time then.
+double GrownPast(const std::string& path, ULONGLONG size)
+{
+    const double deadline = NowMs() + 60000;
+    while (FileSize(path) <= size && NowMs() < deadline)
+        ::Sleep(0);
+    return NowMs();
+}
+
+void Compare(int run, const Wrapper& wrapper)
+{
+    const std::string tag = std::string(wrapper.name) + std::to_string(run);
+    {
+        Service idle("KvBenchIdle" + tag, wrapper.image);
+        idle.Set(g_bin + "\\kv_stubborn.exe", "--message-loop", "", 0, "Restart");
+        ::StartServiceA(idle.handle, 0, nullptr);
+        idle.WaitState(SERVICE_RUNNING);
+        ::Sleep(1000);
+        printf("%swrappermem %.2f\n", wrapper.name, PrivateMiB(idle.Status().dwProcessId));
+    }
+
+    const std::string out = g_work + "\\compare" + tag + ".log";
+    {
+        Service service("KvBenchCompare" + tag, wrapper.image);
+        service.Set(g_bin + "\\kv_console.exe", "--interval 1000", out, 0, "Restart");
+        double start = NowMs();
+        ::StartServiceA(service.handle, 0, nullptr);
+        printf("%swrapperfirst %.2f\n", wrapper.name, GrownPast(out, 0) - start);
+
+        // A run shorter than the throttle (1500 ms for both) would delay the restart.
+        ::Sleep(2500);
+        service.WaitState(SERVICE_RUNNING);
+        HANDLE child = ::OpenProcess(PROCESS_TERMINATE | SYNCHRONIZE, FALSE, ChildOf(service.Status().dwProcessId));
+        // Ended right after a line, so that no line of its own comes late.
+        GrownPast(out, FileSize(out));
+        const ULONGLONG size = FileSize(out);
+        start = NowMs();
+        ::TerminateProcess(child, 1);
+        ::WaitForSingleObject(child, 10000);
+        ::CloseHandle(child);
+        printf("%srestart %.2f\n", wrapper.name, GrownPast(out, size) - start);
+
+        ::Sleep(1000);
+        SERVICE_STATUS status;
+        start = NowMs();
+        ::ControlService(service.handle, SERVICE_CONTROL_STOP, &status);
+        service.WaitState(SERVICE_STOPPED);
+        printf("%sstop %.2f\n", wrapper.name, NowMs() - start);
+    }
+    ::DeleteFileA(out.c_str());
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -262,10 +341,15 @@ int main(int argc, char** argv)
     ::GetTempPathA(MAX_PATH, temp);
     g_work = std::string(temp) + "korvald-host-bench";
     ::CreateDirectoryA(g_work.c_str(), nullptr);
+    std::vector<Wrapper> wrappers = {{"host", HostImage()}};
+    if (argc > 3)
+        wrappers.push_back({"nssm", argv[3]});
     for (int run = 0; run < runs; ++run) {
         Memory(run);
         FirstLine(run);
         Throughput(run);
+        for (const Wrapper& wrapper : wrappers)
+            Compare(run, wrapper);
         fflush(stdout);
     }
     ::RemoveDirectoryA(g_work.c_str());
