@@ -663,25 +663,34 @@ TEST_F(HostServiceTest, EachStepWaitsItsOwnTimeUpToTheLongestAllowed)
     }
 }
 
+struct PreshutdownRow {
+    const char* what;
+    DWORD before; // set before the start; 0: the service manager's own
+    DWORD consoleWait, windowWait, threadsWait;
+    DWORD after;
+};
+
 TEST_F(HostServiceTest, ThePreshutdownTimeCoversTheLadder)
 {
-    const std::pair<DWORD, DWORD> rows[] = {
-        // Nothing set: the three steps, the terminate wait and the margin.
-        {0, 1000 + 2000 + 3000 + 5000 + 5000},
-        // An administrator's longer time stays.
-        {600000, 600000},
+    const PreshutdownRow rows[] = {
+        // Wine gives every service 180 s (the time Windows documents), which
+        // covers a short ladder.
+        {"a short ladder", 0, 1000, 2000, 3000, 180000},
+        // The three steps, the terminate wait and the margin.
+        {"a long ladder", 0, 100000, 50000, 40000, 100000 + 50000 + 40000 + 5000 + 5000},
+        {"an administrator's longer time stays", 600000, 100000, 50000, 40000, 600000},
     };
-    for (const auto& row : rows) {
-        SCOPED_TRACE(row.first);
+    for (const PreshutdownRow& row : rows) {
+        SCOPED_TRACE(row.what);
         TearDown();
         SetUp();
         Install(Fixture("kv_console.exe"), "--interval 50", [&](HKEY key) {
-            SetDword(key, hosted::kAppStopMethodConsole, 1000);
-            SetDword(key, hosted::kAppStopMethodWindow, 2000);
-            SetDword(key, hosted::kAppStopMethodThreads, 3000);
+            SetDword(key, hosted::kAppStopMethodConsole, row.consoleWait);
+            SetDword(key, hosted::kAppStopMethodWindow, row.windowWait);
+            SetDword(key, hosted::kAppStopMethodThreads, row.threadsWait);
         });
-        if (row.first) {
-            SERVICE_PRESHUTDOWN_INFO longer = {row.first};
+        if (row.before) {
+            SERVICE_PRESHUTDOWN_INFO longer = {row.before};
             ASSERT_TRUE(::ChangeServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &longer));
         }
         ASSERT_TRUE(Start());
@@ -690,7 +699,7 @@ TEST_F(HostServiceTest, ThePreshutdownTimeCoversTheLadder)
         DWORD needed = 0;
         ASSERT_TRUE(::QueryServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, reinterpret_cast<BYTE*>(&info),
                                            sizeof info, &needed));
-        EXPECT_EQ(row.second, info.dwPreshutdownTimeout);
+        EXPECT_EQ(row.after, info.dwPreshutdownTimeout);
         EXPECT_EQ(std::string::npos, Events().find("preshutdown")) << Events();
     }
 }
@@ -800,9 +809,10 @@ TEST_F(HostServiceTest, SuicideEndsTheHostWithoutStoppingTheService)
     ASSERT_TRUE(WaitFor([&] { return (hostProcess = Status().dwProcessId) != 0 || State() == SERVICE_STOPPED; }));
     ASSERT_TRUE(WaitText(events, "exit action Suicide: the host ends without stopping the service"));
     EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(hostProcess); }));
-    // The service manager sees the host's end as a failure: the service is
-    // stopped without ever having said so. Wine's recovery actions do nothing.
-    EXPECT_TRUE(WaitState(SERVICE_STOPPED));
+    // Windows marks the service stopped when its process ends without saying
+    // so, counts a failure and takes its recovery actions; Wine's service
+    // manager goes on reporting it running (and has no recovery actions).
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), State());
     const std::string log = Events();
     EXPECT_EQ(std::string::npos, log.find("service stopped")) << log;
     EXPECT_EQ(std::string::npos, log.find("restarting")) << log;
