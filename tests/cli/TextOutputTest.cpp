@@ -15,19 +15,20 @@ namespace
 {
 const wchar_t kSvchost[] = L"C:\\windows\\system32\\svchost.exe";
 
-// "Kv Υπηρεσία 服务": Greek and Chinese, which no single ANSI code page holds.
-const wchar_t kWideDisplay[] = L"Kv \x03A5\x03C0\x03B7\x03C1\x03B5\x03C3\x03AF\x03B1 \x670D\x52A1";
+// "Υπηρεσία 服务": Greek and Chinese, which no single ANSI code page holds.
+// The service's name follows, as display names are unique.
+const wchar_t kWideDisplay[] = L"\x03A5\x03C0\x03B7\x03C1\x03B5\x03C3\x03AF\x03B1 \x670D\x52A1 ";
 const char kUtf8Display[] =
-    "Kv \xCE\xA5\xCF\x80\xCE\xB7\xCF\x81\xCE\xB5\xCF\x83\xCE\xAF\xCE\xB1 \xE6\x9C\x8D\xE5\x8A\xA1";
+    "\xCE\xA5\xCF\x80\xCE\xB7\xCF\x81\xCE\xB5\xCF\x83\xCE\xAF\xCE\xB1 \xE6\x9C\x8D\xE5\x8A\xA1 ";
 
 // Made through the wide call, as the ANSI one cannot carry the display name.
-bool CreateWideService(const std::string& name, const wchar_t* displayName)
+bool CreateWideService(const std::string& name, const std::wstring& displayName)
 {
     SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CREATE_SERVICE);
     if (!scm)
         return false;
     const std::wstring wideName(name.begin(), name.end());
-    SC_HANDLE service = ::CreateServiceW(scm, wideName.c_str(), displayName, SERVICE_ALL_ACCESS,
+    SC_HANDLE service = ::CreateServiceW(scm, wideName.c_str(), displayName.c_str(), SERVICE_ALL_ACCESS,
                                          SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
                                          kSvchost, nullptr, nullptr, nullptr, nullptr, nullptr);
     if (service)
@@ -46,18 +47,19 @@ TEST(TextOutput, DisplayNameOutsideTheCodePageReachesAPipeAsUtf8)
 {
     support::ServiceCleanup cleanup;
     const std::string name = cleanup.Add(support::UniqueName("KvU8"));
-    ASSERT_TRUE(CreateWideService(name, kWideDisplay));
+    ASSERT_TRUE(CreateWideService(name, kWideDisplay + std::wstring(name.begin(), name.end())));
+    const std::string display = kUtf8Display + name;
 
     const cli::Run text = cli::Korvaldc({"config", name});
     ASSERT_EQ(0u, text.exitCode) << text.err;
-    EXPECT_TRUE(HasLine(text, std::string("Display name: ") + kUtf8Display)) << text.out;
+    EXPECT_TRUE(HasLine(text, "Display name: " + display)) << text.out;
     // Text without such characters is byte for byte what it always was.
     EXPECT_TRUE(HasLine(text, "Name: " + name)) << text.out;
     EXPECT_TRUE(HasLine(text, "Path: C:\\windows\\system32\\svchost.exe")) << text.out;
 
     const cli::Run json = cli::Korvaldc({"config", name, "--json"});
     ASSERT_EQ(0u, json.exitCode) << json.err;
-    EXPECT_EQ(kUtf8Display, nlohmann::json::parse(json.out)["display"].get<std::string>());
+    EXPECT_EQ(display, nlohmann::json::parse(json.out)["display"].get<std::string>());
 }
 
 // A text the SCM holds in the ANSI code page (typed in UTF-16, which korvaldc
@@ -69,7 +71,7 @@ TEST(TextOutput, AnsiTextReachesAPipeAsUtf8)
         GTEST_SKIP() << "the text below is in the Western code page; this one is " << ::GetACP();
     support::ServiceCleanup cleanup;
     const std::string name = cleanup.Add(support::UniqueName("KvU8"));
-    ASSERT_TRUE(CreateWideService(name, L"Kv"));
+    ASSERT_TRUE(CreateWideService(name, std::wstring(name.begin(), name.end())));
     const std::wstring wideName(name.begin(), name.end());
     const cli::Run set = cli::KorvaldcWide(L"set " + wideName + L" description \"Caf\x00E9 \x20AC 5\"");
     ASSERT_EQ(0u, set.exitCode) << set.err;
