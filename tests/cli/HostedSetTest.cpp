@@ -173,7 +173,7 @@ TEST(HostedSet, TheOtherWrappersValuesAreWrittenWithItsTypes)
         {{"env", "A=1", "B=two words"},
          "AppEnvironment",
          REG_MULTI_SZ,
-         std::string("A=1\0B=two words\0\0", 18),
+         std::string("A=1\0B=two words\0\0", 17),
          "environment",
          nlohmann::json::array({"A=1", "B=two words"})},
         {{"env-extra", "PATH=C:\\bin"},
