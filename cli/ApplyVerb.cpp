@@ -50,16 +50,21 @@ DWORD ReadInput(const std::string& path, std::string* text)
     return ERROR_SUCCESS;
 }
 
+// The variable's value as UTF-8, read through the wide call: a password
+// reaches the service manager as it was set, whatever the ANSI code page.
 bool Environment(const std::string& variable, std::string* value)
 {
     value->clear();
-    const DWORD length = ::GetEnvironmentVariableA(variable.c_str(), nullptr, 0);
+    const std::wstring name = Utf8ToWide(AnsiToUtf8(variable));
+    const DWORD length = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
     // A variable set to nothing is a password of nothing.
     if (length == 0)
         return ::GetLastError() != ERROR_ENVVAR_NOT_FOUND;
-    value->assign(length, '\0');
-    const DWORD written = ::GetEnvironmentVariableA(variable.c_str(), &(*value)[0], length);
-    value->resize(written);
+    std::wstring wide(length, L'\0');
+    const DWORD written = ::GetEnvironmentVariableW(name.c_str(), &wide[0], length);
+    wide.resize(written);
+    *value = WideToUtf8(wide);
+    ::SecureZeroMemory(&wide[0], wide.size() * sizeof(wchar_t));
     return true;
 }
 

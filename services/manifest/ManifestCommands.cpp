@@ -331,6 +331,7 @@ bool Create(Plan& plan, Error* error)
 {
     const Entry& entry = *plan.entry;
     InstallServiceRequest install;
+    Secret secret; // outlives the install, which reads it
     install.name = entry.name;
     install.displayName = entry.display ? *entry.display : entry.name;
     install.serviceType = (entry.type ? *entry.type : SERVICE_WIN32_OWN_PROCESS) |
@@ -348,7 +349,12 @@ bool Create(Plan& plan, Error* error)
         install.path = *entry.path;
         // The host's own accounts rule is install's; the account comes after, as a change.
         install.account = entry.account ? AccountForScm(*entry.account) : std::string();
-        install.password = plan.writePassword ? plan.password.c_str() : nullptr;
+        if (plan.writePassword) {
+            const DWORD taken = Secret::Take(&plan.password[0], &secret);
+            if (taken != ERROR_SUCCESS)
+                return Refuse(error, Problem(plan, "password_env", taken, "the password is not UTF-8."));
+            install.password = secret.get();
+        }
     }
     const std::string dependencies = JoinMultiString(entry.dependsOn ? *entry.dependsOn : std::vector<std::string>());
     install.dependencies = [&dependencies] { return dependencies.c_str(); };
@@ -373,7 +379,12 @@ bool Change(Plan& plan, Error* error)
     const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
     if (!scManager)
         return Refuse(error, Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
-    Secret secret = Secret::Take(plan.writePassword ? &plan.password[0] : nullptr);
+    Secret secret;
+    if (plan.writePassword) {
+        const DWORD taken = Secret::Take(&plan.password[0], &secret);
+        if (taken != ERROR_SUCCESS)
+            return Refuse(error, Problem(plan, "password_env", taken, "the password is not UTF-8."));
+    }
     ConfigChange change;
     change.current = &plan.current;
     change.desired = &plan.desired;
