@@ -8,6 +8,7 @@
 #include "cli/Output.h"
 #include "cli/Verbs.h"
 #include "base/UniqueHandle.h"
+#include "base/Utf8.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/manifest/ManifestCommands.h"
 
@@ -55,7 +56,7 @@ DWORD ReadInput(const std::string& path, std::string* text)
 bool Environment(const std::string& variable, std::string* value)
 {
     value->clear();
-    const std::wstring name = Utf8ToWide(AnsiToUtf8(variable));
+    const std::wstring name = base::Utf8ToWide(AnsiToUtf8(variable));
     const DWORD length = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
     // A variable set to nothing is a password of nothing.
     if (length == 0)
@@ -63,7 +64,7 @@ bool Environment(const std::string& variable, std::string* value)
     std::wstring wide(length, L'\0');
     const DWORD written = ::GetEnvironmentVariableW(name.c_str(), &wide[0], length);
     wide.resize(written);
-    *value = WideToUtf8(wide);
+    *value = base::WideToUtf8(wide);
     ::SecureZeroMemory(&wide[0], wide.size() * sizeof(wchar_t));
     return true;
 }
