@@ -385,8 +385,13 @@ bool Change(Plan& plan, Error* error)
         if (taken != ERROR_SUCCESS)
             return Refuse(error, Problem(plan, "password_env", taken, "the password is not UTF-8."));
     }
+    // Wine's ChangeServiceConfig drops a service's dependencies when it writes
+    // the other base fields without them: they go with every base write.
+    ServiceConfig written = plan.current;
+    if (PartChanged(ConfigPart::Base, plan.current, plan.desired) && !plan.desired.dependencies.empty())
+        written.dependencies.clear();
     ConfigChange change;
-    change.current = &plan.current;
+    change.current = &written;
     change.desired = &plan.desired;
     change.password = plan.writePassword ? &secret : nullptr;
     const ConfigChangeResult result = WriteConfigChange(scManager.get(), entry.name, change);
