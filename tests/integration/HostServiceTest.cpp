@@ -816,277 +816,278 @@ TEST_F(HostServiceTest, SuicideEndsTheHostWithoutStoppingTheService)
     const std::string log = Events();
     EXPECT_EQ(std::string::npos, log.find("service stopped")) << log;
     EXPECT_EQ(std::string::npos, log.find("restarting")) << log;
-    struct StartRotationRow {
-        const char* what;
-        DWORD files; // AppRotateFiles
-        DWORD bytes; // AppRotateBytes
-        bool rotated;
+}
+
+struct StartRotationRow {
+    const char* what;
+    DWORD files; // AppRotateFiles
+    DWORD bytes; // AppRotateBytes
+    bool rotated;
+};
+
+TEST_F(HostServiceTest, ALogDueAtTheStartIsMovedAsideWithItsTime)
+{
+    const StartRotationRow rows[] = {
+        {"no bound: always", 1, 0, true},
+        {"past the size", 1, 4, true},
+        {"smaller than the size: appended to", 1, 1000, false},
+        {"rotation off: appended to", 0, 0, false},
     };
-
-    TEST_F(HostServiceTest, ALogDueAtTheStartIsMovedAsideWithItsTime)
-    {
-        const StartRotationRow rows[] = {
-            {"no bound: always", 1, 0, true},
-            {"past the size", 1, 4, true},
-            {"smaller than the size: appended to", 1, 1000, false},
-            {"rotation off: appended to", 0, 0, false},
-        };
-        for (const StartRotationRow& row : rows) {
-            SCOPED_TRACE(row.what);
-            TearDown();
-            SetUp();
-            WriteWholeFile(output, "line 1\n");
-            // The other wrapper's name for it: the old file's last write time, UTC.
-            FILETIME written = {};
-            SYSTEMTIME time = {2024, 3, 0, 5, 6, 7, 8, 9};
-            ASSERT_TRUE(::SystemTimeToFileTime(&time, &written));
-            HANDLE file = ::CreateFileA(output.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                        0, nullptr);
-            ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
-            ::CloseHandle(file);
-            Install(Fixture("kv_console.exe"), "--lines 2 --interval 0", [&](HKEY key) {
-                SetString(key, hosted::kAppStdout, output);
-                SetDword(key, hosted::kAppRotateFiles, row.files);
-                SetDword(key, hosted::kAppRotateBytes, row.bytes);
-                SetExit(key, "Exit");
-            });
-            ASSERT_TRUE(Start());
-            ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-            const LogFiles logs = Logs();
-            if (row.rotated) {
-                ASSERT_EQ(1u, logs.rotated.size());
-                EXPECT_EQ("out-20240305T060708.009.log", logs.names[0]);
-                EXPECT_EQ("line 1\n", logs.rotated[0]);
-                EXPECT_EQ(0u, logs.current.find("cwd ")) << logs.current;
-                EXPECT_NE(std::string::npos, logs.current.find(NumberedLines(1, 2))) << logs.current;
-            } else {
-                EXPECT_TRUE(logs.rotated.empty());
-                EXPECT_EQ(0u, logs.current.find("line 1\ncwd ")) << logs.current;
-            }
-        }
-    }
-
-    TEST_F(HostServiceTest, OnlyTheLogsOwnRotatedFilesPastTheirDaysAreRemoved)
-    {
-        // Written today, they would all stay; the names alone say how old they are.
-        const std::vector<std::pair<std::string, bool>> files = {
-            {"out-20200101T000000.000.log", false}, {"out-20200101T000000.000-2.log", false},
-            {"out-21000101T000000.000.log", true},  {"other-20200101T000000.000.log", true},
-            {"out-20200101T000000.000.txt", true},  {"out-old.log", true},
-        };
-        for (const auto& file : files)
-            WriteWholeFile(folder + "\\" + file.first, "kept?\n");
+    for (const StartRotationRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        WriteWholeFile(output, "line 1\n");
+        // The other wrapper's name for it: the old file's last write time, UTC.
+        FILETIME written = {};
+        SYSTEMTIME time = {2024, 3, 0, 5, 6, 7, 8, 9};
+        ASSERT_TRUE(::SystemTimeToFileTime(&time, &written));
+        HANDLE file =
+            ::CreateFileA(output.c_str(), FILE_WRITE_ATTRIBUTES, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+        ASSERT_TRUE(::SetFileTime(file, nullptr, nullptr, &written));
+        ::CloseHandle(file);
         Install(Fixture("kv_console.exe"), "--lines 2 --interval 0", [&](HKEY key) {
             SetString(key, hosted::kAppStdout, output);
-            SetDword(key, hosted::kAppRotateFiles, 1);
-            SetDword(key, hosted::kAppRotateBytes, 1000);
-            SetDword(key, hosted::kKorvaldRotateKeepDays, 30);
+            SetDword(key, hosted::kAppRotateFiles, row.files);
+            SetDword(key, hosted::kAppRotateBytes, row.bytes);
             SetExit(key, "Exit");
         });
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-        for (const auto& file : files)
-            EXPECT_EQ(file.second, FileExists(folder + "\\" + file.first)) << file.first;
-        EXPECT_NE(std::string::npos, ReadWholeFile(output).find(NumberedLines(1, 2)));
-    }
-
-    // Splits the file into its lines; each must begin with a UTC time stamp when
-    // `stamped`, which is taken off.
-    std::vector<std::string> LinesOf(const std::string& text, bool stamped, const std::string& earliest,
-                                     const std::string& latest)
-    {
-        const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )");
-        std::vector<std::string> lines;
-        for (size_t at = 0; at < text.size();) {
-            const size_t end = text.find('\n', at);
-            std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
-            at = end == std::string::npos ? text.size() : end + 1;
-            if (stamped) {
-                EXPECT_TRUE(line.size() > 25 && std::regex_match(line.substr(0, 25), stamp)) << line;
-                EXPECT_LE(earliest, line.substr(0, 24)) << "UTC, not local time";
-                EXPECT_GE(latest, line.substr(0, 24)) << "UTC, not local time";
-                line = line.substr(line.size() > 25 ? 25 : line.size());
-            }
-            lines.push_back(line);
-        }
-        return lines;
-    }
-
-    std::string UtcNow()
-    {
-        SYSTEMTIME now = {};
-        ::GetSystemTime(&now);
-        char text[32];
-        snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
-                 now.wMinute, now.wSecond, now.wMilliseconds);
-        return text;
-    }
-
-    struct StreamsRow {
-        const char* what;
-        bool timestamps;
-        bool bothInOne; // stderr to the same file
-    };
-
-    TEST_F(HostServiceTest, LinesSplitOverWritesStayWholeWithOneStamp)
-    {
-        const StreamsRow rows[] = {
-            {"time stamps", true, false},
-            {"both streams in one file", false, true},
-            {"both streams in one file with time stamps", true, true},
-        };
-        const DWORD count = 20;
-        for (const StreamsRow& row : rows) {
-            SCOPED_TRACE(row.what);
-            TearDown();
-            SetUp();
-            Install(Fixture("kv_console.exe"),
-                    "--lines " + std::to_string(count) + " --interval 10 --split" + (row.bothInOne ? " --stderr" : ""),
-                    [&](HKEY key) {
-                        SetString(key, hosted::kAppStdout, output);
-                        if (row.bothInOne)
-                            SetString(key, hosted::kAppStderr, output);
-                        SetDword(key, hosted::kAppTimestampLog, row.timestamps ? 1 : 0);
-                        SetExit(key, "Exit");
-                    });
-            const std::string before = UtcNow();
-            ASSERT_TRUE(Start());
-            ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-            const std::string after = UtcNow();
-            std::vector<std::string> lines = LinesOf(ReadWholeFile(output), row.timestamps, before, after);
-            // What the program printed before its numbered lines.
-            lines.erase(std::remove_if(lines.begin(), lines.end(),
-                                       [](const std::string& line) {
-                                           return line.compare(0, 4, "cwd ") == 0 || line.compare(0, 4, "arg ") == 0;
-                                       }),
-                        lines.end());
-            std::vector<std::string> expected;
-            for (DWORD n = 1; n <= count; ++n) {
-                expected.push_back("line " + std::to_string(n));
-                if (row.bothInOne)
-                    expected.push_back("err line " + std::to_string(n));
-            }
-            // The streams are copied side by side: each keeps its order, and
-            // every line is whole.
-            std::vector<std::string> out, err;
-            for (const std::string& line : lines)
-                (line.compare(0, 4, "err ") == 0 ? err : out).push_back(line);
-            std::vector<std::string> wantOut, wantErr;
-            for (const std::string& line : expected)
-                (line.compare(0, 4, "err ") == 0 ? wantErr : wantOut).push_back(line);
-            EXPECT_EQ(wantOut, out);
-            EXPECT_EQ(wantErr, err);
-        }
-    }
-
-    TEST_F(HostServiceTest, AHeldLogIsRotatedOnceFreeWithoutLosingALine)
-    {
-        // Windows refuses to move a file that another holds without sharing
-        // its deletion, and so does Wine.
-        const std::string probe = folder + "\\probe.log";
-        WriteWholeFile(probe, "x\n");
-        HANDLE holder = ::CreateFileA(probe.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-        EXPECT_FALSE(::MoveFileExA(probe.c_str(), (folder + "\\probe-moved.log").c_str(), 0));
-        EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
-        ::CloseHandle(holder);
-        ::DeleteFileA(probe.c_str());
-
-        const DWORD lines = 1500;
-        Install(Fixture("kv_console.exe"), "--lines " + std::to_string(lines) + " --interval 5", [&](HKEY key) {
-            SetString(key, hosted::kAppStdout, output);
-            SetDword(key, hosted::kAppRotateFiles, 1);
-            SetDword(key, hosted::kAppRotateOnline, 1);
-            SetDword(key, hosted::kAppRotateBytes, 1000);
-            SetExit(key, "Exit");
-        });
-        ASSERT_TRUE(Start());
-        ASSERT_TRUE(WaitText(output, "line 2\n"));
-        // A log viewer that keeps the file open without sharing its deletion.
-        holder = ::CreateFileA(output.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
-                               0, nullptr);
-        ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-        const size_t rotatedBefore = Logs().rotated.size();
-        // Well past the size: the rotation was due many times and could not move it.
-        EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(output).size() > 3000; }));
-        EXPECT_EQ(rotatedBefore, Logs().rotated.size()) << "nothing was moved or shifted";
-        ::CloseHandle(holder);
-        EXPECT_TRUE(WaitFor([&] { return Logs().rotated.size() > rotatedBefore; })) << "rotated once free";
-        ASSERT_TRUE(WaitState(SERVICE_STOPPED, 120000));
-
         const LogFiles logs = Logs();
-        std::string all;
-        for (const std::string& rotated : logs.rotated)
-            all += rotated;
-        all += logs.current;
-        const size_t start = all.find("line 1\n");
-        ASSERT_NE(std::string::npos, start) << all.substr(0, 200);
-        EXPECT_EQ(NumberedLines(1, lines), all.substr(start)) << "every line once, in order";
-    }
-
-    struct OpeningRow {
-        const char* what;
-        DWORD disposition; // AppStdoutCreationDisposition; 0: not set
-        bool timestamps;   // through the host's writer rather than handed over
-        bool oldKept;
-    };
-
-    TEST_F(HostServiceTest, TheOutputFileIsOpenedAsItsValuesSay)
-    {
-        const OpeningRow rows[] = {
-            {"appended to by default", 0, false, true},
-            {"CREATE_ALWAYS empties it", CREATE_ALWAYS, false, false},
-            {"TRUNCATE_EXISTING empties it", TRUNCATE_EXISTING, false, false},
-            {"OPEN_ALWAYS through the writer", OPEN_ALWAYS, true, true},
-            {"CREATE_ALWAYS through the writer", CREATE_ALWAYS, true, false},
-            {"TRUNCATE_EXISTING through the writer", TRUNCATE_EXISTING, true, false},
-        };
-        for (const OpeningRow& row : rows) {
-            SCOPED_TRACE(row.what);
-            TearDown();
-            SetUp();
-            WriteWholeFile(output, "old line\n");
-            Install(Fixture("kv_console.exe"), "--lines 1 --interval 0", [&](HKEY key) {
-                SetString(key, hosted::kAppStdout, output);
-                if (row.disposition)
-                    SetDword(key, hosted::kAppStdoutCreationDisposition, row.disposition);
-                SetDword(key, hosted::kAppTimestampLog, row.timestamps ? 1 : 0);
-                SetExit(key, "Exit");
-            });
-            ASSERT_TRUE(Start());
-            ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-            const std::string text = ReadWholeFile(output);
-            EXPECT_EQ(row.oldKept, text.find("old line\n") == 0) << text;
-            EXPECT_NE(std::string::npos, text.find("line 1\n")) << text;
+        if (row.rotated) {
+            ASSERT_EQ(1u, logs.rotated.size());
+            EXPECT_EQ("out-20240305T060708.009.log", logs.names[0]);
+            EXPECT_EQ("line 1\n", logs.rotated[0]);
+            EXPECT_EQ(0u, logs.current.find("cwd ")) << logs.current;
+            EXPECT_NE(std::string::npos, logs.current.find(NumberedLines(1, 2))) << logs.current;
+        } else {
+            EXPECT_TRUE(logs.rotated.empty());
+            EXPECT_EQ(0u, logs.current.find("line 1\ncwd ")) << logs.current;
         }
     }
+}
 
-    TEST_F(HostServiceTest, StandardInputComesFromAppStdin)
-    {
-        const std::string input = folder + "\\in.txt";
-        WriteWholeFile(input, "first\nsecond\n");
-        Install(Fixture("kv_console.exe"), "--stdin --lines 1 --interval 0", [&](HKEY key) {
+TEST_F(HostServiceTest, OnlyTheLogsOwnRotatedFilesPastTheirDaysAreRemoved)
+{
+    // Written today, they would all stay; the names alone say how old they are.
+    const std::vector<std::pair<std::string, bool>> files = {
+        {"out-20200101T000000.000.log", false}, {"out-20200101T000000.000-2.log", false},
+        {"out-21000101T000000.000.log", true},  {"other-20200101T000000.000.log", true},
+        {"out-20200101T000000.000.txt", true},  {"out-old.log", true},
+    };
+    for (const auto& file : files)
+        WriteWholeFile(folder + "\\" + file.first, "kept?\n");
+    Install(Fixture("kv_console.exe"), "--lines 2 --interval 0", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetDword(key, hosted::kAppRotateFiles, 1);
+        SetDword(key, hosted::kAppRotateBytes, 1000);
+        SetDword(key, hosted::kKorvaldRotateKeepDays, 30);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    for (const auto& file : files)
+        EXPECT_EQ(file.second, FileExists(folder + "\\" + file.first)) << file.first;
+    EXPECT_NE(std::string::npos, ReadWholeFile(output).find(NumberedLines(1, 2)));
+}
+
+// Splits the file into its lines; each must begin with a UTC time stamp when
+// `stamped`, which is taken off.
+std::vector<std::string> LinesOf(const std::string& text, bool stamped, const std::string& earliest,
+                                 const std::string& latest)
+{
+    const std::regex stamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z )");
+    std::vector<std::string> lines;
+    for (size_t at = 0; at < text.size();) {
+        const size_t end = text.find('\n', at);
+        std::string line = text.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        at = end == std::string::npos ? text.size() : end + 1;
+        if (stamped) {
+            EXPECT_TRUE(line.size() > 25 && std::regex_match(line.substr(0, 25), stamp)) << line;
+            EXPECT_LE(earliest, line.substr(0, 24)) << "UTC, not local time";
+            EXPECT_GE(latest, line.substr(0, 24)) << "UTC, not local time";
+            line = line.substr(line.size() > 25 ? 25 : line.size());
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::string UtcNow()
+{
+    SYSTEMTIME now = {};
+    ::GetSystemTime(&now);
+    char text[32];
+    snprintf(text, sizeof text, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ", now.wYear, now.wMonth, now.wDay, now.wHour,
+             now.wMinute, now.wSecond, now.wMilliseconds);
+    return text;
+}
+
+struct StreamsRow {
+    const char* what;
+    bool timestamps;
+    bool bothInOne; // stderr to the same file
+};
+
+TEST_F(HostServiceTest, LinesSplitOverWritesStayWholeWithOneStamp)
+{
+    const StreamsRow rows[] = {
+        {"time stamps", true, false},
+        {"both streams in one file", false, true},
+        {"both streams in one file with time stamps", true, true},
+    };
+    const DWORD count = 20;
+    for (const StreamsRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(Fixture("kv_console.exe"),
+                "--lines " + std::to_string(count) + " --interval 10 --split" + (row.bothInOne ? " --stderr" : ""),
+                [&](HKEY key) {
+                    SetString(key, hosted::kAppStdout, output);
+                    if (row.bothInOne)
+                        SetString(key, hosted::kAppStderr, output);
+                    SetDword(key, hosted::kAppTimestampLog, row.timestamps ? 1 : 0);
+                    SetExit(key, "Exit");
+                });
+        const std::string before = UtcNow();
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+        const std::string after = UtcNow();
+        std::vector<std::string> lines = LinesOf(ReadWholeFile(output), row.timestamps, before, after);
+        // What the program printed before its numbered lines.
+        lines.erase(std::remove_if(lines.begin(), lines.end(),
+                                   [](const std::string& line) {
+                                       return line.compare(0, 4, "cwd ") == 0 || line.compare(0, 4, "arg ") == 0;
+                                   }),
+                    lines.end());
+        std::vector<std::string> expected;
+        for (DWORD n = 1; n <= count; ++n) {
+            expected.push_back("line " + std::to_string(n));
+            if (row.bothInOne)
+                expected.push_back("err line " + std::to_string(n));
+        }
+        // The streams are copied side by side: each keeps its order, and
+        // every line is whole.
+        std::vector<std::string> out, err;
+        for (const std::string& line : lines)
+            (line.compare(0, 4, "err ") == 0 ? err : out).push_back(line);
+        std::vector<std::string> wantOut, wantErr;
+        for (const std::string& line : expected)
+            (line.compare(0, 4, "err ") == 0 ? wantErr : wantOut).push_back(line);
+        EXPECT_EQ(wantOut, out);
+        EXPECT_EQ(wantErr, err);
+    }
+}
+
+TEST_F(HostServiceTest, AHeldLogIsRotatedOnceFreeWithoutLosingALine)
+{
+    // Windows refuses to move a file that another holds without sharing
+    // its deletion, and so does Wine.
+    const std::string probe = folder + "\\probe.log";
+    WriteWholeFile(probe, "x\n");
+    HANDLE holder = ::CreateFileA(probe.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    EXPECT_FALSE(::MoveFileExA(probe.c_str(), (folder + "\\probe-moved.log").c_str(), 0));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), ::GetLastError());
+    ::CloseHandle(holder);
+    ::DeleteFileA(probe.c_str());
+
+    const DWORD lines = 1500;
+    Install(Fixture("kv_console.exe"), "--lines " + std::to_string(lines) + " --interval 5", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetDword(key, hosted::kAppRotateFiles, 1);
+        SetDword(key, hosted::kAppRotateOnline, 1);
+        SetDword(key, hosted::kAppRotateBytes, 1000);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(output, "line 2\n"));
+    // A log viewer that keeps the file open without sharing its deletion.
+    holder = ::CreateFileA(output.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                           nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    const size_t rotatedBefore = Logs().rotated.size();
+    // Well past the size: the rotation was due many times and could not move it.
+    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(output).size() > 3000; }));
+    EXPECT_EQ(rotatedBefore, Logs().rotated.size()) << "nothing was moved or shifted";
+    ::CloseHandle(holder);
+    EXPECT_TRUE(WaitFor([&] { return Logs().rotated.size() > rotatedBefore; })) << "rotated once free";
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED, 120000));
+
+    const LogFiles logs = Logs();
+    std::string all;
+    for (const std::string& rotated : logs.rotated)
+        all += rotated;
+    all += logs.current;
+    const size_t start = all.find("line 1\n");
+    ASSERT_NE(std::string::npos, start) << all.substr(0, 200);
+    EXPECT_EQ(NumberedLines(1, lines), all.substr(start)) << "every line once, in order";
+}
+
+struct OpeningRow {
+    const char* what;
+    DWORD disposition; // AppStdoutCreationDisposition; 0: not set
+    bool timestamps;   // through the host's writer rather than handed over
+    bool oldKept;
+};
+
+TEST_F(HostServiceTest, TheOutputFileIsOpenedAsItsValuesSay)
+{
+    const OpeningRow rows[] = {
+        {"appended to by default", 0, false, true},
+        {"CREATE_ALWAYS empties it", CREATE_ALWAYS, false, false},
+        {"TRUNCATE_EXISTING empties it", TRUNCATE_EXISTING, false, false},
+        {"OPEN_ALWAYS through the writer", OPEN_ALWAYS, true, true},
+        {"CREATE_ALWAYS through the writer", CREATE_ALWAYS, true, false},
+        {"TRUNCATE_EXISTING through the writer", TRUNCATE_EXISTING, true, false},
+    };
+    for (const OpeningRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        WriteWholeFile(output, "old line\n");
+        Install(Fixture("kv_console.exe"), "--lines 1 --interval 0", [&](HKEY key) {
             SetString(key, hosted::kAppStdout, output);
-            SetString(key, hosted::kAppStdin, input);
+            if (row.disposition)
+                SetDword(key, hosted::kAppStdoutCreationDisposition, row.disposition);
+            SetDword(key, hosted::kAppTimestampLog, row.timestamps ? 1 : 0);
             SetExit(key, "Exit");
         });
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-        EXPECT_NE(std::string::npos, ReadWholeFile(output).find("in first\nin second\nline 1\n"))
-            << ReadWholeFile(output);
-
-        // A file that cannot be opened fails the start with its code.
-        HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name).c_str(), 0,
-                                                 KEY_ALL_ACCESS, &key));
-        SetString(key, hosted::kAppStdin, folder + "\\no such input.txt");
-        ::RegCloseKey(key);
-        Start();
-        ASSERT_TRUE(WaitFor([&] { return State() == SERVICE_STOPPED && Status().dwWin32ExitCode != NO_ERROR; }));
-        EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), Status().dwWin32ExitCode);
-        EXPECT_NE(std::string::npos, Events().find("the input file " + folder + "\\no such input.txt cannot be opened"))
-            << Events();
+        const std::string text = ReadWholeFile(output);
+        EXPECT_EQ(row.oldKept, text.find("old line\n") == 0) << text;
+        EXPECT_NE(std::string::npos, text.find("line 1\n")) << text;
     }
+}
+
+TEST_F(HostServiceTest, StandardInputComesFromAppStdin)
+{
+    const std::string input = folder + "\\in.txt";
+    WriteWholeFile(input, "first\nsecond\n");
+    Install(Fixture("kv_console.exe"), "--stdin --lines 1 --interval 0", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetString(key, hosted::kAppStdin, input);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_NE(std::string::npos, ReadWholeFile(output).find("in first\nin second\nline 1\n")) << ReadWholeFile(output);
+
+    // A file that cannot be opened fails the start with its code.
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name).c_str(), 0, KEY_ALL_ACCESS, &key));
+    SetString(key, hosted::kAppStdin, folder + "\\no such input.txt");
+    ::RegCloseKey(key);
+    Start();
+    ASSERT_TRUE(WaitFor([&] { return State() == SERVICE_STOPPED && Status().dwWin32ExitCode != NO_ERROR; }));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_FILE_NOT_FOUND), Status().dwWin32ExitCode);
+    EXPECT_NE(std::string::npos, Events().find("the input file " + folder + "\\no such input.txt cannot be opened"))
+        << Events();
+}
 
 } // namespace
