@@ -178,11 +178,6 @@ DWORD NextRestartDelay(DWORD restartDelay, DWORD throttle, DWORD runMs, DWORD* t
     return *throttled > restartDelay ? *throttled : restartDelay;
 }
 
-std::string RotatedName(const std::string& path, DWORD index)
-{
-    return path + "." + std::to_string(index);
-}
-
 std::string EventLine(const SYSTEMTIME& time, const std::string& text)
 {
     char stamp[32];

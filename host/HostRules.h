@@ -79,9 +79,6 @@ DWORD LadderTime(const std::vector<StopStep>& ladder);
 // `throttled` carries the state from one restart to the next.
 DWORD NextRestartDelay(DWORD restartDelay, DWORD throttle, DWORD runMs, DWORD* throttled);
 
-// "<path>.<index>": the rotated copies of a log file.
-std::string RotatedName(const std::string& path, DWORD index);
-
 // "YYYY-MM-DD hh:mm:ss.mmm <text>" (no line end).
 std::string EventLine(const SYSTEMTIME& time, const std::string& text);
 

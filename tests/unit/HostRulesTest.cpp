@@ -200,7 +200,6 @@ TEST(HostRulesTest, ShortRunsDoubleTheDelayUpToItsCeilingAndALongRunClearsIt)
 
 TEST(HostRulesTest, NamesAndStamps)
 {
-    EXPECT_EQ("C:\\logs\\out.log.3", host::RotatedName("C:\\logs\\out.log", 3));
     SYSTEMTIME time = {};
     time.wYear = 2026, time.wMonth = 1, time.wDay = 2, time.wHour = 3, time.wMinute = 4, time.wSecond = 5;
     time.wMilliseconds = 6;
