@@ -1,6 +1,6 @@
 #pragma once
 // The host's pure rules: command line, environment, process settings, the
-// stop ladder and its times, restart delay, rotated file names and event lines.
+// stop ladder and its times, restart delay and event lines.
 #include <windows.h>
 
 #include <string>
