@@ -89,8 +89,31 @@ class OutputFolder
     }
     ~OutputFolder()
     {
-        ::DeleteFileA(File().c_str());
+        // The log and any rotated copies of it.
+        WIN32_FIND_DATAA found = {};
+        const HANDLE find = ::FindFirstFileA((m_path + "\\*").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do {
+                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+                    ::DeleteFileA((m_path + "\\" + found.cFileName).c_str());
+            } while (::FindNextFileA(find, &found));
+            ::FindClose(find);
+        }
         ::RemoveDirectoryA(m_path.c_str());
+    }
+    // The files in the folder besides the live log.
+    std::vector<std::string> Rotated() const
+    {
+        std::vector<std::string> names;
+        WIN32_FIND_DATAA found = {};
+        const HANDLE find = ::FindFirstFileA((m_path + "\\out-*.log").c_str(), &found);
+        if (find != INVALID_HANDLE_VALUE) {
+            do
+                names.push_back(m_path + "\\" + found.cFileName);
+            while (::FindNextFileA(find, &found));
+            ::FindClose(find);
+        }
+        return names;
     }
     OutputFolder(const OutputFolder&) = delete;
     OutputFolder& operator=(const OutputFolder&) = delete;
@@ -155,11 +178,12 @@ class Adopt : public ::testing::Test
 
     // A service NSSM installed, running kv_console with two arguments; removed
     // (with the event log source an adoption registers) when the test ends.
-    support::NssmService& Nssm(const char* prefix, const std::vector<std::string>& arguments = {"--interval", "50"})
+    support::NssmService& Nssm(const char* prefix, const std::vector<std::string>& arguments = {"--interval", "50"},
+                               const std::string& program = Program())
     {
         const std::string name = support::UniqueName(prefix);
         m_sources.push_back(name);
-        m_services.push_back(std::make_unique<support::NssmService>(name, Program(), arguments));
+        m_services.push_back(std::make_unique<support::NssmService>(name, program, arguments));
         return *m_services.back();
     }
 
@@ -227,6 +251,62 @@ TEST_F(Adopt, AServiceRunsTheSameProgramUnderTheHostWithEveryValueKept)
     const cli::Run back = cli::Korvaldc({"set", name, "path", support::NssmPath()});
     ASSERT_EQ(0u, back.exitCode) << back.err;
     EXPECT_EQ("\"" + support::NssmPath() + "\"", ImagePath(name));
+}
+
+// The values an administrator set with nssm.exe itself take effect under the
+// host: environment, priority, processors, output file, rotation and the stop
+// ladder. (NSSM's own run is not compared: under Wine it cannot set a
+// priority class, which it passes to CreateProcess.)
+TEST_F(Adopt, TheHostCarriesOutWhatNssmSet)
+{
+    OutputFolder output;
+    support::NssmService& nssm = Nssm("KvAdP", {"KV_PROBE_A", "KV_PROBE_B"}, support::BinPath("kv_probe.exe"));
+    ASSERT_TRUE(nssm.installed());
+    const std::string name = nssm.name();
+    ASSERT_TRUE(nssm.Set("AppStdout", {output.File()}));
+    ASSERT_TRUE(nssm.Set("AppEnvironmentExtra", {"KV_PROBE_A=one", "KV_PROBE_B=two words"}));
+    ASSERT_TRUE(nssm.Set("AppPriority", {"BELOW_NORMAL_PRIORITY_CLASS"}));
+    ASSERT_TRUE(nssm.Set("AppAffinity", {"0"}));
+    ASSERT_TRUE(nssm.Set("AppStopMethodSkip", {"6"}));
+    ASSERT_TRUE(nssm.Set("AppStopMethodConsole", {"20000"}));
+    ASSERT_TRUE(nssm.Set("AppRotateFiles", {"1"}));
+    // As nssm.exe stores them.
+    const std::string parameters = name + "\\Parameters";
+    DWORD number = 0;
+    ASSERT_TRUE(support::ReadDword(parameters, "AppPriority", number));
+    EXPECT_EQ(static_cast<DWORD>(BELOW_NORMAL_PRIORITY_CLASS), number);
+    EXPECT_EQ((std::vector<std::string>{"KV_PROBE_A=one", "KV_PROBE_B=two words"}),
+              support::ReadMultiString(parameters, "AppEnvironmentExtra"));
+
+    const cli::Run adopt = cli::Korvaldc({"adopt", name});
+    ASSERT_EQ(0u, adopt.exitCode) << adopt.err;
+    const std::vector<std::string> probed = {
+        "priority " + std::to_string(BELOW_NORMAL_PRIORITY_CLASS),
+        "affinity 1",
+        "console yes",
+        "env KV_PROBE_A=one",
+        "env KV_PROBE_B=two words",
+        "probed",
+    };
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE(run);
+        ASSERT_TRUE(support::StartService(name));
+        ASSERT_TRUE(support::WaitForState(name, SERVICE_RUNNING, 30000));
+        const ULONGLONG deadline = ::GetTickCount64() + 60000;
+        while (ReadLines(output.File()).size() < probed.size() && ::GetTickCount64() < deadline)
+            ::Sleep(100);
+        EXPECT_EQ(probed, ReadLines(output.File()));
+        // The console step ends it; the window and thread steps are skipped.
+        ASSERT_TRUE(support::ControlService(name, SERVICE_CONTROL_STOP));
+        ASSERT_TRUE(support::WaitForState(name, SERVICE_STOPPED, 60000));
+        EXPECT_EQ("ctrl-c", ReadLines(output.File()).back());
+    }
+    // The second start moved the first run's file aside, named by its time.
+    const std::vector<std::string> rotated = output.Rotated();
+    ASSERT_EQ(1u, rotated.size());
+    std::vector<std::string> first = probed;
+    first.push_back("ctrl-c");
+    EXPECT_EQ(first, ReadLines(rotated[0]));
 }
 
 // Each refusal comes before anything changes: the path stays as it was.
