@@ -20,6 +20,9 @@
 //                      the control window watching a running service
 //   memory TICKS       the private bytes and the heap bytes in use before and
 //                      after TICKS refresh ticks of the control window
+//   manifest KORVALDC COUNT RUNS
+//                      korvaldc apply of COUNT unchanged own-process services
+//                      against korvaldc export of the same, RUNS times each
 // Every figure goes to stdout as "name value" lines, in milliseconds or bytes.
 #include <windows.h>
 #include <aclapi.h>
@@ -472,6 +475,101 @@ int Cli(const std::string& korvaldc, const std::string& self, int runs)
     return 0;
 }
 
+// A command's time with its standard output into `outputPath` (or NUL) and
+// its exit code; -1 ms when it cannot start.
+double TimeProcessTo(std::string command, const std::string& outputPath, DWORD* exitCode)
+{
+    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
+    HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE output = outputPath.empty() ? nul
+                                       : ::CreateFileA(outputPath.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
+                                                       CREATE_ALWAYS, 0, nullptr);
+    STARTUPINFOA startup = {};
+    startup.cb = sizeof(startup);
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul;
+    startup.hStdOutput = output;
+    startup.hStdError = nul;
+    PROCESS_INFORMATION process = {};
+    const double start = NowMs();
+    double elapsed = -1;
+    *exitCode = MAXDWORD;
+    if (::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
+                         &process)) {
+        ::WaitForSingleObject(process.hProcess, 600000);
+        elapsed = NowMs() - start;
+        ::GetExitCodeProcess(process.hProcess, exitCode);
+        ::CloseHandle(process.hThread);
+        ::CloseHandle(process.hProcess);
+    }
+    if (output != nul)
+        ::CloseHandle(output);
+    ::CloseHandle(nul);
+    return elapsed;
+}
+
+// korvaldc apply of a file whose COUNT own-process services are all as it
+// says (every entry unchanged) against korvaldc export of the same services,
+// which wrote that file. The services are made first and removed after.
+int Manifest(const std::string& korvaldc, int count, int runs)
+{
+    SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
+    if (!scm)
+        return 1;
+    std::vector<std::string> names;
+    for (int i = 0; i < count; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof(name), "KvManifest%04d", i);
+        names.push_back(name);
+        SC_HANDLE service = ::CreateServiceA(
+            scm, name, name, SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_NORMAL,
+            "C:\\windows\\system32\\svchost.exe", nullptr, nullptr, nullptr, nullptr, nullptr);
+        if (service)
+            ::CloseServiceHandle(service);
+    }
+    const std::string quoted = "\"" + korvaldc + "\"";
+    std::string exportCommand = quoted + " export";
+    for (const std::string& name : names)
+        exportCommand += " " + name;
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, temp);
+    const std::string file = std::string(temp) + "kv-manifest-bench.json";
+    int failed = 0;
+    for (int run = 0; run < runs; ++run) {
+        DWORD exported = 0, applied = 0;
+        std::printf("export %.3f\n", TimeProcessTo(exportCommand, file, &exported));
+        std::printf("apply %.3f\n", TimeProcessTo(quoted + " apply \"" + file + "\"", std::string(), &applied));
+        if (exported != 0 || applied != 0) {
+            std::fprintf(stderr, "export exited with %lu, apply with %lu\n", exported, applied);
+            failed = 1;
+        }
+    }
+    // A second apply changes nothing: its report must say so.
+    DWORD checked = 0;
+    const std::string report = std::string(temp) + "kv-manifest-bench-report.json";
+    TimeProcessTo(quoted + " apply \"" + file + "\" --json", report, &checked);
+    char head[64] = {};
+    if (FILE* json = std::fopen(report.c_str(), "rb")) {
+        std::fread(head, 1, sizeof(head) - 1, json);
+        std::fclose(json);
+    }
+    if (checked != 0 || std::strstr(head, "\"changed\":false") == nullptr) {
+        std::fprintf(stderr, "the second apply changed something or failed (%lu): %s\n", checked, head);
+        failed = 1;
+    }
+    ::DeleteFileA(file.c_str());
+    ::DeleteFileA(report.c_str());
+    for (const std::string& name : names) {
+        SC_HANDLE service = ::OpenServiceA(scm, name.c_str(), DELETE);
+        if (service) {
+            ::DeleteService(service);
+            ::CloseServiceHandle(service);
+        }
+    }
+    ::CloseServiceHandle(scm);
+    return failed;
+}
+
 // Bytes in use in every heap of the process (the C runtime's included).
 unsigned long long HeapBytesInUse()
 {
@@ -778,9 +876,11 @@ int main(int argc, char** argv)
         ::GetModuleFileNameA(nullptr, self, MAX_PATH);
         return Cli(argv[2], self, std::atoi(argv[3]));
     }
+    if (mode == "manifest" && argc > 4)
+        return Manifest(argv[2], std::atoi(argv[3]), std::atoi(argv[4]));
     if (mode == "listfloor")
         return BareLoop(true) < 0 ? 1 : 0;
     std::fprintf(stderr, "usage: korvald_bench populate N | depopulate | fill RUNS | startup EXE RUNS |"
-                         " windows RUNS | memory TICKS | cli KORVALDC RUNS\n");
+                         " windows RUNS | memory TICKS | cli KORVALDC RUNS | manifest KORVALDC COUNT RUNS\n");
     return 2;
 }
