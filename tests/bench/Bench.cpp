@@ -436,45 +436,6 @@ int Windows(int runs)
 }
 
 // Runs the command line to its end with its output dropped; its wall time in ms.
-double TimeProcess(std::string command)
-{
-    SECURITY_ATTRIBUTES inherit = {sizeof(inherit), nullptr, TRUE};
-    HANDLE nul = ::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    STARTUPINFOA startup = {};
-    startup.cb = sizeof(startup);
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul;
-    startup.hStdOutput = nul;
-    startup.hStdError = nul;
-    PROCESS_INFORMATION process = {};
-    const double start = NowMs();
-    double elapsed = -1;
-    if (::CreateProcessA(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &startup,
-                         &process)) {
-        ::WaitForSingleObject(process.hProcess, 120000);
-        elapsed = NowMs() - start;
-        ::CloseHandle(process.hThread);
-        ::CloseHandle(process.hProcess);
-    }
-    ::CloseHandle(nul);
-    return elapsed;
-}
-
-// korvaldc's status and list against sc.exe's query of the same service, and
-// against a bare program that makes the name box's calls (Wine's sc has no
-// form that lists every service), each a process of its own.
-int Cli(const std::string& korvaldc, const std::string& self, int runs)
-{
-    const std::string quoted = "\"" + korvaldc + "\"";
-    for (int run = 0; run < runs; ++run) {
-        std::printf("clistatus %.3f\n", TimeProcess(quoted + " status PlugPlay"));
-        std::printf("scquery %.3f\n", TimeProcess("sc.exe query PlugPlay"));
-        std::printf("clilist %.3f\n", TimeProcess(quoted + " list"));
-        std::printf("listfloor %.3f\n", TimeProcess("\"" + self + "\" listfloor"));
-    }
-    return 0;
-}
-
 // A command's time with its standard output into `outputPath` (or NUL) and
 // its exit code; -1 ms when it cannot start.
 double TimeProcessTo(std::string command, const std::string& outputPath, DWORD* exitCode)
@@ -506,6 +467,27 @@ double TimeProcessTo(std::string command, const std::string& outputPath, DWORD* 
         ::CloseHandle(output);
     ::CloseHandle(nul);
     return elapsed;
+}
+
+double TimeProcess(const std::string& command)
+{
+    DWORD exitCode = 0;
+    return TimeProcessTo(command, std::string(), &exitCode);
+}
+
+// korvaldc's status and list against sc.exe's query of the same service, and
+// against a bare program that makes the name box's calls (Wine's sc has no
+// form that lists every service), each a process of its own.
+int Cli(const std::string& korvaldc, const std::string& self, int runs)
+{
+    const std::string quoted = "\"" + korvaldc + "\"";
+    for (int run = 0; run < runs; ++run) {
+        std::printf("clistatus %.3f\n", TimeProcess(quoted + " status PlugPlay"));
+        std::printf("scquery %.3f\n", TimeProcess("sc.exe query PlugPlay"));
+        std::printf("clilist %.3f\n", TimeProcess(quoted + " list"));
+        std::printf("listfloor %.3f\n", TimeProcess("\"" + self + "\" listfloor"));
+    }
+    return 0;
 }
 
 // korvaldc apply of a file whose COUNT own-process services are all as it
