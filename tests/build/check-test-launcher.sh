@@ -3,6 +3,8 @@
 # for wine: it hands on the program's output, exit code and signal unchanged,
 # stays silent when the program passes, and otherwise reports how the program
 # ended, the prefix's wineserver socket before and after, and what ran before.
+# A program that ends badly before printing anything was never started by wine
+# and is started again, at most three starts in all; one that printed is not.
 # Usage: check-test-launcher.sh scripts/test-launcher
 set -eu
 launcher=$1
@@ -18,7 +20,11 @@ fail() {
 # The stand-in for wine acts on the program's name.
 cat >"$work/wine" <<'EOF'
 #!/bin/sh
+printf '%s\n' "$1" >>"$STARTS"
 case "$1" in
+  *startsonsecond.exe) [ "$(grep -c startsonsecond "$STARTS")" -ge 2 ] && echo "[  PASSED  ] 1 test." && exit 0
+                       exit 1 ;;
+  *neverstarts.exe) exit 1 ;;
   *passes.exe) echo "[  PASSED  ] 1 test." ;;
   *exits3.exe) echo "out"; echo "wine: said something" >&2; exit 3 ;;
   *killed.exe) kill -9 $$ ;;
@@ -38,7 +44,8 @@ folder=$(printf 'server-%s-%x' "$(stat -c %D "$prefix")" "$(stat -c %i "$prefix"
 mkdir -p "$work/tmp/wine-test/$folder"
 SOCKET="$work/tmp/wine-test/$folder/socket"
 perl -MIO::Socket::UNIX -e 'IO::Socket::UNIX->new(Local => $ARGV[0], Listen => 1) or die "socket: $!"' "$SOCKET"
-export WINEPREFIX="$prefix" TMPDIR="$work/tmp" SOCKET DISPLAY=:42
+STARTS="$work/starts"
+export WINEPREFIX="$prefix" TMPDIR="$work/tmp" SOCKET DISPLAY=:42 STARTS
 
 # run NAME: the launcher on the program NAME; sets out, err and status.
 run() {
@@ -70,10 +77,32 @@ has "$err" "launched before this one: passes.exe --gtest_filter=Suite.Case (exit
 has "$err" "before the start socket inode $(stat -c %i "$SOCKET"), after it socket inode" ||
   fail "the server socket is not reported as there: $err"
 
+starts() { # starts NAME: how often the stand-in was started for NAME
+  grep -c "$1" "$STARTS" || true
+}
+[ "$(starts exits3)" = 1 ] || fail "a program that printed was started again: $(starts exits3) starts"
+
+run startsonsecond.exe
+[ "$status" = 0 ] || fail "a program wine starts at the second try ends with $status"
+[ "$out" = "[  PASSED  ] 1 test." ] || fail "its output changed: $out"
+[ "$(starts startsonsecond)" = 2 ] || fail "it was started $(starts startsonsecond) times, not twice"
+has "$err" "test-launcher: startsonsecond.exe --gtest_filter=Suite.Case ended after " ||
+  fail "the failed start is not reported: $err"
+has "$err" "ms with exit code 1 before printing anything: wine did not start it; starting it again (start 2 of 3)" ||
+  fail "the failed start is not explained: $err"
+
+run neverstarts.exe
+[ "$status" = 1 ] || fail "a program wine never starts ends with $status, not its exit code"
+[ "$(starts neverstarts)" = 3 ] || fail "it was started $(starts neverstarts) times, not three"
+has "$err" "(start 3 of 3)" || fail "the last start is not announced: $err"
+has "$err" "ms: exit code 1" || fail "the last end is not reported: $err"
+has "$err" "launched before this one: startsonsecond.exe --gtest_filter=Suite.Case (exit code 0 after" ||
+  fail "the program before the first start is not named: $err"
+
 run killed.exe
 [ "$status" = 137 ] || fail "a program killed by SIGKILL gives status $status, not the signal"
 has "$err" "ms: killed by signal 9 (KILL)" || fail "the signal is not reported: $err"
-has "$err" "launched before this one: exits3.exe" || fail "the program before is not named: $err"
+has "$err" "launched before this one: neverstarts.exe" || fail "the program before is not named: $err"
 
 run dropsserver.exe
 has "$err" "before the start socket inode" || fail "the socket before the start is not reported: $err"
