@@ -7,6 +7,8 @@
 #include <cctype>
 #include <map>
 
+#include "platform/KeptConfig.h"
+
 namespace platform
 {
 namespace
@@ -39,6 +41,8 @@ struct State {
     bool standardUser = false;
     std::string protectedService;
     std::map<std::string, std::vector<BYTE>> serviceSecurity; // by the name in upper case
+    bool keepExtended = false;
+    std::map<std::string, KeptConfig> kept; // by the name in upper case
 };
 
 std::string Upper(std::string text)
@@ -127,6 +131,13 @@ void SetServiceSecurity(const std::string& service, const std::vector<BYTE>& des
         Get().serviceSecurity.erase(Upper(service));
     else
         Get().serviceSecurity[Upper(service)] = descriptor;
+}
+
+void SetKeepExtendedConfig(bool on)
+{
+    Get().keepExtended = on;
+    if (!on)
+        Get().kept.clear();
 }
 
 const char* CallName(Call call)
@@ -331,6 +342,52 @@ const std::vector<BYTE>* ServiceSecurity(const void* handle)
         return nullptr;
     const auto answer = Get().serviceSecurity.find(Upper(found->second.service));
     return answer == Get().serviceSecurity.end() ? nullptr : &answer->second;
+}
+
+namespace
+{
+// The upper-case name of the service the handle was opened for, while
+// extended items are kept; empty for any other handle.
+std::string KeptName(const void* handle)
+{
+    if (!Get().keepExtended)
+        return std::string();
+    const auto found = Get().handles.find(handle);
+    if (found == Get().handles.end() || found->second.kind != Object::Service)
+        return std::string();
+    return Upper(found->second.service);
+}
+} // namespace
+
+bool KeptChange(const void* handle, DWORD infoLevel, const void* info)
+{
+    const std::string name = KeptName(handle);
+    if (name.empty() || !IsKeptLevel(infoLevel) || !info)
+        return false;
+    ChangeKeptConfig(infoLevel, info, &Get().kept[name]);
+    return true;
+}
+
+bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DWORD* bytesNeeded, BOOL* answer)
+{
+    const std::string name = KeptName(handle);
+    if (name.empty() || !IsKeptLevel(infoLevel))
+        return false;
+    static const KeptConfig kNewService;
+    const auto found = Get().kept.find(name);
+    const KeptConfig& kept = found == Get().kept.end() ? kNewService : found->second;
+    *bytesNeeded = LayOutKeptConfig(infoLevel, kept, buffer, size);
+    *answer = size >= *bytesNeeded && buffer;
+    if (!*answer)
+        ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return true;
+}
+
+void ForgetKept(const void* handle)
+{
+    const auto found = Get().handles.find(handle);
+    if (found != Get().handles.end() && found->second.kind == Object::Service)
+        Get().kept.erase(Upper(found->second.service));
 }
 
 bool UnderLocalMachine(HKEY key)

@@ -99,6 +99,17 @@ void SetProtectedService(const std::string& name);
 // is an empty DACL. An empty descriptor lets the system answer again.
 void SetServiceSecurity(const std::string& service, const std::vector<BYTE>& descriptor);
 
+// Failure actions, the delayed start and the failure-actions flag kept as
+// Windows keeps them (Wine's service manager takes failure actions and stores
+// nothing, refuses the other two, and answers ERROR_INVALID_LEVEL to reading any
+// of them): while on, ChangeServiceConfig2A of those items on a service handle
+// opened through this layer is kept by the service's name, and
+// QueryServiceConfig2A answers them from it in Windows' layout
+// (platform/KeptConfig.h). A service deleted or made through this layer starts
+// with nothing kept, as a new service on Windows. Off (the default) forgets
+// everything kept.
+void SetKeepExtendedConfig(bool on);
+
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
 int OpenRegKeyCount();
@@ -132,6 +143,14 @@ bool Lacks(const void* handle, DWORD needed);
 bool UnderLocalMachine(HKEY key);
 // The descriptor a test gave the service the handle was opened for; null when none.
 const std::vector<BYTE>* ServiceSecurity(const void* handle);
+// While extended items are kept (SetKeepExtendedConfig): keeps a change of one
+// of them made through the handle and returns true; false leaves the call to the system.
+bool KeptChange(const void* handle, DWORD infoLevel, const void* info);
+// The same for a query: true when it was answered here, with *answer what the
+// call returns (and on failure the reason in GetLastError).
+bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DWORD* bytesNeeded, BOOL* answer);
+// Forgets what was kept for the service the handle was opened for.
+void ForgetKept(const void* handle);
 } // namespace detail
 #else
 namespace detail
@@ -167,6 +186,15 @@ inline const std::vector<BYTE>* ServiceSecurity(const void*)
 {
     return nullptr;
 }
+inline bool KeptChange(const void*, DWORD, const void*)
+{
+    return false;
+}
+inline bool KeptQuery(const void*, DWORD, BYTE*, DWORD, DWORD*, BOOL*)
+{
+    return false;
+}
+inline void ForgetKept(const void*) {}
 } // namespace detail
 #endif
 

@@ -144,8 +144,10 @@ SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR display
     SC_HANDLE created = ::CreateServiceW(scManager, name.get(), display.get(), desiredAccess, serviceType, startType,
                                          errorControl, path.get(), group.get(), tagId,
                                          dependencies ? dependencyList.c_str() : nullptr, account.get(), password);
-    if (created)
+    if (created) {
         detail::Grant(created, detail::Object::Service, desiredAccess, serviceName, false);
+        detail::ForgetKept(created);
+    }
     return Counted(created);
 }
 
@@ -153,7 +155,10 @@ BOOL DeleteService(SC_HANDLE service)
 {
     if (Injected(Call::DeleteService) || Refused(service, DELETE))
         return FALSE;
-    return ::DeleteService(service);
+    const BOOL deleted = ::DeleteService(service);
+    if (deleted)
+        detail::ForgetKept(service);
+    return deleted;
 }
 
 BOOL StartServiceA(SC_HANDLE service, DWORD argc, LPCSTR* argv)
@@ -206,6 +211,9 @@ BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWO
 {
     if (Injected(Call::QueryServiceConfig2) || Refused(service, SERVICE_QUERY_CONFIG))
         return FALSE;
+    BOOL kept = FALSE;
+    if (detail::KeptQuery(service, infoLevel, buffer, bufSize, bytesNeeded, &kept))
+        return kept;
     return ::QueryServiceConfig2A(service, infoLevel, buffer, bufSize, bytesNeeded);
 }
 
@@ -240,6 +248,8 @@ BOOL ChangeServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPVOID info)
 {
     if (Injected(Call::ChangeServiceConfig2) || Refused(service, ChangeConfig2Rights(infoLevel, info)))
         return FALSE;
+    if (detail::KeptChange(service, infoLevel, info))
+        return TRUE;
     return ::ChangeServiceConfig2A(service, infoLevel, info);
 }
 

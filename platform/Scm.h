@@ -2,7 +2,7 @@
 // The Service Control Manager calls of the program. Each one behaves as the
 // advapi32 function of the same name (null or zero on failure, the reason in
 // GetLastError); in the test build it is also logged, counted and made to fail
-// on request (platform/Faults.h).
+// on request, and may keep the extended items Wine cannot (platform/Faults.h).
 #include <windows.h>
 
 #include "base/UniqueHandle.h"

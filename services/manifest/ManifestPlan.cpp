@@ -147,6 +147,9 @@ ServiceConfig DesiredConfig(const Entry& entry, const ServiceConfig& current, bo
                 actions.command = *recovery.command;
             if (recovery.rebootMessage)
                 actions.rebootMessage = *recovery.rebootMessage;
+            // The SCM keeps no reset period without actions: writing none clears it.
+            if (actions.actions.empty())
+                actions.resetPeriod = 0;
         }
         if (recovery.onNonCrashFailures && current.failureActionsOnNonCrashFailures.Available())
             desired.failureActionsOnNonCrashFailures.value = *recovery.onNonCrashFailures;

@@ -193,16 +193,19 @@ BOOL ChangeBase(SC_HANDLE service, const ServiceConfig& current, const ServiceCo
         text(current.displayName, desired.displayName));
 }
 
-BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& wanted)
+BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, const FailureActions& wanted)
 {
     std::vector<SC_ACTION> actions;
     for (const RecoveryAction& action : wanted.actions)
         actions.push_back({action.type, action.delay});
     SC_ACTION none{SC_ACTION_NONE, 0};
     std::string command = wanted.command;
+    // Written only when it changes (an empty text clears it): the properties
+    // window and korvaldc set never show it, so the SCM keeps its own for them.
+    std::string rebootMessage = wanted.rebootMessage;
     SERVICE_FAILURE_ACTIONSA info{};
     info.dwResetPeriod = wanted.resetPeriod;
-    info.lpRebootMsg = nullptr; // kept as it is
+    info.lpRebootMsg = wanted.rebootMessage == current.rebootMessage ? nullptr : &rebootMessage[0];
     info.lpCommand = &command[0];
     info.cActions = static_cast<DWORD>(actions.size());
     // Never null: a null list would leave the actions as they are.
@@ -227,7 +230,7 @@ bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
     return false;
 }
 
-BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& desired)
+BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& current, const ServiceConfig& desired)
 {
     switch (part) {
     case ConfigPart::Description: {
@@ -239,7 +242,8 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& des
         SERVICE_DELAYED_AUTO_START_INFO info{desired.delayedAutoStart.value ? TRUE : FALSE};
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info);
     }
-    case ConfigPart::FailureActions: return ChangeFailureActions(service, desired.failureActions.value);
+    case ConfigPart::FailureActions:
+        return ChangeFailureActions(service, current.failureActions.value, desired.failureActions.value);
     case ConfigPart::FailureActionsFlag: {
         SERVICE_FAILURE_ACTIONS_FLAG info{desired.failureActionsOnNonCrashFailures.value ? TRUE : FALSE};
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &info);
@@ -289,7 +293,7 @@ WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, 
             result.written.push_back(ConfigPart::Base);
             continue;
         }
-        if (ChangeExtended(service, part, desired)) {
+        if (ChangeExtended(service, part, current, desired)) {
             result.written.push_back(part);
             continue;
         }

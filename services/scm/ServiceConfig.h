@@ -121,7 +121,9 @@ DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& des
 // `password` (may be null) goes with the base call when it is not empty; a
 // change to a built-in account sends the empty password. The first failure
 // that is not "not supported" (IsNotSupportedWrite) ends the write. Restart-the-computer actions are
-// written with the shutdown privilege enabled for the call.
+// written with the shutdown privilege enabled for the call. The recovery's
+// reboot message goes with them only when it differs from `current`'s, so
+// that the SCM keeps its own where nobody changed it.
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
                                const Secret* password);
 

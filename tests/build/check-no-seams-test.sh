@@ -43,6 +43,9 @@ while read -r symbol; do
 done <<'SEAMS'
 platform::detail::ShouldFail(platform::Call, unsigned long*)
 platform::CallLog()
+platform::SetKeepExtendedConfig(bool)
+platform::detail::KeptQuery(void const*, unsigned long, unsigned char*, unsigned long, unsigned long*, int*)
+platform::LayOutKeptConfig(unsigned long, platform::KeptConfig const&, unsigned char*, unsigned long)
 CDialog::SetModalHook(std::function<void (CDialog&, bool)>)
 (anonymous namespace)::ModalHookSlot()
 SetMessageBoxHandler(std::function<int (CString const&, unsigned int)>)
@@ -57,6 +60,7 @@ _ZN8platform6detail13CountScHandleEi
 _ZN8platform6detail11CountRegKeyEi
 _ZN8platform6detail20RecordStartArgumentsEmPPKc
 _ZN8platform18LastStartArgumentsEv
+_ZN8platform21SetKeepExtendedConfigEb
 _ZN7CDialog12SetModalHookESt8functionIFvRS_bEE
 _Z20SetMessageBoxHandlerSt8functionIFiRK7CStringjEE
 _ZN11CWaitCursor11ActiveCountEv
@@ -64,6 +68,7 @@ _ZNK12CToolTipCtrl12GetToolCountEv
 _ZNK9CAuditDlg9GetReportEv
 SEAMS
 expect FAIL "the fault table's object" "libkorvald_core.a(Faults.cpp.obj)"
+expect FAIL "the kept items' object" "libkorvald_core.a(KeptConfig.cpp.obj)"
 
 # A map without the platform layer proves nothing.
 printf ' .text 0x0000000140001000 0x10 main.cpp.obj\n' >"$work/other.map"

@@ -3,18 +3,15 @@
 // such item, and which are failures with their own code and message.
 #include <windows.h>
 
-#include <fcntl.h>
-#include <io.h>
-
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "cli/Verbs.h"
 #include "integration/Harness.h"
+#include "integration/StreamCapture.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/commands/ErrorText.h"
 #include "services/scm/ServiceConfig.h"
@@ -23,67 +20,6 @@ namespace
 {
 
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
-
-// The C runtime's standard error, into a file of its own while it lives.
-class ErrorCapture
-{
-  public:
-    ErrorCapture()
-    {
-        char folder[MAX_PATH] = {};
-        ::GetTempPathA(MAX_PATH, folder);
-        ::GetTempFileNameA(folder, "kve", 0, m_path);
-        std::fflush(stderr);
-        m_saved = _dup(_fileno(stderr));
-        m_file = std::fopen(m_path, "w+b");
-        if (m_file)
-            _dup2(_fileno(m_file), _fileno(stderr));
-    }
-    ~ErrorCapture()
-    {
-        Restore();
-        ::DeleteFileA(m_path);
-    }
-    ErrorCapture(const ErrorCapture&) = delete;
-    ErrorCapture& operator=(const ErrorCapture&) = delete;
-
-    // What was written, line ends as "\n"; standard error is itself again.
-    std::string Text()
-    {
-        Restore();
-        std::string text;
-        if (FILE* file = std::fopen(m_path, "rb")) {
-            char buffer[512];
-            size_t got = 0;
-            while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-                text.append(buffer, got);
-            std::fclose(file);
-        }
-        std::string lines;
-        for (char c : text)
-            if (c != '\r')
-                lines += c;
-        return lines;
-    }
-
-  private:
-    void Restore()
-    {
-        if (m_saved < 0)
-            return;
-        std::fflush(stderr);
-        _dup2(m_saved, _fileno(stderr));
-        _close(m_saved);
-        m_saved = -1;
-        if (m_file)
-            std::fclose(m_file);
-        m_file = nullptr;
-    }
-
-    char m_path[MAX_PATH] = {};
-    int m_saved = -1;
-    FILE* m_file = nullptr;
-};
 
 class ConfigSetFaultsTest : public harness::PlatformTest
 {
@@ -170,7 +106,7 @@ TEST_F(ConfigSetFaultsTest, OnlyInvalidLevelMakesAnItemNotSupported)
         // The reads come first; the first write made is the item's.
         platform::ResetCallLog();
         int exitCode = -1;
-        ErrorCapture capture;
+        harness::StreamCapture capture(stderr);
         {
             if (row.writeFault)
                 platform::InjectFault(platform::Call::ChangeServiceConfig2, 1, row.writeFault);

@@ -51,6 +51,7 @@ void PlatformTest::SetUp()
 {
     platform::SetStandardUser(false);
     platform::SetProtectedService("");
+    platform::SetKeepExtendedConfig(false);
     platform::ClearFaults();
     platform::ResetCallLog();
     ASSERT_EQ(0, platform::OpenScHandleCount());
@@ -61,6 +62,7 @@ void PlatformTest::TearDown()
 {
     platform::SetStandardUser(false);
     platform::SetProtectedService("");
+    platform::SetKeepExtendedConfig(false);
     platform::ClearFaults();
     EXPECT_EQ(0, platform::OpenScHandleCount()) << "service handles left open";
     EXPECT_EQ(0, platform::OpenRegKeyCount()) << "registry keys left open";

@@ -60,6 +60,18 @@ class ComboHost
     HWND m_combo = nullptr;
 };
 
+// While it lives, the platform layer keeps the failure actions, the delayed
+// start and the failure-actions flag as Windows does (Wine's service manager
+// keeps none of them); what was kept is forgotten at its end.
+class WindowsExtendedConfig
+{
+  public:
+    WindowsExtendedConfig() { platform::SetKeepExtendedConfig(true); }
+    ~WindowsExtendedConfig() { platform::SetKeepExtendedConfig(false); }
+    WindowsExtendedConfig(const WindowsExtendedConfig&) = delete;
+    WindowsExtendedConfig& operator=(const WindowsExtendedConfig&) = delete;
+};
+
 // Resets the platform layer's bookkeeping and checks at the end that every
 // handle opened through it was closed.
 class PlatformTest : public ::testing::Test

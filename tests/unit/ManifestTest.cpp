@@ -308,6 +308,26 @@ TEST(ManifestPlan, RecoveryCountsWhereTheSystemReadsIt)
     }
 }
 
+// Without actions the SCM keeps no reset period (writing none clears it), so a
+// file's period then compares as none: a second run finds nothing changed.
+TEST(ManifestPlan, AResetPeriodWithoutActionsIsNone)
+{
+    ServiceConfig current = Machine();
+    current.failureActions.state = ItemState::Read;
+    current.failureActionsOnNonCrashFailures.state = ItemState::Read;
+    const std::pair<std::string, DWORD> rows[] = {
+        {R"({"actions": [], "reset_seconds": 86400})", 0},
+        {R"({"reset_seconds": 86400})", 0},
+        {R"({"actions": [{"action": "none"}], "reset_seconds": 86400})", 86400},
+    };
+    for (const auto& row : rows) {
+        const std::vector<Entry> entries = ParseOk(File("{\"name\": \"Svc\", \"recovery\": " + row.first + "}"));
+        const ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
+        EXPECT_EQ(row.second, desired.failureActions.value.resetPeriod) << row.first;
+        EXPECT_EQ(row.second != 0, !manifest::ChangedFields(current, desired).empty()) << row.first;
+    }
+}
+
 HostedValue Text(const std::string& name, const std::string& text)
 {
     HostedValue value;

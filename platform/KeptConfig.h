@@ -1,0 +1,41 @@
+#pragma once
+// The extended items Wine's service manager cannot keep (the failure actions,
+// the delayed start, the failure-actions flag: it answers ERROR_INVALID_LEVEL to
+// reading them), kept and answered as Windows keeps and answers them. Pure; the
+// test variant of the platform layer alone uses it (platform/Faults.h,
+// SetKeepExtendedConfig), the program compiles none of it.
+#include <windows.h>
+
+#include <string>
+#include <vector>
+
+namespace platform
+{
+#ifdef KORVALD_TEST_SEAMS
+
+// One service's items as Windows stores them; a new service has these values.
+struct KeptConfig {
+    DWORD resetPeriod = 0;
+    std::string rebootMessage; // empty: none
+    std::string command;       // empty: none
+    std::vector<SC_ACTION> actions;
+    bool delayedAutoStart = false;
+    bool failureActionsOnNonCrashFailures = false;
+};
+
+// Whether `infoLevel` is one of the items kept here.
+bool IsKeptLevel(DWORD infoLevel);
+
+// ChangeServiceConfig2A's record of a kept level put into `kept` as Windows
+// puts it: a null reboot message or command keeps the stored one and an empty
+// one clears it; null actions keep the actions and the reset period, and no
+// actions (a count of 0, the list not null) clear both.
+void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept);
+
+// QueryServiceConfig2A's record of a kept level in Windows' layout: one block,
+// the record first, then the actions and the texts it points to. Returns the
+// size of the block; writes it into `buffer` only when `size` holds it.
+DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DWORD size);
+
+#endif
+} // namespace platform
