@@ -35,7 +35,6 @@ struct AnsiCalls {
     using Config = QUERY_SERVICE_CONFIGA;
     using Description = SERVICE_DESCRIPTIONA;
     using Failure = SERVICE_FAILURE_ACTIONSA;
-    using Char = char;
     static DWORD Query(SC_HANDLE service, ScmRecord* record) { return QueryConfig(service, record); }
     static DWORD Query2(SC_HANDLE service, DWORD level, ScmRecord* record)
     {
@@ -51,7 +50,6 @@ struct WideCalls {
     using Config = QUERY_SERVICE_CONFIGW;
     using Description = SERVICE_DESCRIPTIONW;
     using Failure = SERVICE_FAILURE_ACTIONSW;
-    using Char = wchar_t;
     static DWORD Query(SC_HANDLE service, ScmRecord* record) { return QueryConfigW(service, record); }
     static DWORD Query2(SC_HANDLE service, DWORD level, ScmRecord* record)
     {
