@@ -391,7 +391,7 @@ bool Create(Plan& plan, Error* error)
         return Refuse(error, Problem(plan, "", result.error, Flat(InstallErrorText(result))));
     if (!install.account.empty() && AccountKindOf(install.account) == AccountKind::Named) {
         plan.writePassword = false; // given with the creation
-        const DWORD granted = GrantServiceLogonRight(install.account);
+        const DWORD granted = GrantServiceLogonRight(install.account, kUtf8);
         if (granted != ERROR_SUCCESS)
             return Refuse(
                 error, Problem(plan, "account", granted, Flat(LogonRightFailedText(install.account.c_str(), granted))));
@@ -428,7 +428,7 @@ bool Change(Plan& plan, Error* error)
             error, Problem(plan, "", result.scm.error, Flat(ChangeErrorText(result.scm.error, result.scm.failedPart))));
     if (result.scm.Wrote(ConfigPart::Base) && plan.current.account != plan.desired.account &&
         AccountKindOf(plan.desired.account) == AccountKind::Named) {
-        const DWORD granted = GrantServiceLogonRight(plan.desired.account);
+        const DWORD granted = GrantServiceLogonRight(plan.desired.account, kUtf8);
         if (granted != ERROR_SUCCESS)
             return Refuse(error, Problem(plan, "account", granted,
                                          Flat(LogonRightFailedText(plan.desired.account.c_str(), granted))));
