@@ -124,7 +124,8 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
     creation.serviceType = type;
     creation.startType = form.startType;
     creation.errorControl = form.errorControl;
-    creation.path = imagePath;
+    // The host's path is this program's own, in the ANSI code page.
+    creation.path = form.encoding == base::TextEncoding::Utf8 ? base::AnsiToUtf8(imagePath) : imagePath;
     creation.dependencies = form.dependencies;
     platform::ScHandle service = CreateNamedService(scManager, creation, form.encoding);
     if (!service) {
