@@ -166,9 +166,9 @@ SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR display
     std::wstring dependencyList;
     if (dependencies)
         dependencyList = WidenMultiString(dependencies);
-    return CreateServiceW(scManager, name.get(), display.get(), desiredAccess, serviceType, startType, errorControl,
-                          path.get(), group.get(), tagId, dependencies ? dependencyList.c_str() : nullptr,
-                          account.get(), password);
+    return platform::CreateServiceW(scManager, name.get(), display.get(), desiredAccess, serviceType, startType,
+                                    errorControl, path.get(), group.get(), tagId,
+                                    dependencies ? dependencyList.c_str() : nullptr, account.get(), password);
 }
 
 SC_HANDLE CreateServiceW(SC_HANDLE scManager, LPCWSTR serviceName, LPCWSTR displayName, DWORD desiredAccess,
