@@ -86,8 +86,9 @@ TEST(Utf8Test, Utf8BecomesAnsiOnlyWhenTheCodePageHasEveryCharacter)
     for (const auto& c : cases) {
         std::string ansi = "left over";
         EXPECT_EQ(c.fits, base::Utf8ToAnsi(c.utf8, &ansi)) << c.what;
-        if (c.fits)
+        if (c.fits) {
             EXPECT_EQ(c.ansi, ansi) << c.what;
+        }
     }
 }
 
