@@ -449,7 +449,9 @@ TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
     hostedValues["Application"] = support::BinDir() + "\\kv_console.exe";
     hostedValues["AppStdout"] = logPath;
     hostedValues[kGreek] = kKey; // a value the host does not know, kept by its name
-    file["services"].push_back({{"name", hosted}, {"display", display}, {"hosted", hostedValues}});
+    // Display names are unique too.
+    const std::string hostedDisplay = display + " 2";
+    file["services"].push_back({{"name", hosted}, {"display", hostedDisplay}, {"hosted", hostedValues}});
 
     const cli::Run applied = Apply(file.dump());
     ASSERT_EQ(0u, applied.exitCode) << applied.err;
@@ -469,7 +471,7 @@ TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
     ASSERT_TRUE(ReadWideValue(wideOwn, L"DependOnService", &type, &data));
     EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), type);
     EXPECT_EQ(wideBase, data);
-    EXPECT_EQ(wideDisplay, ReadWideConfig(wideHosted).display);
+    EXPECT_EQ(wideDisplay + L" 2", ReadWideConfig(wideHosted).display);
     ASSERT_TRUE(ReadWideValue(wideHosted + L"\\Parameters", L"AppStdout", &type, &data));
     EXPECT_EQ(static_cast<DWORD>(REG_EXPAND_SZ), type);
     EXPECT_EQ(wideLogPath, data);
@@ -484,7 +486,7 @@ TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
     EXPECT_EQ(std::string(kKey) + " " + kGreek, ownEntry["description"]);
     EXPECT_EQ(Json::array({base}), ownEntry["depends_on"]);
     const Json hostedEntry = ExportedEntry(hosted);
-    EXPECT_EQ(display, hostedEntry["display"]);
+    EXPECT_EQ(hostedDisplay, hostedEntry["display"]);
     EXPECT_EQ(logPath, hostedEntry["hosted"]["AppStdout"]);
     EXPECT_EQ(kKey, hostedEntry["hosted"][kGreek]);
     const cli::Run second = Apply(file.dump());
