@@ -41,4 +41,25 @@ std::wstring Utf8ToWide(const std::string& text)
     return Widen(CP_UTF8, text);
 }
 
+bool Utf8ToAnsi(const std::string& text, std::string* ansi)
+{
+    ansi->clear();
+    if (text.empty())
+        return true;
+    const int size = static_cast<int>(text.size());
+    const int wideLength = ::MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), size, nullptr, 0);
+    if (wideLength <= 0)
+        return false;
+    std::wstring wide(static_cast<size_t>(wideLength), L'\0');
+    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), size, &wide[0], wideLength);
+    BOOL lossy = FALSE;
+    const int length =
+        ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, nullptr, 0, nullptr, &lossy);
+    if (length <= 0 || lossy)
+        return false;
+    ansi->assign(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, &(*ansi)[0], length, nullptr, nullptr);
+    return true;
+}
+
 } // namespace base

@@ -15,5 +15,8 @@ std::string AnsiToUtf8(const std::string& text);
 std::string WideToUtf8(const std::wstring& text);
 // UTF-8 as UTF-16; a malformed sequence becomes U+FFFD, as a console shows it.
 std::wstring Utf8ToWide(const std::string& text);
+// UTF-8 as text of the ANSI code page, without best-fit guesses; false when
+// the text is not UTF-8 or has a character the code page lacks.
+bool Utf8ToAnsi(const std::string& text, std::string* ansi);
 
 } // namespace base

@@ -53,10 +53,11 @@ DWORD ReadInput(const std::string& path, std::string* text)
 
 // The variable's value as UTF-8, read through the wide call: a password
 // reaches the service manager as it was set, whatever the ANSI code page.
+// The name is the file's, UTF-8.
 bool Environment(const std::string& variable, std::string* value)
 {
     value->clear();
-    const std::wstring name = base::Utf8ToWide(AnsiToUtf8(variable));
+    const std::wstring name = base::Utf8ToWide(variable);
     const DWORD length = ::GetEnvironmentVariableW(name.c_str(), nullptr, 0);
     // A variable set to nothing is a password of nothing.
     if (length == 0)
@@ -80,7 +81,7 @@ std::string ResultLine(const manifest::EntryResult& result)
 Json ResultJson(const manifest::EntryResult& result)
 {
     Json row;
-    row["name"] = AnsiToUtf8(result.name);
+    row["name"] = result.name;
     row["action"] = manifest::ActionWord(result.action);
     row["fields"] = result.fields;
     return row;
@@ -104,9 +105,9 @@ void PrintResults(const manifest::ApplyResult& result, bool json)
     document["services"] = services;
     if (result.failedEntry) {
         Json error;
-        error["name"] = AnsiToUtf8(result.failedEntry->name);
+        error["name"] = result.failedEntry->name;
         error["code"] = result.failure.code;
-        error["message"] = AnsiToUtf8(FlattenMessage(result.failure.message));
+        error["message"] = FlattenMessage(result.failure.message);
         document["error"] = error;
     }
     PrintLine(document.dump());
@@ -121,7 +122,7 @@ int RunApply(const ApplyRequest& request)
         return Fail(read, "Cannot read " + request.file + ": " + SystemText(read).str());
     std::vector<manifest::Entry> entries;
     manifest::Error error;
-    if (!manifest::Parse(text, FileWords(), &entries, &error) || !EntriesToAnsi(entries, &error))
+    if (!manifest::Parse(text, FileWords(), &entries, &error))
         return Fail(error.code, error.message);
 
     manifest::ApplyOptions options;

@@ -8,13 +8,16 @@ int RunExport(const ExportRequest& request)
 {
     if (request.all == !request.names.empty())
         return Fail(ERROR_INVALID_PARAMETER, "Name the services to export, or give --all.");
-    std::vector<std::string> names = request.names;
+    // The command line is in the ANSI code page; the file and its routines hold UTF-8.
+    std::vector<std::string> names;
+    for (const std::string& name : request.names)
+        names.push_back(AnsiToUtf8(name));
     manifest::Error error;
     if (request.all && !manifest::AllServiceNames(&names, &error))
         return Fail(error.code, error.message);
     std::vector<manifest::Entry> entries;
     if (!manifest::ExportServices(names, &entries, &error))
         return Fail(error.code, error.message);
-    PrintLine(manifest::Write(entries, FileWords(), AnsiToUtf8));
+    PrintLine(manifest::Write(entries, FileWords()));
     return 0;
 }

@@ -64,6 +64,14 @@ BOOL LookupAccountNameA(LPCSTR systemName, LPCSTR accountName, PSID sid, LPDWORD
     return ::LookupAccountNameA(systemName, accountName, sid, sidSize, domainName, domainSize, use);
 }
 
+BOOL LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountName, PSID sid, LPDWORD sidSize, LPWSTR domainName,
+                        LPDWORD domainSize, PSID_NAME_USE use)
+{
+    if (Injected(Call::LookupAccountName))
+        return FALSE;
+    return ::LookupAccountNameW(systemName, accountName, sid, sidSize, domainName, domainSize, use);
+}
+
 BOOL LookupAccountSidA(LPCSTR systemName, PSID sid, LPSTR name, LPDWORD nameSize, LPSTR domainName, LPDWORD domainSize,
                        PSID_NAME_USE use)
 {

@@ -18,6 +18,8 @@ DWORD LsaAddAccountRights(LSA_HANDLE policy, PSID account, PLSA_UNICODE_STRING r
 DWORD LsaClose(LSA_HANDLE policy);
 BOOL LookupAccountNameA(LPCSTR systemName, LPCSTR accountName, PSID sid, LPDWORD sidSize, LPSTR domainName,
                         LPDWORD domainSize, PSID_NAME_USE use);
+BOOL LookupAccountNameW(LPCWSTR systemName, LPCWSTR accountName, PSID sid, LPDWORD sidSize, LPWSTR domainName,
+                        LPDWORD domainSize, PSID_NAME_USE use);
 BOOL OpenProcessToken(HANDLE process, DWORD desiredAccess, PHANDLE token);
 BOOL LookupPrivilegeValueA(LPCSTR systemName, LPCSTR name, PLUID luid);
 BOOL AdjustTokenPrivileges(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES newState, DWORD bufferLength,

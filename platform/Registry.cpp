@@ -38,29 +38,38 @@ LONG Opened(HKEY parent, REGSAM desired, LONG result, PHKEY key)
     return CountedOpen(result, key);
 }
 
-bool Exists(HKEY key, LPCSTR subKey, REGSAM desired)
+LONG SystemOpen(HKEY key, LPCSTR subKey, REGSAM desired, PHKEY result)
+{
+    return ::RegOpenKeyExA(key, subKey, 0, desired, result);
+}
+LONG SystemOpen(HKEY key, LPCWSTR subKey, REGSAM desired, PHKEY result)
+{
+    return ::RegOpenKeyExW(key, subKey, 0, desired, result);
+}
+
+template <class Char> bool Exists(HKEY key, const Char* subKey, REGSAM desired)
 {
     HKEY probe = nullptr;
-    if (::RegOpenKeyExA(key, subKey, 0, KEY_QUERY_VALUE | (desired & (KEY_WOW64_32KEY | KEY_WOW64_64KEY)), &probe) !=
+    if (SystemOpen(key, subKey, KEY_QUERY_VALUE | (desired & (KEY_WOW64_32KEY | KEY_WOW64_64KEY)), &probe) !=
         ERROR_SUCCESS)
         return false;
     ::RegCloseKey(probe);
     return true;
 }
-} // namespace
 
-LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result)
+// The checks of an open or a create, the same for the narrow and the wide
+// call: ERROR_SUCCESS when the system is to be asked.
+LONG CheckOpen(HKEY key, REGSAM desired)
 {
     LONG error = 0;
     if (Injected(Call::RegOpenKeyEx, &error))
         return error;
     if (detail::RefusedOpen(detail::Object::Key, desired, nullptr, detail::UnderLocalMachine(key)) != ERROR_SUCCESS)
         return ERROR_ACCESS_DENIED;
-    return Opened(key, desired, ::RegOpenKeyExA(key, subKey, options, desired, result), result);
+    return ERROR_SUCCESS;
 }
 
-LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
-                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition)
+template <class Char> LONG CheckCreate(HKEY key, const Char* subKey, REGSAM desired)
 {
     LONG error = 0;
     if (Injected(Call::RegCreateKeyEx, &error))
@@ -73,6 +82,49 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
                                                detail::UnderLocalMachine(key)) == ERROR_SUCCESS;
     if (!mayCreate && !Exists(key, subKey, desired))
         return ERROR_ACCESS_DENIED;
+    return ERROR_SUCCESS;
+}
+
+// The checks of a call on an open key that needs `needed` of it.
+LONG CheckKeyCall(Call call, HKEY key, DWORD needed)
+{
+    LONG error = 0;
+    if (Injected(call, &error))
+        return error;
+    return Refused(key, needed);
+}
+
+// As RegDeleteKey: a named subkey is opened anew for deleting, so the
+// handle's rights matter only when the handle's own key is emptied.
+template <class Char> LONG CheckDeleteTree(HKEY key, const Char* subKey)
+{
+    LONG error = 0;
+    if (Injected(Call::RegDeleteTree, &error))
+        return error;
+    const DWORD treeRights = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
+    if (subKey && *subKey)
+        return detail::RefusedOpen(detail::Object::Key, treeRights, nullptr, detail::UnderLocalMachine(key)) !=
+                       ERROR_SUCCESS
+                   ? ERROR_ACCESS_DENIED
+                   : ERROR_SUCCESS;
+    return Refused(key, treeRights | KEY_SET_VALUE);
+}
+} // namespace
+
+LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY result)
+{
+    const LONG checked = CheckOpen(key, desired);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return Opened(key, desired, ::RegOpenKeyExA(key, subKey, options, desired, result), result);
+}
+
+LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
+                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition)
+{
+    const LONG checked = CheckCreate(key, subKey, desired);
+    if (checked != ERROR_SUCCESS)
+        return checked;
     return Opened(key, desired,
                   ::RegCreateKeyExA(key, subKey, reserved, keyClass, options, desired, security, result, disposition),
                   result);
@@ -94,22 +146,18 @@ LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD res
 LONG RegEnumKeyExA(HKEY key, DWORD index, LPSTR name, LPDWORD nameLength, LPDWORD reserved, LPSTR keyClass,
                    LPDWORD classLength, PFILETIME lastWriteTime)
 {
-    LONG error = 0;
-    if (Injected(Call::RegEnumKeyEx, &error))
-        return error;
-    if (Refused(key, KEY_ENUMERATE_SUB_KEYS) != ERROR_SUCCESS)
-        return ERROR_ACCESS_DENIED;
+    const LONG checked = CheckKeyCall(Call::RegEnumKeyEx, key, KEY_ENUMERATE_SUB_KEYS);
+    if (checked != ERROR_SUCCESS)
+        return checked;
     return ::RegEnumKeyExA(key, index, name, nameLength, reserved, keyClass, classLength, lastWriteTime);
 }
 
 LONG RegEnumValueA(HKEY key, DWORD index, LPSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
                    LPBYTE data, LPDWORD dataLength)
 {
-    LONG error = 0;
-    if (Injected(Call::RegEnumValue, &error))
-        return error;
-    if (Refused(key, KEY_QUERY_VALUE) != ERROR_SUCCESS)
-        return ERROR_ACCESS_DENIED;
+    const LONG checked = CheckKeyCall(Call::RegEnumValue, key, KEY_QUERY_VALUE);
+    if (checked != ERROR_SUCCESS)
+        return checked;
     return ::RegEnumValueA(key, index, valueName, valueNameLength, reserved, type, data, dataLength);
 }
 
@@ -126,49 +174,103 @@ LONG RegQueryValueA(HKEY key, LPCSTR subKey, LPSTR data, PLONG dataLength)
 
 LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
 {
-    LONG error = 0;
-    if (Injected(Call::RegQueryValueEx, &error))
-        return error;
-    if (Refused(key, KEY_QUERY_VALUE) != ERROR_SUCCESS)
-        return ERROR_ACCESS_DENIED;
+    const LONG checked = CheckKeyCall(Call::RegQueryValueEx, key, KEY_QUERY_VALUE);
+    if (checked != ERROR_SUCCESS)
+        return checked;
     return ::RegQueryValueExA(key, valueName, reserved, type, data, dataLength);
 }
 
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataLength)
 {
-    LONG error = 0;
-    if (Injected(Call::RegSetValueEx, &error))
-        return error;
-    if (Refused(key, KEY_SET_VALUE) != ERROR_SUCCESS)
-        return ERROR_ACCESS_DENIED;
+    const LONG checked = CheckKeyCall(Call::RegSetValueEx, key, KEY_SET_VALUE);
+    if (checked != ERROR_SUCCESS)
+        return checked;
     return ::RegSetValueExA(key, valueName, reserved, type, data, dataLength);
 }
 
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName)
 {
-    LONG error = 0;
-    if (Injected(Call::RegDeleteValue, &error))
-        return error;
-    if (Refused(key, KEY_SET_VALUE) != ERROR_SUCCESS)
-        return ERROR_ACCESS_DENIED;
+    const LONG checked = CheckKeyCall(Call::RegDeleteValue, key, KEY_SET_VALUE);
+    if (checked != ERROR_SUCCESS)
+        return checked;
     return ::RegDeleteValueA(key, valueName);
 }
 
 LONG RegDeleteTreeA(HKEY key, LPCSTR subKey)
 {
-    LONG error = 0;
-    if (Injected(Call::RegDeleteTree, &error))
-        return error;
-    // As RegDeleteKey: a named subkey is opened anew for deleting, so the
-    // handle's rights matter only when the handle's own key is emptied.
-    const DWORD treeRights = DELETE | KEY_ENUMERATE_SUB_KEYS | KEY_QUERY_VALUE;
-    if (subKey && *subKey) {
-        if (detail::RefusedOpen(detail::Object::Key, treeRights, nullptr, detail::UnderLocalMachine(key)) !=
-            ERROR_SUCCESS)
-            return ERROR_ACCESS_DENIED;
-    } else if (Refused(key, treeRights | KEY_SET_VALUE) != ERROR_SUCCESS)
-        return ERROR_ACCESS_DENIED;
+    const LONG checked = CheckDeleteTree(key, subKey);
+    if (checked != ERROR_SUCCESS)
+        return checked;
     return ::RegDeleteTreeA(key, subKey);
+}
+
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result)
+{
+    const LONG checked = CheckOpen(key, desired);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return Opened(key, desired, ::RegOpenKeyExW(key, subKey, options, desired, result), result);
+}
+
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM desired,
+                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition)
+{
+    const LONG checked = CheckCreate(key, subKey, desired);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return Opened(key, desired,
+                  ::RegCreateKeyExW(key, subKey, reserved, keyClass, options, desired, security, result, disposition),
+                  result);
+}
+
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classLength, PFILETIME lastWriteTime)
+{
+    const LONG checked = CheckKeyCall(Call::RegEnumKeyEx, key, KEY_ENUMERATE_SUB_KEYS);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return ::RegEnumKeyExW(key, index, name, nameLength, reserved, keyClass, classLength, lastWriteTime);
+}
+
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataLength)
+{
+    const LONG checked = CheckKeyCall(Call::RegEnumValue, key, KEY_QUERY_VALUE);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return ::RegEnumValueW(key, index, valueName, valueNameLength, reserved, type, data, dataLength);
+}
+
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength)
+{
+    const LONG checked = CheckKeyCall(Call::RegQueryValueEx, key, KEY_QUERY_VALUE);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return ::RegQueryValueExW(key, valueName, reserved, type, data, dataLength);
+}
+
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataLength)
+{
+    const LONG checked = CheckKeyCall(Call::RegSetValueEx, key, KEY_SET_VALUE);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return ::RegSetValueExW(key, valueName, reserved, type, data, dataLength);
+}
+
+LONG RegDeleteValueW(HKEY key, LPCWSTR valueName)
+{
+    const LONG checked = CheckKeyCall(Call::RegDeleteValue, key, KEY_SET_VALUE);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return ::RegDeleteValueW(key, valueName);
+}
+
+LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey)
+{
+    const LONG checked = CheckDeleteTree(key, subKey);
+    if (checked != ERROR_SUCCESS)
+        return checked;
+    return ::RegDeleteTreeW(key, subKey);
 }
 
 LONG RegCloseKey(HKEY key)

@@ -23,6 +23,18 @@ LONG RegQueryValueExA(HKEY key, LPCSTR valueName, LPDWORD reserved, LPDWORD type
 LONG RegSetValueExA(HKEY key, LPCSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataLength);
 LONG RegDeleteValueA(HKEY key, LPCSTR valueName);
 LONG RegDeleteTreeA(HKEY key, LPCSTR subKey);
+// The wide forms, for names and texts outside the ANSI code page.
+LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKEY result);
+LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM desired,
+                     LPSECURITY_ATTRIBUTES security, PHKEY result, LPDWORD disposition);
+LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPWSTR keyClass,
+                   LPDWORD classLength, PFILETIME lastWriteTime);
+LONG RegEnumValueW(HKEY key, DWORD index, LPWSTR valueName, LPDWORD valueNameLength, LPDWORD reserved, LPDWORD type,
+                   LPBYTE data, LPDWORD dataLength);
+LONG RegQueryValueExW(HKEY key, LPCWSTR valueName, LPDWORD reserved, LPDWORD type, LPBYTE data, LPDWORD dataLength);
+LONG RegSetValueExW(HKEY key, LPCWSTR valueName, DWORD reserved, DWORD type, const BYTE* data, DWORD dataLength);
+LONG RegDeleteValueW(HKEY key, LPCWSTR valueName);
+LONG RegDeleteTreeW(HKEY key, LPCWSTR subKey);
 LONG RegCloseKey(HKEY key);
 
 // Owns a key this program opened; the predefined roots are never wrapped.

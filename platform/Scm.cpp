@@ -96,6 +96,20 @@ struct WideArg {
     std::wstring value;
 };
 
+// A name as the rights checks compare it: in the ANSI code page, as the narrow calls name it.
+std::string Narrow(const wchar_t* text)
+{
+    if (!text || !*text)
+        return std::string();
+    const int size = ::WideCharToMultiByte(CP_ACP, 0, text, -1, nullptr, 0, nullptr, nullptr);
+    if (size <= 1)
+        return std::string();
+    std::string narrow(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text, -1, &narrow[0], size, nullptr, nullptr);
+    narrow.resize(static_cast<size_t>(size - 1));
+    return narrow;
+}
+
 // A double-NUL list: every entry with its NUL, and the closing NUL.
 std::wstring WidenMultiString(const char* list)
 {
@@ -128,24 +142,48 @@ SC_HANDLE OpenServiceA(SC_HANDLE scManager, LPCSTR serviceName, DWORD desiredAcc
     return Granted(service, detail::Object::Service, desiredAccess, serviceName);
 }
 
+SC_HANDLE OpenServiceW(SC_HANDLE scManager, LPCWSTR serviceName, DWORD desiredAccess)
+{
+    if (Injected(Call::OpenService) || Refused(scManager, SC_MANAGER_CONNECT))
+        return nullptr;
+    SC_HANDLE service = ::OpenServiceW(scManager, serviceName, desiredAccess);
+    const std::string name = Narrow(serviceName);
+    if (service && RefusedOpen(detail::Object::Service, desiredAccess, name.c_str())) {
+        ::CloseServiceHandle(service);
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return Granted(service, detail::Object::Service, desiredAccess, name.c_str());
+}
+
 SC_HANDLE CreateServiceA(SC_HANDLE scManager, LPCSTR serviceName, LPCSTR displayName, DWORD desiredAccess,
                          DWORD serviceType, DWORD startType, DWORD errorControl, LPCSTR binaryPathName,
                          LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies, LPCSTR serviceStartName,
                          LPCWSTR password)
 {
-    detail::RecordPassword(password);
-    if (Injected(Call::CreateService) || Refused(scManager, SC_MANAGER_CREATE_SERVICE))
-        return nullptr;
     const WideArg name(serviceName), display(displayName), path(binaryPathName), group(loadOrderGroup),
         account(serviceStartName);
     std::wstring dependencyList;
     if (dependencies)
         dependencyList = WidenMultiString(dependencies);
-    SC_HANDLE created = ::CreateServiceW(scManager, name.get(), display.get(), desiredAccess, serviceType, startType,
-                                         errorControl, path.get(), group.get(), tagId,
-                                         dependencies ? dependencyList.c_str() : nullptr, account.get(), password);
+    return platform::CreateServiceW(scManager, name.get(), display.get(), desiredAccess, serviceType, startType,
+                                    errorControl, path.get(), group.get(), tagId,
+                                    dependencies ? dependencyList.c_str() : nullptr, account.get(), password);
+}
+
+SC_HANDLE CreateServiceW(SC_HANDLE scManager, LPCWSTR serviceName, LPCWSTR displayName, DWORD desiredAccess,
+                         DWORD serviceType, DWORD startType, DWORD errorControl, LPCWSTR binaryPathName,
+                         LPCWSTR loadOrderGroup, LPDWORD tagId, LPCWSTR dependencies, LPCWSTR serviceStartName,
+                         LPCWSTR password)
+{
+    detail::RecordPassword(password);
+    if (Injected(Call::CreateService) || Refused(scManager, SC_MANAGER_CREATE_SERVICE))
+        return nullptr;
+    SC_HANDLE created =
+        ::CreateServiceW(scManager, serviceName, displayName, desiredAccess, serviceType, startType, errorControl,
+                         binaryPathName, loadOrderGroup, tagId, dependencies, serviceStartName, password);
     if (created) {
-        detail::Grant(created, detail::Object::Service, desiredAccess, serviceName, false);
+        detail::Grant(created, detail::Object::Service, desiredAccess, Narrow(serviceName).c_str(), false);
         detail::ForgetKept(created);
     }
     return Counted(created);
@@ -217,6 +255,13 @@ BOOL QueryServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWO
     return ::QueryServiceConfig2A(service, infoLevel, buffer, bufSize, bytesNeeded);
 }
 
+BOOL QueryServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWORD bufSize, LPDWORD bytesNeeded)
+{
+    if (Injected(Call::QueryServiceConfig2) || Refused(service, SERVICE_QUERY_CONFIG))
+        return FALSE;
+    return ::QueryServiceConfig2W(service, infoLevel, buffer, bufSize, bytesNeeded);
+}
+
 BOOL ChangeServiceConfigA(SC_HANDLE service, DWORD serviceType, DWORD startType, DWORD errorControl,
                           LPCSTR binaryPathName, LPCSTR loadOrderGroup, LPDWORD tagId, LPCSTR dependencies,
                           LPCSTR serviceStartName, LPCWSTR password, LPCSTR displayName)
@@ -253,6 +298,14 @@ BOOL ChangeServiceConfig2A(SC_HANDLE service, DWORD infoLevel, LPVOID info)
     return ::ChangeServiceConfig2A(service, infoLevel, info);
 }
 
+BOOL ChangeServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPVOID info)
+{
+    // The actions lie at the same place in the wide record as in the ANSI one.
+    if (Injected(Call::ChangeServiceConfig2) || Refused(service, ChangeConfig2Rights(infoLevel, info)))
+        return FALSE;
+    return ::ChangeServiceConfig2W(service, infoLevel, info);
+}
+
 BOOL EnumServicesStatusExA(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD serviceType, DWORD serviceState,
                            LPBYTE services, DWORD bufSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
                            LPDWORD resumeHandle, LPCSTR groupName)
@@ -260,6 +313,16 @@ BOOL EnumServicesStatusExA(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD se
     if (Injected(Call::EnumServicesStatus) || Refused(scManager, SC_MANAGER_ENUMERATE_SERVICE))
         return FALSE;
     return ::EnumServicesStatusExA(scManager, infoLevel, serviceType, serviceState, services, bufSize, bytesNeeded,
+                                   servicesReturned, resumeHandle, groupName);
+}
+
+BOOL EnumServicesStatusExW(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD serviceType, DWORD serviceState,
+                           LPBYTE services, DWORD bufSize, LPDWORD bytesNeeded, LPDWORD servicesReturned,
+                           LPDWORD resumeHandle, LPCWSTR groupName)
+{
+    if (Injected(Call::EnumServicesStatus) || Refused(scManager, SC_MANAGER_ENUMERATE_SERVICE))
+        return FALSE;
+    return ::EnumServicesStatusExW(scManager, infoLevel, serviceType, serviceState, services, bufSize, bytesNeeded,
                                    servicesReturned, resumeHandle, groupName);
 }
 

@@ -17,7 +17,7 @@ ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& nam
     const std::vector<ConfigPart> parts = PartsToWrite(*change.current, *change.desired, change.password);
     platform::ScHandle service;
     if (!parts.empty()) {
-        service = OpenNamedService(scManager, name, WriteAccess(parts, *change.desired));
+        service = OpenNamedService(scManager, name, WriteAccess(parts, *change.desired), change.encoding);
         if (!service) {
             result.scm.error = ::GetLastError();
             result.scm.failed = true;
@@ -33,7 +33,8 @@ ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& nam
     }
 
     if (!parts.empty()) {
-        result.scm = WriteServiceConfig(service.get(), *change.current, *change.desired, change.password);
+        result.scm =
+            WriteServiceConfig(service.get(), *change.current, *change.desired, change.password, change.encoding);
         if (result.scm.failed)
             return result;
     }

@@ -17,6 +17,8 @@ struct ConfigChange {
     const ServiceConfig* desired = nullptr; // the SCM's items wanted; what equals `current` is not written
     const Secret* password = nullptr;       // may be null
     hosted::SettingsChange hosted;          // empty: none
+    // The name's and the SCM's texts' encoding; the host's settings are ANSI.
+    base::TextEncoding encoding = base::TextEncoding::Ansi;
 };
 
 struct ConfigChangeResult {

@@ -1,5 +1,6 @@
 #include "services/commands/ServiceCommands.h"
 
+#include "base/Utf8.h"
 #include "platform/Scm.h"
 #include "services/commands/ControlMessages.h"
 #include "services/commands/InstallMessages.h"
@@ -39,9 +40,7 @@ bool MeansNoDelayedStart(SC_HANDLE service, DWORD error)
 void WriteAfterCreation(const InstallServiceRequest& request, SC_HANDLE service, InstallServiceResult& result)
 {
     if (request.description) {
-        std::string text = *request.description;
-        SERVICE_DESCRIPTIONA description = {&text[0]};
-        if (!platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DESCRIPTION, &description)) {
+        if (!ChangeDescription(service, *request.description, request.encoding)) {
             const DWORD error = ::GetLastError();
             platform::DeleteService(service);
             result.step = CommandStep::Description;
@@ -107,12 +106,13 @@ CommandResult OpenScmFor(CommandHandles& handles, DWORD access)
     return {};
 }
 
-CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, DWORD scmAccess, DWORD serviceAccess)
+CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, DWORD scmAccess, DWORD serviceAccess,
+                             base::TextEncoding encoding)
 {
     const CommandResult opened = OpenScmFor(handles, scmAccess);
     if (!opened.Succeeded())
         return opened;
-    platform::ScHandle service = OpenNamedService(handles.ScManager(), name, serviceAccess);
+    platform::ScHandle service = OpenNamedService(handles.ScManager(), name, serviceAccess, encoding);
     const DWORD error = service ? ERROR_SUCCESS : ::GetLastError();
     if (!handles.SetService(std::move(service)))
         return Failed(CommandStep::OpenService, error);
@@ -144,6 +144,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         form.dependencies = dependencies;
         form.program = request.hosted->program;
         form.arguments = request.hosted->arguments;
+        form.encoding = request.encoding;
         result.hosted = InstallHostedService(handles.ScManager(), form, HostProgramPath());
         if (result.hosted.step != HostedInstallStep::Done) {
             result.step = result.hosted.step == HostedInstallStep::CreateService ? CommandStep::CreateService
@@ -154,7 +155,8 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         // The hosted install has closed its handle; only more items need one.
         if (!request.description && !request.delayedStart)
             return result;
-        platform::ScHandle service = OpenNamedService(handles.ScManager(), request.name, kServiceAccess);
+        platform::ScHandle service =
+            OpenNamedService(handles.ScManager(), request.name, kServiceAccess, request.encoding);
         const DWORD openError = service ? ERROR_SUCCESS : ::GetLastError();
         if (!handles.SetService(std::move(service))) {
             result.step = CommandStep::OpenService;
@@ -162,13 +164,21 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
             return result;
         }
     } else {
-        const CString path = ServicePathForScm(request.path.c_str(), request.serviceType, IsExistingFile);
-        SC_HANDLE created = platform::CreateServiceA(
-            handles.ScManager(), request.name.c_str(), request.displayName.c_str(), kServiceAccess, request.serviceType,
-            request.startType, request.errorControl, path, "", nullptr, dependencies,
-            request.account.empty() ? nullptr : request.account.c_str(), request.password);
+        ServiceCreation creation;
+        creation.name = request.name;
+        creation.displayName = request.displayName;
+        creation.access = kServiceAccess;
+        creation.serviceType = request.serviceType;
+        creation.startType = request.startType;
+        creation.errorControl = request.errorControl;
+        creation.path =
+            ServicePathForScm(request.path.c_str(), request.serviceType, FileTestFor(request.encoding)).str();
+        creation.dependencies = dependencies;
+        creation.account = request.account.empty() ? nullptr : request.account.c_str();
+        creation.password = request.password;
+        platform::ScHandle created = CreateNamedService(handles.ScManager(), creation, request.encoding);
         const DWORD createError = created ? ERROR_SUCCESS : ::GetLastError();
-        if (!handles.SetService(platform::ScHandle(created))) {
+        if (!handles.SetService(std::move(created))) {
             result.step = CommandStep::CreateService;
             result.error = createError;
             return result;
@@ -191,16 +201,19 @@ CString InstallErrorText(const InstallServiceResult& result)
     }
 }
 
-CommandResult UninstallService(const std::string& name, CommandHandles& handles)
+CommandResult UninstallService(const std::string& name, CommandHandles& handles, base::TextEncoding encoding)
 {
-    const CommandResult opened = OpenServiceFor(handles, name, GENERIC_WRITE, kServiceAccess);
+    const CommandResult opened = OpenServiceFor(handles, name, GENERIC_WRITE, kServiceAccess, encoding);
     if (!opened.Succeeded())
         return opened;
     if (!platform::DeleteService(handles.Service()))
         return Failed(CommandStep::DeleteService, ::GetLastError());
     // The service is gone whatever becomes of its event log source: a source
-    // left behind costs nothing but a key.
-    RemoveHostEventSource(name);
+    // left behind costs nothing but a key. The host registers it by the
+    // name in the ANSI code page: a name without one has none.
+    std::string sourceName = name;
+    if (encoding == base::TextEncoding::Ansi || base::Utf8ToAnsi(name, &sourceName))
+        RemoveHostEventSource(sourceName);
     return {};
 }
 

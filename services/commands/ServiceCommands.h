@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 
+#include "base/TextEncoding.h"
 #include "framework/String.h"
 #include "services/commands/CommandHandles.h"
 #include "services/hosting/HostedInstall.h"
@@ -46,7 +47,8 @@ bool NeedsHostedQuestion(const ProgramCommand& command);
 // `handles`, a failure reported as the command's step.
 CommandResult OpenScmFor(CommandHandles& handles, DWORD access);
 // Opens the SCM, then the service (OpenNamedService), into `handles`.
-CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, DWORD scmAccess, DWORD serviceAccess);
+CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, DWORD scmAccess, DWORD serviceAccess,
+                             base::TextEncoding encoding = base::TextEncoding::Ansi);
 // What the user is told when that opening failed, for the commands that hand
 // the service to a window (control, properties) and korvaldc's verbs.
 CString ServiceOpenErrorText(const CommandResult& result);
@@ -67,6 +69,9 @@ struct InstallServiceRequest {
     // Asked once the SCM is open, before the service is made (the main window
     // opens its dependencies window there): the double-NUL list, or null.
     std::function<const char*()> dependencies;
+    // The texts' encoding (the password's aside); a hosted service's name is
+    // in the ANSI code page whatever it is (see HostedServiceForm).
+    base::TextEncoding encoding = base::TextEncoding::Ansi;
 };
 
 struct InstallServiceResult : CommandResult {
@@ -83,7 +88,8 @@ CString InstallErrorText(const InstallServiceResult& result);
 
 // Opens the service for writing and marks it for deletion; then removes its
 // event log source when that is the host's.
-CommandResult UninstallService(const std::string& name, CommandHandles& handles);
+CommandResult UninstallService(const std::string& name, CommandHandles& handles,
+                               base::TextEncoding encoding = base::TextEncoding::Ansi);
 // What the user is told about a failed uninstall.
 CString UninstallErrorText(const CommandResult& result);
 

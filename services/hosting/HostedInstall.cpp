@@ -1,5 +1,6 @@
 #include "services/hosting/HostedInstall.h"
 
+#include "base/Utf8.h"
 #include "framework/SystemMessage.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
@@ -116,9 +117,17 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
 
     const DWORD type = SERVICE_WIN32_OWN_PROCESS | (form.serviceType & SERVICE_INTERACTIVE_PROCESS);
     const std::string imagePath = HostedImagePath(result.host.host);
-    platform::ScHandle service(platform::CreateServiceA(
-        scManager, form.name.c_str(), form.displayName.c_str(), kServiceAccess, type, form.startType, form.errorControl,
-        imagePath.c_str(), "", nullptr, form.dependencies, nullptr, nullptr));
+    ServiceCreation creation;
+    creation.name = form.name;
+    creation.displayName = form.displayName;
+    creation.access = kServiceAccess;
+    creation.serviceType = type;
+    creation.startType = form.startType;
+    creation.errorControl = form.errorControl;
+    // The host's path is this program's own, in the ANSI code page.
+    creation.path = form.encoding == base::TextEncoding::Utf8 ? base::AnsiToUtf8(imagePath) : imagePath;
+    creation.dependencies = form.dependencies;
+    platform::ScHandle service = CreateNamedService(scManager, creation, form.encoding);
     if (!service) {
         result.step = HostedInstallStep::CreateService;
         result.error = ::GetLastError();
@@ -132,26 +141,31 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
         parameters = "/c \"" + form.program + "\"" + (form.arguments.empty() ? "" : " " + form.arguments);
     }
 
+    // The host's settings and event log source go by the name as the host knows it.
+    std::string hostName = form.name;
+    if (form.encoding == base::TextEncoding::Utf8)
+        base::Utf8ToAnsi(form.name, &hostName);
     const auto failed = [&result](HostedInstallStep step, LONG code) {
         result.step = step;
         result.error = static_cast<DWORD>(code);
     };
     platform::RegKey key;
-    LONG code = hosted::OpenParameters(form.name, true, &key);
+    LONG code = hosted::OpenParameters(hostName, true, &key);
     if (code != ERROR_SUCCESS)
         failed(HostedInstallStep::Parameters, code);
-    else if ((code = hosted::WriteString(key.get(), hosted::kApplication, application)) != ERROR_SUCCESS)
+    else if ((code = hosted::WriteString(key.get(), hosted::kApplication, application, form.encoding)) != ERROR_SUCCESS)
         failed(HostedInstallStep::Application, code);
-    else if ((code = hosted::WriteString(key.get(), hosted::kAppDirectory, hosted::FolderOf(form.program))) !=
-             ERROR_SUCCESS)
+    else if ((code = hosted::WriteString(key.get(), hosted::kAppDirectory, hosted::FolderOf(form.program),
+                                         form.encoding)) != ERROR_SUCCESS)
         failed(HostedInstallStep::AppDirectory, code);
-    else if ((code = hosted::WriteString(key.get(), hosted::kAppParameters, parameters)) != ERROR_SUCCESS)
+    else if ((code = hosted::WriteString(key.get(), hosted::kAppParameters, parameters, form.encoding)) !=
+             ERROR_SUCCESS)
         failed(HostedInstallStep::AppParameters, code);
     key.reset();
     if (result.step == HostedInstallStep::Done)
-        FinishHostedService(form.name, &result);
+        FinishHostedService(hostName, &result);
     if (result.step != HostedInstallStep::Done)
-        Undo(service.get(), form.name);
+        Undo(service.get(), hostName);
     return result;
 }
 

@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "base/TextEncoding.h"
 #include "framework/String.h"
 #include "services/hosting/HostCopy.h"
 
@@ -17,6 +18,9 @@ struct HostedServiceForm {
     const char* dependencies = nullptr; // double-NUL list, or null
     std::string program;                // the executable or batch file
     std::string arguments;
+    // The texts' encoding; the name is in the ANSI code page whatever it is,
+    // as the host finds its settings by it through the narrow calls.
+    base::TextEncoding encoding = base::TextEncoding::Ansi;
 };
 
 // Where an install stopped; Done when it did not.

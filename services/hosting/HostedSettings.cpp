@@ -5,6 +5,7 @@
 #include <iterator>
 
 #include "base/Decimal.h"
+#include "base/Utf8.h"
 #include "services/hosting/ProcessRules.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
@@ -340,17 +341,41 @@ const std::vector<Value>& Table()
 
 } // namespace
 
-bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data)
+namespace
 {
+bool IsStringType(DWORD type)
+{
+    return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ;
+}
+
+// UTF-16 bytes of a value as UTF-8 bytes, every NUL kept.
+void WideDataToUtf8(std::vector<BYTE>* data)
+{
+    const std::string utf8 =
+        base::WideToUtf8(std::wstring(reinterpret_cast<const wchar_t*>(data->data()), data->size() / sizeof(wchar_t)));
+    data->assign(utf8.begin(), utf8.end());
+}
+} // namespace
+
+bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data, base::TextEncoding encoding)
+{
+    const std::wstring wideName = encoding == base::TextEncoding::Utf8 ? base::Utf8ToWide(name) : std::wstring();
+    const auto query = [&](BYTE* bytes, DWORD* size) {
+        if (encoding == base::TextEncoding::Utf8)
+            return platform::RegQueryValueExW(key, wideName.c_str(), nullptr, type, bytes, size);
+        return platform::RegQueryValueExA(key, name, nullptr, type, bytes, size);
+    };
     DWORD size = 0;
-    LONG result = platform::RegQueryValueExA(key, name, nullptr, type, nullptr, &size);
+    LONG result = query(nullptr, &size);
     // The value can grow between the two calls: ask again a few times.
     for (int attempt = 0; attempt < 4 && result == ERROR_SUCCESS; ++attempt) {
         data->assign(size + 2, 0);
         DWORD got = size;
-        result = platform::RegQueryValueExA(key, name, nullptr, type, data->data(), &got);
+        result = query(data->data(), &got);
         if (result == ERROR_SUCCESS) {
             data->resize(got);
+            if (encoding == base::TextEncoding::Utf8 && IsStringType(*type))
+                WideDataToUtf8(data);
             return true;
         }
         if (result == ERROR_MORE_DATA) {
@@ -880,19 +905,33 @@ LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKe
                                      key->put(), nullptr);
 }
 
-LONG WriteString(HKEY parameters, const char* valueName, const std::string& value)
+LONG SetValue(HKEY key, const char* valueName, DWORD type, const std::string& data, base::TextEncoding encoding)
 {
-    return platform::RegSetValueExA(parameters, valueName, 0, REG_EXPAND_SZ,
-                                    reinterpret_cast<const BYTE*>(value.c_str()), static_cast<DWORD>(value.size() + 1));
+    if (encoding == base::TextEncoding::Ansi)
+        return platform::RegSetValueExA(key, valueName, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                        static_cast<DWORD>(data.size()));
+    const std::wstring name = base::Utf8ToWide(valueName);
+    if (!IsStringType(type))
+        return platform::RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                        static_cast<DWORD>(data.size()));
+    const std::wstring text = base::Utf8ToWide(data);
+    return platform::RegSetValueExW(key, name.c_str(), 0, type, reinterpret_cast<const BYTE*>(text.data()),
+                                    static_cast<DWORD>(text.size() * sizeof(wchar_t)));
 }
 
-LONG WriteDword(HKEY parameters, const char* valueName, DWORD value)
+LONG WriteString(HKEY parameters, const char* valueName, const std::string& value, base::TextEncoding encoding)
 {
-    return platform::RegSetValueExA(parameters, valueName, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value),
-                                    sizeof value);
+    return SetValue(parameters, valueName, REG_EXPAND_SZ, std::string(value.c_str(), value.size() + 1), encoding);
 }
 
-LONG WriteMultiString(HKEY parameters, const char* valueName, const std::vector<std::string>& entries)
+LONG WriteDword(HKEY parameters, const char* valueName, DWORD value, base::TextEncoding encoding)
+{
+    return SetValue(parameters, valueName, REG_DWORD, std::string(reinterpret_cast<const char*>(&value), sizeof value),
+                    encoding);
+}
+
+LONG WriteMultiString(HKEY parameters, const char* valueName, const std::vector<std::string>& entries,
+                      base::TextEncoding encoding)
 {
     std::string list;
     for (const std::string& entry : entries) {
@@ -900,8 +939,7 @@ LONG WriteMultiString(HKEY parameters, const char* valueName, const std::vector<
             list.append(entry.c_str(), strnlen(entry.c_str(), entry.size())).push_back('\0');
     }
     list.push_back('\0');
-    return platform::RegSetValueExA(parameters, valueName, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(list.data()),
-                                    static_cast<DWORD>(list.size()));
+    return SetValue(parameters, valueName, REG_MULTI_SZ, list, encoding);
 }
 
 LONG WriteExitAction(HKEY parameters, ExitAction action)

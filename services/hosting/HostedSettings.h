@@ -9,6 +9,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/TextEncoding.h"
 #include "platform/Registry.h"
 #include "services/hosting/ProcessRules.h"
 
@@ -267,16 +268,28 @@ LONG WriteSettingsChange(HKEY parameters, const SettingsChange& change, const ch
 
 // Opens (creating when asked) the service's Parameters key for writing.
 LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key);
-LONG WriteString(HKEY parameters, const char* valueName, const std::string& value); // REG_EXPAND_SZ
-LONG WriteDword(HKEY parameters, const char* valueName, DWORD value);
-LONG WriteMultiString(HKEY parameters, const char* valueName, const std::vector<std::string>& entries);
+// The writes take the value's name and texts in `encoding` (SetValue).
+LONG WriteString(HKEY parameters, const char* valueName, const std::string& value,
+                 base::TextEncoding encoding = base::TextEncoding::Ansi); // REG_EXPAND_SZ
+LONG WriteDword(HKEY parameters, const char* valueName, DWORD value,
+                base::TextEncoding encoding = base::TextEncoding::Ansi);
+LONG WriteMultiString(HKEY parameters, const char* valueName, const std::vector<std::string>& entries,
+                      base::TextEncoding encoding = base::TextEncoding::Ansi);
+// Sets a value whose name, and data of a string type, are text of `encoding`:
+// through RegSetValueExA as they are, or RegSetValueExW as UTF-16. `data`
+// holds every NUL the value keeps.
+LONG SetValue(HKEY key, const char* valueName, DWORD type, const std::string& data,
+              base::TextEncoding encoding = base::TextEncoding::Ansi);
 LONG WriteExitAction(HKEY parameters, ExitAction action);
 
 // The text with its environment strings expanded; as it is when that fails.
 std::string Expand(const std::string& text);
 
 // A value's type and bytes, however long; false when it is missing or cannot be read.
-bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data);
+// With UTF-8 the name is taken in it and read through the wide call, and the
+// data of a string type is given in it.
+bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data,
+             base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // The folder part of a path ("C:\dir" for "C:\dir\prog.exe"); empty when it has none.
 std::string FolderOf(const std::string& path);

@@ -404,23 +404,23 @@ bool Parse(const std::string& text, const Words& words, std::vector<Entry>* entr
     return false;
 }
 
-std::string Write(const std::vector<Entry>& entries, const Words& words, std::string (*utf8)(const std::string&))
+std::string Write(const std::vector<Entry>& entries, const Words& words)
 {
     Json services = Json::array();
     for (const Entry& entry : entries) {
         Json object;
-        object["name"] = utf8(entry.name);
+        object["name"] = entry.name;
         if (entry.absent) {
             object["state"] = "absent";
             services.push_back(object);
             continue;
         }
         if (entry.display)
-            object["display"] = utf8(*entry.display);
+            object["display"] = *entry.display;
         if (entry.description)
-            object["description"] = utf8(*entry.description);
+            object["description"] = *entry.description;
         if (entry.path)
-            object["path"] = utf8(*entry.path);
+            object["path"] = *entry.path;
         if (entry.type)
             object["type"] = WordJson(words.types, *entry.type);
         if (entry.interactive)
@@ -430,15 +430,15 @@ std::string Write(const std::vector<Entry>& entries, const Words& words, std::st
         if (entry.error)
             object["error"] = WordJson(words.errors, *entry.error);
         if (entry.group)
-            object["group"] = utf8(*entry.group);
+            object["group"] = *entry.group;
         if (entry.account)
-            object["account"] = utf8(*entry.account);
+            object["account"] = *entry.account;
         if (entry.passwordEnvGiven)
-            object["password_env"] = entry.passwordEnv ? Json(utf8(*entry.passwordEnv)) : Json();
+            object["password_env"] = entry.passwordEnv ? Json(*entry.passwordEnv) : Json();
         if (entry.dependsOn) {
             object["depends_on"] = Json::array();
             for (const std::string& name : *entry.dependsOn)
-                object["depends_on"].push_back(utf8(name));
+                object["depends_on"].push_back(name);
         }
         if (entry.recovery) {
             const Recovery& recovery = *entry.recovery;
@@ -457,9 +457,9 @@ std::string Write(const std::vector<Entry>& entries, const Words& words, std::st
             if (recovery.resetSeconds)
                 json["reset_seconds"] = *recovery.resetSeconds;
             if (recovery.command)
-                json["command"] = utf8(*recovery.command);
+                json["command"] = *recovery.command;
             if (recovery.rebootMessage)
-                json["reboot_message"] = utf8(*recovery.rebootMessage);
+                json["reboot_message"] = *recovery.rebootMessage;
             if (recovery.onNonCrashFailures)
                 json["on_non_crash_failures"] = *recovery.onNonCrashFailures;
             object["recovery"] = json;
@@ -467,21 +467,20 @@ std::string Write(const std::vector<Entry>& entries, const Words& words, std::st
         if (entry.hosted) {
             Json json = Json::object();
             for (const HostedValue& value : *entry.hosted) {
-                Json& field = json[utf8(value.name)];
+                Json& field = json[value.name];
                 switch (value.kind) {
                 case HostedValue::Kind::Remove: field = Json(); break;
-                case HostedValue::Kind::Text: field = utf8(value.text); break;
+                case HostedValue::Kind::Text: field = value.text; break;
                 case HostedValue::Kind::Number: field = value.number; break;
                 case HostedValue::Kind::List:
                     field = Json::array();
                     for (const std::string& item : value.list)
-                        field.push_back(utf8(item));
+                        field.push_back(item);
                     break;
                 case HostedValue::Kind::Subkey:
                     field = Json::object();
                     for (const auto& sub : value.subkey)
-                        field[sub.first.empty() ? kDefaultValue : utf8(sub.first)] =
-                            sub.second ? Json(utf8(*sub.second)) : Json();
+                        field[sub.first.empty() ? kDefaultValue : sub.first] = sub.second ? Json(*sub.second) : Json();
                     break;
                 }
             }

@@ -85,8 +85,7 @@ struct Error {
 bool Parse(const std::string& text, const Words& words, std::vector<Entry>* entries, Error* error);
 
 // The file of these entries, one key a line, in the order Parse reads them.
-// `utf8` turns a text of the entries into the file's UTF-8.
-std::string Write(const std::vector<Entry>& entries, const Words& words, std::string (*utf8)(const std::string&));
+std::string Write(const std::vector<Entry>& entries, const Words& words);
 
 // The 1-based line and column of a byte offset of the text.
 std::pair<size_t, size_t> LineAndColumn(const std::string& text, size_t offset);

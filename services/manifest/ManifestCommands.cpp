@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "base/Utf8.h"
+
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "services/commands/ConfigChange.h"
@@ -21,19 +23,30 @@ namespace manifest
 {
 namespace
 {
+// The file's texts are UTF-8, and go to the system through the wide calls.
+const base::TextEncoding kUtf8 = base::TextEncoding::Utf8;
 // Registry value and key names are at most this long.
 const DWORD kMaxRegistryName = 16384;
 // How long a removal waits for the service to stop.
 const unsigned kStopSeconds = 30;
 
+// A message of the system's (in the ANSI code page) on one line, as UTF-8
+// as the rest of a run's text.
 std::string Flat(const CString& text)
 {
-    return FlattenMessage(text.str());
+    return base::AnsiToUtf8(FlattenMessage(text.str()));
 }
 
 bool LessNoCase(const std::string& a, const std::string& b)
 {
-    return lstrcmpiA(a.c_str(), b.c_str()) < 0;
+    return lstrcmpiW(base::Utf8ToWide(a).c_str(), base::Utf8ToWide(b).c_str()) < 0;
+}
+
+// The name of a service run by the host as the host knows it: in the ANSI
+// code page. False for a name that has none, which no hosted service has.
+bool HostName(const std::string& service, std::string* name)
+{
+    return base::Utf8ToAnsi(service, name);
 }
 
 // A value of a key as the file holds it; false for a type the file has no form for.
@@ -41,7 +54,7 @@ bool ValueOf(HKEY key, const char* name, HostedValue* value)
 {
     DWORD type = 0;
     std::vector<BYTE> data;
-    if (!hosted::ReadRaw(key, name, &type, &data))
+    if (!hosted::ReadRaw(key, name, &type, &data, kUtf8))
         return false;
     const char* text = reinterpret_cast<const char*>(data.data());
     value->name = name;
@@ -68,14 +81,14 @@ bool ValueOf(HKEY key, const char* name, HostedValue* value)
 std::vector<std::string> ValueNames(HKEY key)
 {
     std::vector<std::string> names;
-    std::vector<char> name(kMaxRegistryName);
+    std::vector<wchar_t> name(kMaxRegistryName);
     for (DWORD index = 0;; ++index) {
         DWORD length = kMaxRegistryName;
-        const LONG read = platform::RegEnumValueA(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        const LONG read = platform::RegEnumValueW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (read == ERROR_NO_MORE_ITEMS)
             break;
         if (read == ERROR_SUCCESS)
-            names.emplace_back(name.data(), length);
+            names.push_back(base::WideToUtf8(std::wstring(name.data(), length)));
     }
     return names;
 }
@@ -85,8 +98,10 @@ std::vector<std::string> ValueNames(HKEY key)
 std::vector<HostedValue> ReadHostedValues(const std::string& service)
 {
     std::vector<HostedValue> values;
+    std::string hostName;
     platform::RegKey key;
-    if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service).c_str(), 0, KEY_READ,
+    if (!HostName(service, &hostName) ||
+        platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(hostName).c_str(), 0, KEY_READ,
                                 key.put()) != ERROR_SUCCESS)
         return values;
     for (const std::string& name : ValueNames(key.get())) {
@@ -94,19 +109,19 @@ std::vector<HostedValue> ReadHostedValues(const std::string& service)
         if (!name.empty() && ValueOf(key.get(), name.c_str(), &value))
             values.push_back(std::move(value));
     }
-    std::vector<char> name(kMaxRegistryName);
+    std::vector<wchar_t> name(kMaxRegistryName);
     for (DWORD index = 0;; ++index) {
         DWORD length = kMaxRegistryName;
         const LONG read =
-            platform::RegEnumKeyExA(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+            platform::RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (read == ERROR_NO_MORE_ITEMS)
             break;
         platform::RegKey subkey;
         if (read != ERROR_SUCCESS ||
-            platform::RegOpenKeyExA(key.get(), name.data(), 0, KEY_READ, subkey.put()) != ERROR_SUCCESS)
+            platform::RegOpenKeyExW(key.get(), name.data(), 0, KEY_READ, subkey.put()) != ERROR_SUCCESS)
             continue;
         HostedValue value;
-        value.name = std::string(name.data(), length);
+        value.name = base::WideToUtf8(std::wstring(name.data(), length));
         value.kind = HostedValue::Kind::Subkey;
         for (const std::string& subName : ValueNames(subkey.get())) {
             HostedValue text;
@@ -125,20 +140,19 @@ std::vector<HostedValue> ReadHostedValues(const std::string& service)
 LONG WriteSubkey(HKEY parameters, const HostedValue& value)
 {
     platform::RegKey subkey;
-    LONG result = platform::RegCreateKeyExA(parameters, value.name.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                            subkey.put(), nullptr);
+    LONG result = platform::RegCreateKeyExW(parameters, base::Utf8ToWide(value.name).c_str(), 0, nullptr, 0,
+                                            KEY_SET_VALUE, nullptr, subkey.put(), nullptr);
     for (const auto& entry : value.subkey) {
         if (result != ERROR_SUCCESS)
             break;
         if (!entry.second) {
-            result = platform::RegDeleteValueA(subkey.get(), entry.first.c_str());
+            result = platform::RegDeleteValueW(subkey.get(), base::Utf8ToWide(entry.first).c_str());
             if (result == ERROR_FILE_NOT_FOUND)
                 result = ERROR_SUCCESS;
             continue;
         }
-        result = platform::RegSetValueExA(subkey.get(), entry.first.c_str(), 0, REG_SZ,
-                                          reinterpret_cast<const BYTE*>(entry.second->c_str()),
-                                          static_cast<DWORD>(entry.second->size() + 1));
+        result = hosted::SetValue(subkey.get(), entry.first.c_str(), REG_SZ,
+                                  std::string(entry.second->c_str(), entry.second->size() + 1), kUtf8);
     }
     return result;
 }
@@ -154,8 +168,13 @@ LONG WriteHostedValues(const std::string& service, const std::vector<HostedValue
             changed.push_back(value);
     if (changed.empty())
         return ERROR_SUCCESS;
+    std::string hostName;
+    if (!HostName(service, &hostName)) {
+        *failedValue = "Parameters";
+        return ERROR_INVALID_NAME;
+    }
     platform::RegKey key;
-    LONG result = hosted::OpenParameters(service, true, &key);
+    LONG result = hosted::OpenParameters(hostName, true, &key);
     if (result != ERROR_SUCCESS) {
         *failedValue = "Parameters";
         return result;
@@ -164,9 +183,9 @@ LONG WriteHostedValues(const std::string& service, const std::vector<HostedValue
         *failedValue = value.name;
         switch (value.kind) {
         case HostedValue::Kind::Remove:
-            result = platform::RegDeleteValueA(key.get(), value.name.c_str());
+            result = platform::RegDeleteValueW(key.get(), base::Utf8ToWide(value.name).c_str());
             if (result == ERROR_FILE_NOT_FOUND)
-                result = platform::RegDeleteTreeA(key.get(), value.name.c_str());
+                result = platform::RegDeleteTreeW(key.get(), base::Utf8ToWide(value.name).c_str());
             if (result == ERROR_FILE_NOT_FOUND)
                 result = ERROR_SUCCESS;
             break;
@@ -174,16 +193,17 @@ LONG WriteHostedValues(const std::string& service, const std::vector<HostedValue
             DWORD type = REG_EXPAND_SZ;
             std::vector<BYTE> data;
             const hosted::Value* row = hosted::FindValue(value.name);
-            if (!hosted::ReadRaw(key.get(), value.name.c_str(), &type, &data) || (type != REG_SZ))
+            if (!hosted::ReadRaw(key.get(), value.name.c_str(), &type, &data, kUtf8) || (type != REG_SZ))
                 type = row && row->type == REG_SZ ? REG_SZ : REG_EXPAND_SZ;
-            result = platform::RegSetValueExA(key.get(), value.name.c_str(), 0, type,
-                                              reinterpret_cast<const BYTE*>(value.text.c_str()),
-                                              static_cast<DWORD>(value.text.size() + 1));
+            result = hosted::SetValue(key.get(), value.name.c_str(), type,
+                                      std::string(value.text.c_str(), value.text.size() + 1), kUtf8);
             break;
         }
-        case HostedValue::Kind::Number: result = hosted::WriteDword(key.get(), value.name.c_str(), value.number); break;
+        case HostedValue::Kind::Number:
+            result = hosted::WriteDword(key.get(), value.name.c_str(), value.number, kUtf8);
+            break;
         case HostedValue::Kind::List:
-            result = hosted::WriteMultiString(key.get(), value.name.c_str(), value.list);
+            result = hosted::WriteMultiString(key.get(), value.name.c_str(), value.list, kUtf8);
             break;
         case HostedValue::Kind::Subkey: result = WriteSubkey(key.get(), value); break;
         }
@@ -226,7 +246,7 @@ Error Problem(const Plan& plan, const std::string& key, DWORD code, const std::s
 bool ReadService(SC_HANDLE scManager, Plan* plan, Error* error)
 {
     const std::string& name = plan->entry->name;
-    platform::ScHandle service = OpenNamedService(scManager, name, kConfigReadAccess);
+    platform::ScHandle service = OpenNamedService(scManager, name, kConfigReadAccess, kUtf8);
     if (!service) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_SERVICE_DOES_NOT_EXIST)
@@ -235,7 +255,7 @@ bool ReadService(SC_HANDLE scManager, Plan* plan, Error* error)
         return false;
     }
     plan->exists = true;
-    const DWORD read = ReadServiceConfig(service.get(), name, &plan->current);
+    const DWORD read = ReadServiceConfig(service.get(), name, &plan->current, kUtf8);
     if (read != ERROR_SUCCESS) {
         *error = Problem(*plan, "", read, Flat(ReadErrorText(read)));
         return false;
@@ -266,6 +286,11 @@ bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Err
     const Entry& entry = *plan->entry;
     if (entry.absent)
         return true;
+    std::string hostName;
+    if (entry.hosted && !HostName(entry.name, &hostName))
+        return Refuse(error, Problem(*plan, "name", ERROR_INVALID_PARAMETER,
+                                     "Korvald's host runs a service by a name of this system's code page; this one has "
+                                     "a character it lacks."));
     if (!plan->exists) {
         const HostedValue* application = WantedValue(entry, hosted::kApplication);
         if (entry.hosted && (!application || application->kind != HostedValue::Kind::Text))
@@ -277,7 +302,7 @@ bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Err
         return Refuse(error,
                       Problem(*plan, "hosted", ERROR_INVALID_PARAMETER, "the service is not run by Korvald's host."));
     } else {
-        plan->desired = DesiredConfig(entry, plan->current, IsExistingFile);
+        plan->desired = DesiredConfig(entry, plan->current, IsExistingUtf8File);
         plan->fields = ChangedFields(plan->current, plan->desired);
         if (entry.hosted) {
             const std::vector<std::string> hostedFields = ChangedHostedValues(*entry.hosted, plan->stored);
@@ -311,7 +336,8 @@ bool Remove(const Plan& plan, const ApplyOptions& options, Error* error)
         return true;
     if (plan.running) {
         CommandHandles handles;
-        CommandResult result = OpenServiceFor(handles, name, SC_MANAGER_CONNECT, ControlAccess(ControlAction::Stop));
+        CommandResult result =
+            OpenServiceFor(handles, name, SC_MANAGER_CONNECT, ControlAccess(ControlAction::Stop), kUtf8);
         SERVICE_STATUS status{};
         if (result.Succeeded())
             result = SendServiceAction(handles.Service(), ControlAction::Stop, nullptr, &status);
@@ -321,7 +347,7 @@ bool Remove(const Plan& plan, const ApplyOptions& options, Error* error)
             return Refuse(error, Problem(plan, "", result.error, Flat(ControlErrorText(ControlAction::Stop, result))));
     }
     CommandHandles handles;
-    const CommandResult result = UninstallService(name, handles);
+    const CommandResult result = UninstallService(name, handles, kUtf8);
     if (!result.Succeeded())
         return Refuse(error, Problem(plan, "", result.error, Flat(UninstallErrorText(result))));
     return true;
@@ -340,6 +366,7 @@ bool Create(Plan& plan, Error* error)
     install.errorControl = entry.error ? *entry.error : SERVICE_ERROR_IGNORE;
     install.delayedStart = entry.start && entry.delayed;
     install.description = entry.description;
+    install.encoding = kUtf8;
     if (entry.hosted) {
         const HostedValue* parameters = WantedValue(entry, hosted::kAppParameters);
         install.hosted = ProgramCommand{WantedValue(entry, hosted::kApplication)->text,
@@ -364,7 +391,7 @@ bool Create(Plan& plan, Error* error)
         return Refuse(error, Problem(plan, "", result.error, Flat(InstallErrorText(result))));
     if (!install.account.empty() && AccountKindOf(install.account) == AccountKind::Named) {
         plan.writePassword = false; // given with the creation
-        const DWORD granted = GrantServiceLogonRight(install.account);
+        const DWORD granted = GrantServiceLogonRight(install.account, kUtf8);
         if (granted != ERROR_SUCCESS)
             return Refuse(
                 error, Problem(plan, "account", granted, Flat(LogonRightFailedText(install.account.c_str(), granted))));
@@ -394,13 +421,14 @@ bool Change(Plan& plan, Error* error)
     change.current = &written;
     change.desired = &plan.desired;
     change.password = plan.writePassword ? &secret : nullptr;
+    change.encoding = kUtf8;
     const ConfigChangeResult result = WriteConfigChange(scManager.get(), entry.name, change);
     if (result.scm.failed)
         return Refuse(
             error, Problem(plan, "", result.scm.error, Flat(ChangeErrorText(result.scm.error, result.scm.failedPart))));
     if (result.scm.Wrote(ConfigPart::Base) && plan.current.account != plan.desired.account &&
         AccountKindOf(plan.desired.account) == AccountKind::Named) {
-        const DWORD granted = GrantServiceLogonRight(plan.desired.account);
+        const DWORD granted = GrantServiceLogonRight(plan.desired.account, kUtf8);
         if (granted != ERROR_SUCCESS)
             return Refuse(error, Problem(plan, "account", granted,
                                          Flat(LogonRightFailedText(plan.desired.account.c_str(), granted))));
@@ -436,7 +464,7 @@ bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* er
         const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
         if (!scManager || !ReadService(scManager.get(), &plan, &readError) || !plan.exists)
             return Refuse(error, scManager ? readError : Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
-        plan.desired = DesiredConfig(*plan.entry, plan.current, IsExistingFile);
+        plan.desired = DesiredConfig(*plan.entry, plan.current, IsExistingUtf8File);
         if (plan.entry->hosted)
             plan.desired.binaryPath = plan.current.binaryPath;
         return Change(plan, error);
@@ -497,7 +525,7 @@ bool AllServiceNames(std::vector<std::string>* names, Error* error)
         return false;
     }
     std::vector<ServiceEntry> services;
-    const DWORD listed = EnumerateServices(scManager.get(), SERVICE_WIN32, &services);
+    const DWORD listed = EnumerateServices(scManager.get(), SERVICE_WIN32, &services, kUtf8);
     if (listed != ERROR_SUCCESS) {
         *error = {listed, Flat(SystemText(listed))};
         return false;

@@ -4,6 +4,7 @@
 
 #include <ntsecapi.h>
 
+#include "base/Utf8.h"
 #include "platform/Lsa.h"
 #include "services/scm/ConfigRules.h"
 
@@ -14,15 +15,28 @@ const DWORD kMaxSidSize = SECURITY_MAX_SID_SIZE;
 const DWORD kDomainBufferSize = 256;
 } // namespace
 
-DWORD GrantServiceLogonRight(const std::string& account)
+namespace
 {
-    const std::string lookupName = AccountNameForLookup(account);
-    std::vector<BYTE> sid(kMaxSidSize);
-    DWORD sidSize = kMaxSidSize;
-    char domain[kDomainBufferSize];
+// The account's SID into `sid`, looked up through the call of the name's encoding.
+BOOL LookupSid(const std::string& name, std::vector<BYTE>& sid, base::TextEncoding encoding)
+{
+    DWORD sidSize = static_cast<DWORD>(sid.size());
     DWORD domainSize = kDomainBufferSize;
     SID_NAME_USE use = SidTypeUnknown;
-    if (!platform::LookupAccountNameA(nullptr, lookupName.c_str(), sid.data(), &sidSize, domain, &domainSize, &use))
+    if (encoding == base::TextEncoding::Utf8) {
+        wchar_t domain[kDomainBufferSize];
+        return platform::LookupAccountNameW(nullptr, base::Utf8ToWide(name).c_str(), sid.data(), &sidSize, domain,
+                                            &domainSize, &use);
+    }
+    char domain[kDomainBufferSize];
+    return platform::LookupAccountNameA(nullptr, name.c_str(), sid.data(), &sidSize, domain, &domainSize, &use);
+}
+} // namespace
+
+DWORD GrantServiceLogonRight(const std::string& account, base::TextEncoding encoding)
+{
+    std::vector<BYTE> sid(kMaxSidSize);
+    if (!LookupSid(AccountNameForLookup(account), sid, encoding))
         return ::GetLastError();
 
     LSA_OBJECT_ATTRIBUTES attributes{};

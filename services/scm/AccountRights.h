@@ -4,7 +4,10 @@
 
 #include <string>
 
+#include "base/TextEncoding.h"
+
 // Grants the account (as the SCM holds it; ".\name" is a local account)
 // SeServiceLogonRight through the local security authority. Returns
-// ERROR_SUCCESS or the code of the step that failed.
-DWORD GrantServiceLogonRight(const std::string& account);
+// ERROR_SUCCESS or the code of the step that failed. A UTF-8 account is
+// looked up through the wide call.
+DWORD GrantServiceLogonRight(const std::string& account, base::TextEncoding encoding = base::TextEncoding::Ansi);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "base/Utf8.h"
+
 const char kServicesKeyPath[] = "System\\CurrentControlSet\\Services";
 
 namespace
@@ -45,9 +47,32 @@ platform::ScHandle OpenServiceManager(DWORD access)
     return platform::ScHandle(platform::OpenSCManagerA(nullptr, nullptr, access));
 }
 
-platform::ScHandle OpenNamedService(SC_HANDLE scManager, const std::string& name, DWORD access)
+platform::ScHandle OpenNamedService(SC_HANDLE scManager, const std::string& name, DWORD access,
+                                    base::TextEncoding encoding)
 {
+    if (encoding == base::TextEncoding::Utf8)
+        return platform::ScHandle(platform::OpenServiceW(scManager, base::Utf8ToWide(name).c_str(), access));
     return platform::ScHandle(platform::OpenServiceA(scManager, name.c_str(), access));
+}
+
+platform::ScHandle CreateNamedService(SC_HANDLE scManager, const ServiceCreation& c, base::TextEncoding encoding)
+{
+    if (encoding == base::TextEncoding::Ansi)
+        return platform::ScHandle(platform::CreateServiceA(scManager, c.name.c_str(), c.displayName.c_str(), c.access,
+                                                           c.serviceType, c.startType, c.errorControl, c.path.c_str(),
+                                                           "", nullptr, c.dependencies, c.account, c.password));
+    std::wstring dependencies;
+    if (c.dependencies) {
+        const char* end = c.dependencies;
+        while (*end)
+            end += strlen(end) + 1;
+        dependencies = base::Utf8ToWide(std::string(c.dependencies, static_cast<size_t>(end - c.dependencies) + 1));
+    }
+    const std::wstring account = c.account ? base::Utf8ToWide(c.account) : std::wstring();
+    return platform::ScHandle(platform::CreateServiceW(
+        scManager, base::Utf8ToWide(c.name).c_str(), base::Utf8ToWide(c.displayName).c_str(), c.access, c.serviceType,
+        c.startType, c.errorControl, base::Utf8ToWide(c.path).c_str(), L"", nullptr,
+        c.dependencies ? dependencies.c_str() : nullptr, c.account ? account.c_str() : nullptr, c.password));
 }
 
 DWORD QueryConfig(SC_HANDLE service, ScmRecord* record)
@@ -70,6 +95,13 @@ DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record)
 {
     return QueryGrowing(record->m_bytes, kConfig2BufferSize, [&](BYTE* data, DWORD size, DWORD* needed) {
         return platform::QueryServiceConfig2A(service, level, data, size, needed) != FALSE;
+    });
+}
+
+DWORD QueryConfig2W(SC_HANDLE service, DWORD level, ScmRecord* record)
+{
+    return QueryGrowing(record->m_bytes, kConfig2BufferSize, [&](BYTE* data, DWORD size, DWORD* needed) {
+        return platform::QueryServiceConfig2W(service, level, data, size, needed) != FALSE;
     });
 }
 
@@ -100,7 +132,38 @@ DWORD QueryObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, std::vec
     });
 }
 
-DWORD EnumerateServices(SC_HANDLE scManager, DWORD serviceType, std::vector<ServiceEntry>* services)
+namespace
+{
+// One round of the list into `buffer`; its entries go to `services`.
+BOOL EnumerateInto(SC_HANDLE scManager, DWORD serviceType, std::vector<BYTE>& buffer, DWORD* needed, DWORD* returned,
+                   DWORD* resume, base::TextEncoding encoding, std::vector<ServiceEntry>* services)
+{
+    const DWORD size = static_cast<DWORD>(buffer.size());
+    if (encoding == base::TextEncoding::Utf8) {
+        if (!platform::EnumServicesStatusExW(scManager, SC_ENUM_PROCESS_INFO, serviceType, SERVICE_STATE_ALL,
+                                             buffer.data(), size, needed, returned, resume, nullptr))
+            return FALSE;
+        const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSW*>(buffer.data());
+        for (DWORD i = 0; i < *returned; ++i) {
+            if (entries[i].lpServiceName)
+                services->push_back({base::WideToUtf8(entries[i].lpServiceName), entries[i].ServiceStatusProcess});
+        }
+        return TRUE;
+    }
+    if (!platform::EnumServicesStatusExA(scManager, SC_ENUM_PROCESS_INFO, serviceType, SERVICE_STATE_ALL, buffer.data(),
+                                         size, needed, returned, resume, nullptr))
+        return FALSE;
+    const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
+    for (DWORD i = 0; i < *returned; ++i) {
+        if (entries[i].lpServiceName)
+            services->push_back({entries[i].lpServiceName, entries[i].ServiceStatusProcess});
+    }
+    return TRUE;
+}
+} // namespace
+
+DWORD EnumerateServices(SC_HANDLE scManager, DWORD serviceType, std::vector<ServiceEntry>* services,
+                        base::TextEncoding encoding)
 {
     services->clear();
     std::vector<BYTE> buffer(kEnumBufferSize);
@@ -108,18 +171,11 @@ DWORD EnumerateServices(SC_HANDLE scManager, DWORD serviceType, std::vector<Serv
     for (;;) {
         // Each round asks for the whole list, from its start.
         DWORD needed = 0, returned = 0, resume = 0;
-        const BOOL done = platform::EnumServicesStatusExA(
-            scManager, SC_ENUM_PROCESS_INFO, serviceType, SERVICE_STATE_ALL, buffer.data(),
-            static_cast<DWORD>(buffer.size()), &needed, &returned, &resume, nullptr);
+        const BOOL done =
+            EnumerateInto(scManager, serviceType, buffer, &needed, &returned, &resume, encoding, services);
         const DWORD error = done ? ERROR_SUCCESS : ::GetLastError();
-        if (done) {
-            const auto* entries = reinterpret_cast<const ENUM_SERVICE_STATUS_PROCESSA*>(buffer.data());
-            for (DWORD i = 0; i < returned; ++i) {
-                if (entries[i].lpServiceName)
-                    services->push_back({entries[i].lpServiceName, entries[i].ServiceStatusProcess});
-            }
+        if (done)
             return ERROR_SUCCESS;
-        }
         if (error != ERROR_MORE_DATA && error != ERROR_INSUFFICIENT_BUFFER)
             return error;
         // A short answer is never read, nor continued from its resume point:

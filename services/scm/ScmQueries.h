@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextEncoding.h"
 #include "platform/Scm.h"
 
 // The SCM's Services key, relative to HKEY_LOCAL_MACHINE.
@@ -18,8 +19,28 @@ std::string ServiceKeyPath(const std::string& name);
 // OpenSCManagerA on this machine's active database with `access`. An empty
 // owner when it fails, with the reason in GetLastError.
 platform::ScHandle OpenServiceManager(DWORD access);
-// OpenServiceA with `access`; as OpenScm on failure.
-platform::ScHandle OpenNamedService(SC_HANDLE scManager, const std::string& name, DWORD access);
+// OpenServiceA with `access` (OpenServiceW for a UTF-8 name); as
+// OpenServiceManager on failure.
+platform::ScHandle OpenNamedService(SC_HANDLE scManager, const std::string& name, DWORD access,
+                                    base::TextEncoding encoding = base::TextEncoding::Ansi);
+
+// What a new service is made with; texts null or empty as CreateServiceA takes them.
+struct ServiceCreation {
+    std::string name;
+    std::string displayName;
+    DWORD access = 0;
+    DWORD serviceType = SERVICE_WIN32_OWN_PROCESS;
+    DWORD startType = SERVICE_DEMAND_START;
+    DWORD errorControl = SERVICE_ERROR_IGNORE;
+    std::string path;
+    const char* dependencies = nullptr; // double-NUL list, or null
+    const char* account = nullptr;      // null: LocalSystem
+    const wchar_t* password = nullptr;  // UTF-16 whatever the encoding
+};
+// CreateServiceA with no load-order group (CreateServiceW for UTF-8 texts);
+// as OpenServiceManager on failure.
+platform::ScHandle CreateNamedService(SC_HANDLE scManager, const ServiceCreation& creation,
+                                      base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // A record the SCM wrote into a buffer this object owns; the strings it points
 // to lie in the same buffer. Empty until a query fills it; a later query into
@@ -35,6 +56,9 @@ class ScmRecord
     friend DWORD QueryConfig(SC_HANDLE service, ScmRecord* record);
     friend DWORD QueryConfigW(SC_HANDLE service, ScmRecord* record);
     friend DWORD QueryConfig2(SC_HANDLE service, DWORD level, ScmRecord* record);
+    // QueryServiceConfig2W, the same way: its records hold UTF-16.
+    DWORD QueryConfig2W(SC_HANDLE service, DWORD level, ScmRecord* record);
+    friend DWORD QueryConfig2W(SC_HANDLE service, DWORD level, ScmRecord* record);
     std::vector<BYTE> m_bytes;
 };
 
@@ -65,7 +89,8 @@ struct ServiceEntry {
 };
 
 // Every service of `serviceType` (SERVICE_WIN32, SERVICE_DRIVER or both) in
-// any state, as the SCM lists them. ERROR_SUCCESS or the code of the failed
+// any state, as the SCM lists them, named in `encoding`. ERROR_SUCCESS or the code of the failed
 // call (ERROR_INVALID_DATA for an answer that never fits); `services` is then
 // empty.
-DWORD EnumerateServices(SC_HANDLE scManager, DWORD serviceType, std::vector<ServiceEntry>* services);
+DWORD EnumerateServices(SC_HANDLE scManager, DWORD serviceType, std::vector<ServiceEntry>* services,
+                        base::TextEncoding encoding = base::TextEncoding::Ansi);

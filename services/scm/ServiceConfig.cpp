@@ -4,6 +4,7 @@
 #include <memory>
 #include <optional>
 
+#include "base/Utf8.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "services/scm/ConfigRules.h"
@@ -23,11 +24,51 @@ std::string Text(const char* text)
     return text ? text : "";
 }
 
-// One QueryServiceConfig2A item into `item`, `take` reading the record.
-template <class T, class Take> void ReadItem(SC_HANDLE service, DWORD level, ConfigItem<T>& item, Take take)
+std::string Text(const wchar_t* text)
+{
+    return text ? base::WideToUtf8(text) : "";
+}
+
+// The SCM's records and calls of one encoding: the narrow ones, whose text is
+// taken as it is, or the wide ones, whose text is taken as UTF-8.
+struct AnsiCalls {
+    using Config = QUERY_SERVICE_CONFIGA;
+    using Description = SERVICE_DESCRIPTIONA;
+    using Failure = SERVICE_FAILURE_ACTIONSA;
+    static DWORD Query(SC_HANDLE service, ScmRecord* record) { return QueryConfig(service, record); }
+    static DWORD Query2(SC_HANDLE service, DWORD level, ScmRecord* record)
+    {
+        return QueryConfig2(service, level, record);
+    }
+    static std::vector<std::string> List(const char* list, const char* end)
+    {
+        return SplitMultiString(list, static_cast<size_t>(end - list));
+    }
+};
+
+struct WideCalls {
+    using Config = QUERY_SERVICE_CONFIGW;
+    using Description = SERVICE_DESCRIPTIONW;
+    using Failure = SERVICE_FAILURE_ACTIONSW;
+    static DWORD Query(SC_HANDLE service, ScmRecord* record) { return QueryConfigW(service, record); }
+    static DWORD Query2(SC_HANDLE service, DWORD level, ScmRecord* record)
+    {
+        return QueryConfig2W(service, level, record);
+    }
+    static std::vector<std::string> List(const wchar_t* list, const char* end)
+    {
+        const wchar_t* last = reinterpret_cast<const wchar_t*>(end);
+        const std::string utf8 = base::WideToUtf8(std::wstring(list, static_cast<size_t>(last - list)));
+        return SplitMultiString(utf8.data(), utf8.size());
+    }
+};
+
+// One QueryServiceConfig2 item into `item`, `take` reading the record.
+template <class Calls, class T, class Take>
+void ReadItem(SC_HANDLE service, DWORD level, ConfigItem<T>& item, Take take)
 {
     ScmRecord record;
-    const DWORD error = QueryConfig2(service, level, &record);
+    const DWORD error = Calls::Query2(service, level, &record);
     item = ConfigItem<T>();
     if (error != ERROR_SUCCESS) {
         item.state = IsNotSupportedAnswer(error) ? ItemState::NotSupported : ItemState::Failed;
@@ -60,32 +101,54 @@ bool IsNotSupportedWrite(DWORD writeError, bool readNotSupported)
 namespace
 {
 std::vector<std::string> ReadList(HKEY key, const char* value, std::vector<BYTE>& buffer);
+std::vector<std::string> ReadList(HKEY key, const wchar_t* value, std::vector<BYTE>& buffer);
+
+LONG OpenServiceKey(const std::string& name, const char*, platform::RegKey* key)
+{
+    return platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_QUERY_VALUE, key->put());
+}
+
+LONG OpenServiceKey(const std::string& name, const wchar_t*, platform::RegKey* key)
+{
+    return platform::RegOpenKeyExW(HKEY_LOCAL_MACHINE, base::Utf8ToWide(ServiceKeyPath(name)).c_str(), 0,
+                                   KEY_QUERY_VALUE, key->put());
+}
 
 // The dependencies as the SCM keeps them in the service's key: the services,
 // then the groups with their "+".
-std::vector<std::string> RegistryDependencies(const std::string& name)
+template <class Char>
+std::vector<std::string> RegistryDependencies(const std::string& name, const Char* dependOnService,
+                                              const Char* dependOnGroup)
 {
     std::vector<std::string> entries;
     platform::RegKey key;
-    const std::string path = ServiceKeyPath(name);
-    if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+    if (OpenServiceKey(name, dependOnService, &key) != ERROR_SUCCESS)
         return entries;
     std::vector<BYTE> buffer(kDependencyBufferSize);
-    entries = ReadList(key.get(), "DependOnService", buffer);
-    for (const std::string& group : ReadList(key.get(), "DependOnGroup", buffer))
+    entries = ReadList(key.get(), dependOnService, buffer);
+    for (const std::string& group : ReadList(key.get(), dependOnGroup, buffer))
         entries.push_back(SC_GROUP_IDENTIFIERA + group);
     return entries;
 }
-} // namespace
 
-DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config)
+std::vector<std::string> RegistryDependencies(const std::string& name, AnsiCalls)
+{
+    return RegistryDependencies(name, "DependOnService", "DependOnGroup");
+}
+
+std::vector<std::string> RegistryDependencies(const std::string& name, WideCalls)
+{
+    return RegistryDependencies(name, L"DependOnService", L"DependOnGroup");
+}
+
+template <class Calls> DWORD ReadConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config)
 {
     ScmRecord queried;
-    const DWORD error = QueryConfig(service, &queried);
+    const DWORD error = Calls::Query(service, &queried);
     if (error != ERROR_SUCCESS)
         return error;
 
-    const auto* record = &queried.As<QUERY_SERVICE_CONFIGA>();
+    const auto* record = &queried.As<typename Calls::Config>();
     ServiceConfig result;
     result.serviceType = record->dwServiceType;
     result.startType = record->dwStartType;
@@ -94,37 +157,45 @@ DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfi
     result.loadOrderGroup = Text(record->lpLoadOrderGroup);
     result.tagId = record->dwTagId;
     if (record->lpDependencies) {
-        result.dependencies =
-            SplitMultiString(record->lpDependencies, static_cast<size_t>(queried.End() - record->lpDependencies));
+        result.dependencies = Calls::List(record->lpDependencies, queried.End());
     }
     // Wine's QueryServiceConfig reports no dependencies at all; its registry has them.
     if (result.dependencies.empty())
-        result.dependencies = RegistryDependencies(name);
+        result.dependencies = RegistryDependencies(name, Calls());
     result.account = Text(record->lpServiceStartName);
     result.displayName = Text(record->lpDisplayName);
 
-    ReadItem(service, SERVICE_CONFIG_DESCRIPTION, result.description, [](const ScmRecord& data, std::string& value) {
-        value = Text(data.As<SERVICE_DESCRIPTIONA>().lpDescription);
-    });
-    ReadItem(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, result.delayedAutoStart,
-             [](const ScmRecord& data, bool& value) {
-                 value = data.As<SERVICE_DELAYED_AUTO_START_INFO>().fDelayedAutostart != FALSE;
-             });
-    ReadItem(service, SERVICE_CONFIG_FAILURE_ACTIONS, result.failureActions,
-             [](const ScmRecord& data, FailureActions& value) {
-                 const auto* record = &data.As<SERVICE_FAILURE_ACTIONSA>();
-                 value.resetPeriod = record->dwResetPeriod;
-                 value.rebootMessage = Text(record->lpRebootMsg);
-                 value.command = Text(record->lpCommand);
-                 for (DWORD i = 0; record->lpsaActions && i < record->cActions; ++i)
-                     value.actions.push_back({record->lpsaActions[i].Type, record->lpsaActions[i].Delay});
-             });
-    ReadItem(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, result.failureActionsOnNonCrashFailures,
-             [](const ScmRecord& data, bool& value) {
-                 value = data.As<SERVICE_FAILURE_ACTIONS_FLAG>().fFailureActionsOnNonCrashFailures != FALSE;
-             });
+    ReadItem<Calls>(service, SERVICE_CONFIG_DESCRIPTION, result.description,
+                    [](const ScmRecord& data, std::string& value) {
+                        value = Text(data.As<typename Calls::Description>().lpDescription);
+                    });
+    ReadItem<Calls>(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, result.delayedAutoStart,
+                    [](const ScmRecord& data, bool& value) {
+                        value = data.As<SERVICE_DELAYED_AUTO_START_INFO>().fDelayedAutostart != FALSE;
+                    });
+    ReadItem<Calls>(service, SERVICE_CONFIG_FAILURE_ACTIONS, result.failureActions,
+                    [](const ScmRecord& data, FailureActions& value) {
+                        const auto* record = &data.As<typename Calls::Failure>();
+                        value.resetPeriod = record->dwResetPeriod;
+                        value.rebootMessage = Text(record->lpRebootMsg);
+                        value.command = Text(record->lpCommand);
+                        for (DWORD i = 0; record->lpsaActions && i < record->cActions; ++i)
+                            value.actions.push_back({record->lpsaActions[i].Type, record->lpsaActions[i].Delay});
+                    });
+    ReadItem<Calls>(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, result.failureActionsOnNonCrashFailures,
+                    [](const ScmRecord& data, bool& value) {
+                        value = data.As<SERVICE_FAILURE_ACTIONS_FLAG>().fFailureActionsOnNonCrashFailures != FALSE;
+                    });
     *config = std::move(result);
     return ERROR_SUCCESS;
+}
+} // namespace
+
+DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config, base::TextEncoding encoding)
+{
+    if (encoding == base::TextEncoding::Utf8)
+        return ReadConfig<WideCalls>(service, name, config);
+    return ReadConfig<AnsiCalls>(service, name, config);
 }
 
 const char* ConfigPartName(ConfigPart part)
@@ -167,8 +238,31 @@ bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceCon
 
 namespace
 {
+// A text argument of a wide call: the UTF-8 text as UTF-16, or null for none.
+class WideArgument
+{
+  public:
+    explicit WideArgument(const char* text) : m_present(text != nullptr)
+    {
+        if (text)
+            m_text = base::Utf8ToWide(text);
+    }
+    // A double-NUL list, every NUL kept.
+    explicit WideArgument(const std::string* list) : m_present(list != nullptr)
+    {
+        if (list)
+            m_text = base::Utf8ToWide(*list);
+    }
+    const wchar_t* get() const { return m_present ? m_text.c_str() : nullptr; }
+
+  private:
+    bool m_present;
+    std::wstring m_text;
+};
+
 // The base fields that changed; the others go as "no change".
-BOOL ChangeBase(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired, const Secret* password)
+BOOL ChangeBase(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired, const Secret* password,
+                base::TextEncoding encoding)
 {
     auto number = [](DWORD was, DWORD wanted) { return was == wanted ? SERVICE_NO_CHANGE : wanted; };
     auto text = [](const std::string& was, const std::string& wanted) {
@@ -185,6 +279,16 @@ BOOL ChangeBase(SC_HANDLE service, const ServiceConfig& current, const ServiceCo
         secret = password->get();
     // The SCM takes a password only with its account.
     const char* account = accountChanged || secret ? desired.account.c_str() : nullptr;
+    if (encoding == base::TextEncoding::Utf8) {
+        const WideArgument path(text(current.binaryPath, desired.binaryPath)),
+            group(text(current.loadOrderGroup, desired.loadOrderGroup)),
+            dependencies(dependencyList ? &*dependencyList : nullptr), name(account),
+            display(text(current.displayName, desired.displayName));
+        return platform::ChangeServiceConfigW(
+            service, number(current.serviceType, desired.serviceType), number(current.startType, desired.startType),
+            number(current.errorControl, desired.errorControl), path.get(), group.get(), nullptr, dependencies.get(),
+            name.get(), secret, display.get());
+    }
     return platform::ChangeServiceConfigA(
         service, number(current.serviceType, desired.serviceType), number(current.startType, desired.startType),
         number(current.errorControl, desired.errorControl), text(current.binaryPath, desired.binaryPath),
@@ -193,7 +297,29 @@ BOOL ChangeBase(SC_HANDLE service, const ServiceConfig& current, const ServiceCo
         text(current.displayName, desired.displayName));
 }
 
-BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, const FailureActions& wanted)
+// The item through ChangeServiceConfig2A, or for UTF-8 text through
+// ChangeServiceConfig2W with the record's texts as UTF-16.
+BOOL ChangeItem(SC_HANDLE service, DWORD level, SERVICE_DESCRIPTIONA& info, base::TextEncoding encoding)
+{
+    if (encoding == base::TextEncoding::Ansi)
+        return platform::ChangeServiceConfig2A(service, level, &info);
+    std::wstring description = base::Utf8ToWide(info.lpDescription);
+    SERVICE_DESCRIPTIONW wide{&description[0]};
+    return platform::ChangeServiceConfig2W(service, level, &wide);
+}
+
+BOOL ChangeItem(SC_HANDLE service, DWORD level, SERVICE_FAILURE_ACTIONSA& info, base::TextEncoding encoding)
+{
+    if (encoding == base::TextEncoding::Ansi)
+        return platform::ChangeServiceConfig2A(service, level, &info);
+    const WideArgument rebootMessage(info.lpRebootMsg), command(info.lpCommand);
+    SERVICE_FAILURE_ACTIONSW wide{info.dwResetPeriod, const_cast<wchar_t*>(rebootMessage.get()),
+                                  const_cast<wchar_t*>(command.get()), info.cActions, info.lpsaActions};
+    return platform::ChangeServiceConfig2W(service, level, &wide);
+}
+
+BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, const FailureActions& wanted,
+                          base::TextEncoding encoding)
 {
     std::vector<SC_ACTION> actions;
     for (const RecoveryAction& action : wanted.actions)
@@ -211,9 +337,9 @@ BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, cons
     // Never null: a null list would leave the actions as they are.
     info.lpsaActions = actions.empty() ? &none : actions.data();
     if (!wanted.NeedsShutdownPrivilege())
-        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, &info);
+        return ChangeItem(service, SERVICE_CONFIG_FAILURE_ACTIONS, info, encoding);
     const ShutdownPrivilege privilege;
-    return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS, &info);
+    return ChangeItem(service, SERVICE_CONFIG_FAILURE_ACTIONS, info, encoding);
 }
 
 // Whether the read of the extended item answered that the system has none.
@@ -230,20 +356,17 @@ bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
     return false;
 }
 
-BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& current, const ServiceConfig& desired)
+BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& current, const ServiceConfig& desired,
+                    base::TextEncoding encoding)
 {
     switch (part) {
-    case ConfigPart::Description: {
-        std::string description = desired.description.value;
-        SERVICE_DESCRIPTIONA info{&description[0]};
-        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DESCRIPTION, &info);
-    }
+    case ConfigPart::Description: return ChangeDescription(service, desired.description.value, encoding);
     case ConfigPart::DelayedStart: {
         SERVICE_DELAYED_AUTO_START_INFO info{desired.delayedAutoStart.value ? TRUE : FALSE};
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &info);
     }
     case ConfigPart::FailureActions:
-        return ChangeFailureActions(service, current.failureActions.value, desired.failureActions.value);
+        return ChangeFailureActions(service, current.failureActions.value, desired.failureActions.value, encoding);
     case ConfigPart::FailureActionsFlag: {
         SERVICE_FAILURE_ACTIONS_FLAG info{desired.failureActionsOnNonCrashFailures.value ? TRUE : FALSE};
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &info);
@@ -253,6 +376,13 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& cur
     return FALSE;
 }
 } // namespace
+
+BOOL ChangeDescription(SC_HANDLE service, const std::string& description, base::TextEncoding encoding)
+{
+    std::string text = description;
+    SERVICE_DESCRIPTIONA info{&text[0]};
+    return ChangeItem(service, SERVICE_CONFIG_DESCRIPTION, info, encoding);
+}
 
 std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const ServiceConfig& desired, const Secret* password)
 {
@@ -279,12 +409,12 @@ DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& des
 }
 
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
-                               const Secret* password)
+                               const Secret* password, base::TextEncoding encoding)
 {
     WriteResult result;
     for (ConfigPart part : PartsToWrite(current, desired, password)) {
         if (part == ConfigPart::Base) {
-            if (!ChangeBase(service, current, desired, password)) {
+            if (!ChangeBase(service, current, desired, password, encoding)) {
                 result.error = ::GetLastError();
                 result.failed = true;
                 result.failedPart = ConfigPart::Base;
@@ -293,7 +423,7 @@ WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, 
             result.written.push_back(ConfigPart::Base);
             continue;
         }
-        if (ChangeExtended(service, part, current, desired)) {
+        if (ChangeExtended(service, part, current, desired, encoding)) {
             result.written.push_back(part);
             continue;
         }
@@ -314,19 +444,52 @@ WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, 
 
 namespace
 {
+LONG QueryValue(HKEY key, const char* value, DWORD* type, std::vector<BYTE>& buffer, DWORD* size)
+{
+    return platform::RegQueryValueExA(key, value, nullptr, type, buffer.data(), size);
+}
+
+LONG QueryValue(HKEY key, const wchar_t* value, DWORD* type, std::vector<BYTE>& buffer, DWORD* size)
+{
+    return platform::RegQueryValueExW(key, value, nullptr, type, buffer.data(), size);
+}
+
+std::vector<std::string> ListOf(const char*, const BYTE* data, size_t size)
+{
+    return SplitMultiString(reinterpret_cast<const char*>(data), size);
+}
+
+// A wide list's entries as UTF-8.
+std::vector<std::string> ListOf(const wchar_t*, const BYTE* data, size_t size)
+{
+    const std::string utf8 =
+        base::WideToUtf8(std::wstring(reinterpret_cast<const wchar_t*>(data), size / sizeof(wchar_t)));
+    return SplitMultiString(utf8.data(), utf8.size());
+}
+
 // A REG_MULTI_SZ value of the open key as its entries; none when it is missing or no list.
-std::vector<std::string> ReadList(HKEY key, const char* value, std::vector<BYTE>& buffer)
+template <class Char> std::vector<std::string> ReadListOf(HKEY key, const Char* value, std::vector<BYTE>& buffer)
 {
     DWORD type = 0;
     DWORD size = static_cast<DWORD>(buffer.size());
-    LONG read = platform::RegQueryValueExA(key, value, nullptr, &type, buffer.data(), &size);
+    LONG read = QueryValue(key, value, &type, buffer, &size);
     if (read == ERROR_MORE_DATA && size <= kMaxDependencyValueSize) {
         buffer.assign(size, 0);
-        read = platform::RegQueryValueExA(key, value, nullptr, &type, buffer.data(), &size);
+        read = QueryValue(key, value, &type, buffer, &size);
     }
     if (read != ERROR_SUCCESS || type != REG_MULTI_SZ)
         return {};
-    return SplitMultiString(reinterpret_cast<const char*>(buffer.data()), std::min<size_t>(size, buffer.size()));
+    return ListOf(value, buffer.data(), std::min<size_t>(size, buffer.size()));
+}
+
+std::vector<std::string> ReadList(HKEY key, const char* value, std::vector<BYTE>& buffer)
+{
+    return ReadListOf(key, value, buffer);
+}
+
+std::vector<std::string> ReadList(HKEY key, const wchar_t* value, std::vector<BYTE>& buffer)
+{
+    return ReadListOf(key, value, buffer);
 }
 } // namespace
 

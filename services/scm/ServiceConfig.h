@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "base/TextEncoding.h"
 #include "services/scm/Secret.h"
 
 // How an extended item stands after the read.
@@ -80,8 +81,10 @@ bool IsNotSupportedWrite(DWORD writeError, bool readNotSupported);
 // Reads the whole configuration of the service `name` opened as `service`.
 // Returns ERROR_SUCCESS, or the code of the failed QueryServiceConfigA (then
 // nothing is read); an extended item that cannot be read gets its state and
-// code, and the rest is read all the same.
-DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config);
+// code, and the rest is read all the same. With UTF-8 the name is taken and
+// the texts are given in it, read through the wide calls.
+DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config,
+                        base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // The items a write makes one call each for, in the order they are written.
 enum class ConfigPart { Base, Description, DelayedStart, FailureActions, FailureActionsFlag };
@@ -124,8 +127,13 @@ DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& des
 // written with the shutdown privilege enabled for the call. The recovery's
 // reboot message goes with them only when it differs from `current`'s, so
 // that the SCM keeps its own where nobody changed it.
+// With UTF-8 the texts are written through the wide calls.
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
-                               const Secret* password);
+                               const Secret* password, base::TextEncoding encoding = base::TextEncoding::Ansi);
+
+// ChangeServiceConfig2A of the description (ChangeServiceConfig2W for UTF-8 text).
+BOOL ChangeDescription(SC_HANDLE service, const std::string& description,
+                       base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // The services that depend on `name` (of load-order group `group`, empty for
 // none) by name or through the group, from every service's DependOnService and

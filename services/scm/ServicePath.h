@@ -2,6 +2,7 @@
 // The executable path as it goes to the SCM.
 #include <windows.h>
 
+#include "base/TextEncoding.h"
 #include "framework/String.h"
 
 // A Win32 service path with a blank, unquoted, lets the SCM run "C:\Program.exe"
@@ -14,3 +15,8 @@ CString ServicePathForScm(const CString& path, DWORD serviceType, bool (*fileExi
 
 // True when the path names an existing file (not a directory).
 bool IsExistingFile(const char* path);
+// The same for a UTF-8 path, through the wide call.
+bool IsExistingUtf8File(const char* path);
+// The test of a path in that encoding.
+using FileTest = bool (*)(const char* path);
+FileTest FileTestFor(base::TextEncoding encoding);

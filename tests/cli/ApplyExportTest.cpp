@@ -302,4 +302,236 @@ TEST(Apply, ARunningServiceIsRemovedOnlyWithStopAndAFailureStopsAtItsEntry)
               stopped.OutLines());
     WaitUntilGone(running);
 }
+// Texts no single-byte code page holds: Greek (outside code page 1252) and a
+// key emoji (outside the Basic Multilingual Plane), as the file's UTF-8 and as
+// the UTF-16 the SCM and the registry are to hold.
+const char kGreek[] = "\xCE\x95\xCE\xBB\xCE\xBB\xCE\xB7\xCE\xBD\xCE\xB9\xCE\xBA\xCE\xAC";
+const wchar_t kWideGreek[] = L"\x0395\x03BB\x03BB\x03B7\x03BD\x03B9\x03BA\x03AC";
+const char kKey[] = "\xF0\x9F\x94\x91";
+const wchar_t kWideKey[] = L"\xD83D\xDD11";
+// "Überwachung – ": in code page 1252 but for the dash, which is there too.
+const char kWatch[] = "\xC3\x9C"
+                      "berwachung \xE2\x80\x93 ";
+const wchar_t kWideWatch[] = L"\x00DC"
+                             L"berwachung \x2013 ";
+
+std::wstring Widen(const std::string& ascii)
+{
+    return std::wstring(ascii.begin(), ascii.end());
+}
+
+// A service named outside the ANSI code page, removed through the wide calls
+// however the test ends.
+class WideServices
+{
+  public:
+    explicit WideServices(std::vector<std::wstring> names) : m_names(std::move(names)) {}
+    ~WideServices()
+    {
+        SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+        for (const std::wstring& name : m_names) {
+            SC_HANDLE service = scm ? ::OpenServiceW(scm, name.c_str(), DELETE) : nullptr;
+            if (service) {
+                ::DeleteService(service);
+                ::CloseServiceHandle(service);
+            }
+        }
+        if (scm)
+            ::CloseServiceHandle(scm);
+    }
+
+  private:
+    std::vector<std::wstring> m_names;
+};
+
+bool WideServiceExists(const std::wstring& name)
+{
+    SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = scm ? ::OpenServiceW(scm, name.c_str(), SERVICE_QUERY_STATUS) : nullptr;
+    if (service)
+        ::CloseServiceHandle(service);
+    if (scm)
+        ::CloseServiceHandle(scm);
+    return service != nullptr;
+}
+
+// What the SCM holds of a service, read through the wide calls.
+struct WideConfig {
+    bool read = false;
+    std::wstring display, path, group, description;
+};
+
+WideConfig ReadWideConfig(const std::wstring& name)
+{
+    WideConfig config;
+    SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = scm ? ::OpenServiceW(scm, name.c_str(), SERVICE_QUERY_CONFIG) : nullptr;
+    std::vector<BYTE> buffer(8192);
+    DWORD needed = 0;
+    if (service && ::QueryServiceConfigW(service, reinterpret_cast<QUERY_SERVICE_CONFIGW*>(buffer.data()),
+                                         static_cast<DWORD>(buffer.size()), &needed)) {
+        const auto* record = reinterpret_cast<const QUERY_SERVICE_CONFIGW*>(buffer.data());
+        config.read = true;
+        config.display = record->lpDisplayName ? record->lpDisplayName : L"";
+        config.path = record->lpBinaryPathName ? record->lpBinaryPathName : L"";
+        config.group = record->lpLoadOrderGroup ? record->lpLoadOrderGroup : L"";
+        if (::QueryServiceConfig2W(service, SERVICE_CONFIG_DESCRIPTION, buffer.data(),
+                                   static_cast<DWORD>(buffer.size()), &needed)) {
+            const auto* description = reinterpret_cast<const SERVICE_DESCRIPTIONW*>(buffer.data());
+            config.description = description->lpDescription ? description->lpDescription : L"";
+        }
+    }
+    if (service)
+        ::CloseServiceHandle(service);
+    if (scm)
+        ::CloseServiceHandle(scm);
+    return config;
+}
+
+// A value under the service's key (or its subkey), through the wide call:
+// its type and its UTF-16 units, the closing NULs dropped.
+bool ReadWideValue(const std::wstring& keyPath, const std::wstring& value, DWORD* type, std::wstring* data)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE, (L"System\\CurrentControlSet\\Services\\" + keyPath).c_str(), 0,
+                        KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    std::vector<wchar_t> buffer(4096);
+    DWORD size = static_cast<DWORD>(buffer.size() * sizeof(wchar_t));
+    const LONG read =
+        ::RegQueryValueExW(key, value.c_str(), nullptr, type, reinterpret_cast<BYTE*>(buffer.data()), &size);
+    ::RegCloseKey(key);
+    if (read != ERROR_SUCCESS)
+        return false;
+    data->assign(buffer.data(), size / sizeof(wchar_t));
+    while (!data->empty() && data->back() == L'\0')
+        data->pop_back();
+    return true;
+}
+
+Json ExportedEntry(const std::string& name)
+{
+    // A name outside the ANSI code page cannot be given on the command line
+    // (korvaldc refuses such an argument): the whole list names it.
+    const cli::Run all = Export({"--all"});
+    EXPECT_EQ(0u, all.exitCode) << all.err;
+    return all.exitCode == 0 ? EntryNamed(Json::parse(all.out), name) : Json();
+}
+
+TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
+{
+    const std::string unique = support::UniqueName("KvW");
+    const std::string base = unique + "b" + kGreek;
+    const std::string own = unique + "o" + kGreek + kKey;
+    const std::string hosted = unique + "h"; // the host's names are in the ANSI code page
+    const std::wstring wideBase = Widen(unique + "b") + kWideGreek;
+    const std::wstring wideOwn = Widen(unique + "o") + kWideGreek + kWideKey;
+    const std::wstring wideHosted = Widen(hosted);
+    WideServices cleanup({wideOwn, wideHosted, wideBase});
+
+    const std::string display = std::string(kWatch) + kGreek + " " + kKey;
+    const std::wstring wideDisplay = std::wstring(kWideWatch) + kWideGreek + L" " + kWideKey;
+    const std::string path = std::string("C:\\") + kGreek + kKey + "\\kv.exe -k " + kGreek;
+    const std::wstring widePath = L"C:\\" + std::wstring(kWideGreek) + kWideKey + L"\\kv.exe -k " + kWideGreek;
+    const std::string logPath = std::string("C:\\logs\\") + kGreek + kKey + ".log";
+    const std::wstring wideLogPath = L"C:\\logs\\" + std::wstring(kWideGreek) + kWideKey + L".log";
+    Json file;
+    file["korvald"] = 1;
+    file["services"] = Json::array();
+    file["services"].push_back({{"name", base}, {"path", kSvchost}});
+    file["services"].push_back({{"name", own},
+                                {"display", display},
+                                {"description", std::string(kKey) + " " + kGreek},
+                                {"path", path},
+                                {"group", std::string(kGreek) + kKey},
+                                {"depends_on", Json::array({base})}});
+    Json hostedValues;
+    hostedValues["Application"] = support::BinDir() + "\\kv_console.exe";
+    hostedValues["AppStdout"] = logPath;
+    hostedValues[kGreek] = kKey; // a value the host does not know, kept by its name
+    // Display names are unique too.
+    const std::string hostedDisplay = display + " 2";
+    file["services"].push_back({{"name", hosted}, {"display", hostedDisplay}, {"hosted", hostedValues}});
+
+    const cli::Run applied = Apply(file.dump());
+    ASSERT_EQ(0u, applied.exitCode) << applied.err;
+    EXPECT_EQ((std::vector<std::string>{base + ": created", own + ": created", hosted + ": created"}),
+              applied.OutLines());
+
+    // The SCM and the registry hold exactly the UTF-16 texts.
+    const WideConfig ownConfig = ReadWideConfig(wideOwn);
+    ASSERT_TRUE(ownConfig.read);
+    EXPECT_EQ(wideDisplay, ownConfig.display);
+    EXPECT_EQ(widePath, ownConfig.path);
+    EXPECT_EQ(std::wstring(kWideGreek) + kWideKey, ownConfig.group);
+    EXPECT_EQ(std::wstring(kWideKey) + L" " + kWideGreek, ownConfig.description);
+    DWORD type = 0;
+    std::wstring data;
+    // Wine's QueryServiceConfigW reports no dependencies: its registry has them.
+    ASSERT_TRUE(ReadWideValue(wideOwn, L"DependOnService", &type, &data));
+    EXPECT_EQ(static_cast<DWORD>(REG_MULTI_SZ), type);
+    EXPECT_EQ(wideBase, data);
+    EXPECT_EQ(wideDisplay + L" 2", ReadWideConfig(wideHosted).display);
+    ASSERT_TRUE(ReadWideValue(wideHosted + L"\\Parameters", L"AppStdout", &type, &data));
+    EXPECT_EQ(static_cast<DWORD>(REG_EXPAND_SZ), type);
+    EXPECT_EQ(wideLogPath, data);
+    ASSERT_TRUE(ReadWideValue(wideHosted + L"\\Parameters", kWideGreek, &type, &data));
+    EXPECT_EQ(std::wstring(kWideKey), data);
+
+    // Export gives the file's texts back, and a second run changes nothing.
+    const Json ownEntry = ExportedEntry(own);
+    EXPECT_EQ(display, ownEntry["display"]);
+    EXPECT_EQ(path, ownEntry["path"]);
+    EXPECT_EQ(std::string(kGreek) + kKey, ownEntry["group"]);
+    EXPECT_EQ(std::string(kKey) + " " + kGreek, ownEntry["description"]);
+    EXPECT_EQ(Json::array({base}), ownEntry["depends_on"]);
+    const Json hostedEntry = ExportedEntry(hosted);
+    EXPECT_EQ(hostedDisplay, hostedEntry["display"]);
+    EXPECT_EQ(logPath, hostedEntry["hosted"]["AppStdout"]);
+    EXPECT_EQ(kKey, hostedEntry["hosted"][kGreek]);
+    const cli::Run second = Apply(file.dump());
+    ASSERT_EQ(0u, second.exitCode) << second.err;
+    EXPECT_EQ((std::vector<std::string>{base + ": unchanged", own + ": unchanged", hosted + ": unchanged"}),
+              second.OutLines());
+
+    // Exported, removed, applied and exported again: the same entries.
+    Json exported;
+    exported["korvald"] = 1;
+    exported["services"] = Json::array({ExportedEntry(base), ownEntry, hostedEntry});
+    Json absent = exported;
+    for (Json& entry : absent["services"])
+        entry = {{"name", entry["name"]}, {"state", "absent"}};
+    const cli::Run removed = Apply(absent.dump());
+    ASSERT_EQ(0u, removed.exitCode) << removed.err;
+    EXPECT_EQ((std::vector<std::string>{base + ": removed", own + ": removed", hosted + ": removed"}),
+              removed.OutLines());
+    for (const std::wstring& name : {wideBase, wideOwn, wideHosted}) {
+        for (int i = 0; i < 200 && WideServiceExists(name); ++i)
+            Sleep(100);
+        ASSERT_FALSE(WideServiceExists(name));
+    }
+    const cli::Run reapplied = Apply(exported.dump());
+    ASSERT_EQ(0u, reapplied.exitCode) << reapplied.err;
+    EXPECT_EQ(exported["services"][0], ExportedEntry(base));
+    EXPECT_EQ(ownEntry, ExportedEntry(own));
+    EXPECT_EQ(hostedEntry, ExportedEntry(hosted));
+    const cli::Run unchanged = Apply(exported.dump(), {"--json"});
+    ASSERT_EQ(0u, unchanged.exitCode) << unchanged.err;
+    EXPECT_EQ(false, Json::parse(unchanged.out)["changed"]) << unchanged.out;
+}
+
+// The host finds its settings by its service's name through the narrow calls.
+TEST(Apply, AHostedServiceNamedOutsideTheAnsiCodePageIsRefused)
+{
+    const std::string unique = support::UniqueName("KvWr");
+    const std::string name = unique + kGreek;
+    const std::string text = "{\"korvald\": 1, \"services\": [{\"name\": \"" + name +
+                             "\", \"hosted\": {\"Application\": \"C:\\\\x.exe\"}}]}";
+    const cli::Run run = Apply(text);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), run.exitCode);
+    EXPECT_EQ("", run.out);
+    ASSERT_EQ(1u, run.ErrLines().size()) << run.err;
+    EXPECT_NE(std::string::npos, run.ErrLines()[0].find("Entry 1 (" + name + "), key name: ")) << run.err;
+    EXPECT_FALSE(WideServiceExists(Widen(unique) + kWideGreek));
+}
 } // namespace

@@ -15,11 +15,6 @@ void Check(bool condition)
         std::abort();
 }
 
-std::string Same(const std::string& text)
-{
-    return text;
-}
-
 const manifest::Words& Words()
 {
     static const manifest::Words words = [] {
@@ -46,11 +41,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(entries.empty());
         return 0;
     }
-    const std::string written = manifest::Write(entries, Words(), Same);
+    const std::string written = manifest::Write(entries, Words());
     std::vector<manifest::Entry> again;
     Check(manifest::Parse(written, Words(), &again, &error));
     Check(again.size() == entries.size());
-    Check(manifest::Write(again, Words(), Same) == written);
+    Check(manifest::Write(again, Words()) == written);
     const auto place = manifest::LineAndColumn(text, size);
     Check(place.first >= 1 && place.second >= 1 && place.second <= size + 1);
     return 0;

@@ -168,8 +168,8 @@ TEST(ManifestWrite, WhatItWritesReadsBackTheSame)
         "state": "absent"}, {"name": "H", "hosted": {"Application": "%SystemRoot%\\x.exe", "AppExit":
         {"Default": "Exit"}, "AppThrottle": 0, "AppEnvironmentExtra": []}})");
     const std::vector<Entry> entries = ParseOk(text);
-    const std::string written = manifest::Write(entries, FileWords(), [](const std::string& s) { return s; });
-    EXPECT_EQ(written, manifest::Write(ParseOk(written), FileWords(), [](const std::string& s) { return s; }));
+    const std::string written = manifest::Write(entries, FileWords());
+    EXPECT_EQ(written, manifest::Write(ParseOk(written), FileWords()));
     const std::vector<Entry> again = ParseOk(written);
     ASSERT_EQ(3u, again.size());
     EXPECT_EQ(".\\svc", again[0].account.value());
@@ -379,7 +379,7 @@ TEST(ManifestPlan, AnExportedEntryAppliedToItsOwnServiceChangesNothing)
     const ServiceConfig configs[] = {Machine(), readable};
     for (const ServiceConfig& config : configs) {
         const Entry exported = manifest::EntryOf("Svc", config, false, {});
-        const std::string text = manifest::Write({exported}, FileWords(), [](const std::string& s) { return s; });
+        const std::string text = manifest::Write({exported}, FileWords());
         const std::vector<Entry> entries = ParseOk(text);
         ASSERT_EQ(1u, entries.size());
         EXPECT_EQ(config.account == ".\\svc", entries[0].passwordEnvGiven) << text;

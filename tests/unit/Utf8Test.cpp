@@ -56,4 +56,40 @@ TEST(Utf8Test, AnsiTextBecomesUtf8)
     EXPECT_EQ("\xE2\x82\xAC 5", base::AnsiToUtf8("\x80 5"));
 }
 
+// The services file's texts go to the host's own settings only when the ANSI
+// code page has every character; none is guessed at.
+TEST(Utf8Test, Utf8BecomesAnsiOnlyWhenTheCodePageHasEveryCharacter)
+{
+    if (::GetACP() != 1252)
+        GTEST_SKIP() << "the cases below are in the Western code page; this one is " << ::GetACP();
+    const struct {
+        const char* what;
+        std::string utf8;
+        bool fits;
+        std::string ansi;
+    } cases[] = {
+        {"empty", "", true, ""},
+        {"ASCII", "KvHosted", true, "KvHosted"},
+        {"Latin",
+         "\xC3\x9C"
+         "berwachung",
+         true,
+         "\xDC"
+         "berwachung"},
+        {"euro sign", "\xE2\x82\xAC 5", true, "\x80 5"},
+        {"Greek", "\xCE\x95\xCE\xBB", false, ""},
+        {"emoji", "a\xF0\x9F\x94\x91", false, ""},
+        // Best fit would make this "a": refused instead.
+        {"a with ring below", "\xE1\xB8\x81", false, ""},
+        {"not UTF-8", "caf\xE9", false, ""},
+    };
+    for (const auto& c : cases) {
+        std::string ansi = "left over";
+        EXPECT_EQ(c.fits, base::Utf8ToAnsi(c.utf8, &ansi)) << c.what;
+        if (c.fits) {
+            EXPECT_EQ(c.ansi, ansi) << c.what;
+        }
+    }
+}
+
 } // namespace
