@@ -359,16 +359,17 @@ std::string KeptName(const void* handle)
 }
 } // namespace
 
-bool KeptChange(const void* handle, DWORD infoLevel, const void* info)
+bool KeptChange(const void* handle, DWORD infoLevel, const void* info, bool wide)
 {
     const std::string name = KeptName(handle);
     if (name.empty() || !IsKeptLevel(infoLevel) || !info)
         return false;
-    ChangeKeptConfig(infoLevel, info, &Get().kept[name]);
+    ChangeKeptConfig(infoLevel, info, &Get().kept[name], wide ? Chars::Wide : Chars::Ansi);
     return true;
 }
 
-bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DWORD* bytesNeeded, BOOL* answer)
+bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DWORD* bytesNeeded, BOOL* answer,
+               bool wide)
 {
     const std::string name = KeptName(handle);
     if (name.empty() || !IsKeptLevel(infoLevel))
@@ -376,7 +377,7 @@ bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DW
     static const KeptConfig kNewService;
     const auto found = Get().kept.find(name);
     const KeptConfig& kept = found == Get().kept.end() ? kNewService : found->second;
-    *bytesNeeded = LayOutKeptConfig(infoLevel, kept, buffer, size);
+    *bytesNeeded = LayOutKeptConfig(infoLevel, kept, buffer, size, wide ? Chars::Wide : Chars::Ansi);
     *answer = size >= *bytesNeeded && buffer;
     if (!*answer)
         ::SetLastError(ERROR_INSUFFICIENT_BUFFER);

@@ -145,10 +145,12 @@ bool UnderLocalMachine(HKEY key);
 const std::vector<BYTE>* ServiceSecurity(const void* handle);
 // While extended items are kept (SetKeepExtendedConfig): keeps a change of one
 // of them made through the handle and returns true; false leaves the call to the system.
-bool KeptChange(const void* handle, DWORD infoLevel, const void* info);
+// `wide`: the record is the wide call's.
+bool KeptChange(const void* handle, DWORD infoLevel, const void* info, bool wide = false);
 // The same for a query: true when it was answered here, with *answer what the
 // call returns (and on failure the reason in GetLastError).
-bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DWORD* bytesNeeded, BOOL* answer);
+bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DWORD* bytesNeeded, BOOL* answer,
+               bool wide = false);
 // Forgets what was kept for the service the handle was opened for.
 void ForgetKept(const void* handle);
 } // namespace detail
@@ -186,11 +188,11 @@ inline const std::vector<BYTE>* ServiceSecurity(const void*)
 {
     return nullptr;
 }
-inline bool KeptChange(const void*, DWORD, const void*)
+inline bool KeptChange(const void*, DWORD, const void*, bool = false)
 {
     return false;
 }
-inline bool KeptQuery(const void*, DWORD, BYTE*, DWORD, DWORD*, BOOL*)
+inline bool KeptQuery(const void*, DWORD, BYTE*, DWORD, DWORD*, BOOL*, bool = false)
 {
     return false;
 }

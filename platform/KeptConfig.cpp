@@ -9,34 +9,58 @@ namespace platform
 {
 namespace
 {
-// A text's room in the block: none for an empty one, which reads back as null.
-DWORD TextSize(const std::string& text)
+// The ANSI code page's form of a UTF-16 text, as the narrow calls give it.
+std::string Narrow(const std::wstring& text)
 {
-    return text.empty() ? 0 : static_cast<DWORD>(text.size() + 1);
+    if (text.empty())
+        return std::string();
+    const int size =
+        ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string narrow(static_cast<size_t>(size), '\0');
+    ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), static_cast<int>(text.size()), &narrow[0], size, nullptr, nullptr);
+    return narrow;
+}
+
+// UTF-16 of a text of the ANSI code page, as the narrow calls take it.
+std::wstring Widen(const char* text)
+{
+    const int size = ::MultiByteToWideChar(CP_ACP, 0, text, -1, nullptr, 0);
+    std::wstring wide(static_cast<size_t>(size > 0 ? size : 1), L'\0');
+    ::MultiByteToWideChar(CP_ACP, 0, text, -1, &wide[0], size);
+    wide.resize(wide.size() - 1);
+    return wide;
+}
+
+// A text's room in the block: none for an empty one, which reads back as null.
+template <typename Char> DWORD TextSize(const std::basic_string<Char>& text)
+{
+    return text.empty() ? 0 : static_cast<DWORD>((text.size() + 1) * sizeof(Char));
 }
 
 // Copies a non-empty text to `at` and returns where it went; null for an empty one.
-LPSTR PutText(const std::string& text, BYTE*& at)
+template <typename Char> Char* PutText(const std::basic_string<Char>& text, BYTE*& at)
 {
     if (text.empty())
         return nullptr;
-    memcpy(at, text.c_str(), text.size() + 1);
-    LPSTR placed = reinterpret_cast<LPSTR>(at);
-    at += text.size() + 1;
+    memcpy(at, text.c_str(), (text.size() + 1) * sizeof(Char));
+    Char* placed = reinterpret_cast<Char*>(at);
+    at += (text.size() + 1) * sizeof(Char);
     return placed;
 }
 
-DWORD LayOutFailureActions(const KeptConfig& kept, BYTE* buffer, DWORD size)
+// The narrow or the wide record, with its texts in the same form.
+template <typename Record, typename Text>
+DWORD LayOutFailureActions(const KeptConfig& kept, const Text& rebootMessage, const Text& command, BYTE* buffer,
+                           DWORD size)
 {
     const DWORD actionsSize = static_cast<DWORD>(kept.actions.size() * sizeof(SC_ACTION));
     // The record's size keeps the actions that follow it aligned.
-    const DWORD needed = static_cast<DWORD>(sizeof(SERVICE_FAILURE_ACTIONSA)) + actionsSize +
-                         TextSize(kept.rebootMessage) + TextSize(kept.command);
+    const DWORD needed = static_cast<DWORD>(sizeof(Record)) + actionsSize + TextSize(rebootMessage) + TextSize(command);
     if (size < needed || !buffer)
         return needed;
     memset(buffer, 0, needed);
-    auto* record = reinterpret_cast<SERVICE_FAILURE_ACTIONSA*>(buffer);
-    BYTE* at = buffer + sizeof(SERVICE_FAILURE_ACTIONSA);
+    auto* record = reinterpret_cast<Record*>(buffer);
+    BYTE* at = buffer + sizeof(Record);
     record->dwResetPeriod = kept.resetPeriod;
     record->cActions = static_cast<DWORD>(kept.actions.size());
     if (!kept.actions.empty()) {
@@ -44,9 +68,26 @@ DWORD LayOutFailureActions(const KeptConfig& kept, BYTE* buffer, DWORD size)
         memcpy(at, kept.actions.data(), actionsSize);
         at += actionsSize;
     }
-    record->lpRebootMsg = PutText(kept.rebootMessage, at);
-    record->lpCommand = PutText(kept.command, at);
+    record->lpRebootMsg = PutText(rebootMessage, at);
+    record->lpCommand = PutText(command, at);
     return needed;
+}
+
+DWORD LayOutFailureActions(const KeptConfig& kept, BYTE* buffer, DWORD size, Chars chars)
+{
+    if (chars == Chars::Wide)
+        return LayOutFailureActions<SERVICE_FAILURE_ACTIONSW>(kept, kept.rebootMessage, kept.command, buffer, size);
+    return LayOutFailureActions<SERVICE_FAILURE_ACTIONSA>(kept, Narrow(kept.rebootMessage), Narrow(kept.command),
+                                                          buffer, size);
+}
+
+// A change's record, narrow or wide: the fields below lie at the same places in both.
+template <typename Record> void ChangeFailureActions(const Record& change, KeptConfig* kept)
+{
+    if (change.lpsaActions) {
+        kept->actions.assign(change.lpsaActions, change.lpsaActions + change.cActions);
+        kept->resetPeriod = change.cActions == 0 ? 0 : change.dwResetPeriod;
+    }
 }
 
 DWORD LayOutFlag(bool value, BYTE* buffer, DWORD size)
@@ -65,21 +106,26 @@ bool IsKeptLevel(DWORD infoLevel)
            infoLevel == SERVICE_CONFIG_FAILURE_ACTIONS_FLAG;
 }
 
-void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept)
+void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept, Chars chars)
 {
     switch (infoLevel) {
-    case SERVICE_CONFIG_FAILURE_ACTIONS: {
-        const auto* change = static_cast<const SERVICE_FAILURE_ACTIONSA*>(info);
-        if (change->lpRebootMsg)
-            kept->rebootMessage = change->lpRebootMsg;
-        if (change->lpCommand)
-            kept->command = change->lpCommand;
-        if (change->lpsaActions) {
-            kept->actions.assign(change->lpsaActions, change->lpsaActions + change->cActions);
-            kept->resetPeriod = change->cActions == 0 ? 0 : change->dwResetPeriod;
+    case SERVICE_CONFIG_FAILURE_ACTIONS:
+        if (chars == Chars::Wide) {
+            const auto* change = static_cast<const SERVICE_FAILURE_ACTIONSW*>(info);
+            if (change->lpRebootMsg)
+                kept->rebootMessage = change->lpRebootMsg;
+            if (change->lpCommand)
+                kept->command = change->lpCommand;
+            ChangeFailureActions(*change, kept);
+        } else {
+            const auto* change = static_cast<const SERVICE_FAILURE_ACTIONSA*>(info);
+            if (change->lpRebootMsg)
+                kept->rebootMessage = Widen(change->lpRebootMsg);
+            if (change->lpCommand)
+                kept->command = Widen(change->lpCommand);
+            ChangeFailureActions(*change, kept);
         }
         break;
-    }
     case SERVICE_CONFIG_DELAYED_AUTO_START_INFO:
         kept->delayedAutoStart = static_cast<const SERVICE_DELAYED_AUTO_START_INFO*>(info)->fDelayedAutostart != FALSE;
         break;
@@ -90,10 +136,10 @@ void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept)
     }
 }
 
-DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DWORD size)
+DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DWORD size, Chars chars)
 {
     switch (infoLevel) {
-    case SERVICE_CONFIG_FAILURE_ACTIONS: return LayOutFailureActions(kept, buffer, size);
+    case SERVICE_CONFIG_FAILURE_ACTIONS: return LayOutFailureActions(kept, buffer, size, chars);
     case SERVICE_CONFIG_DELAYED_AUTO_START_INFO: return LayOutFlag(kept.delayedAutoStart, buffer, size);
     case SERVICE_CONFIG_FAILURE_ACTIONS_FLAG: return LayOutFlag(kept.failureActionsOnNonCrashFailures, buffer, size);
     }

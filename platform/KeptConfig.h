@@ -13,11 +13,12 @@ namespace platform
 {
 #ifdef KORVALD_TEST_SEAMS
 
-// One service's items as Windows stores them; a new service has these values.
+// One service's items as Windows stores them (its texts as UTF-16, whichever
+// call set them); a new service has these values.
 struct KeptConfig {
     DWORD resetPeriod = 0;
-    std::string rebootMessage; // empty: none
-    std::string command;       // empty: none
+    std::wstring rebootMessage; // empty: none
+    std::wstring command;       // empty: none
     std::vector<SC_ACTION> actions;
     bool delayedAutoStart = false;
     bool failureActionsOnNonCrashFailures = false;
@@ -26,16 +27,22 @@ struct KeptConfig {
 // Whether `infoLevel` is one of the items kept here.
 bool IsKeptLevel(DWORD infoLevel);
 
-// ChangeServiceConfig2A's record of a kept level put into `kept` as Windows
-// puts it: a null reboot message or command keeps the stored one and an empty
-// one clears it; null actions keep the actions and the reset period, and no
-// actions (a count of 0, the list not null) clear both.
-void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept);
+// The records of the narrow calls (ChangeServiceConfig2A, QueryServiceConfig2A)
+// hold texts in the ANSI code page, those of the wide calls UTF-16.
+enum class Chars { Ansi, Wide };
 
-// QueryServiceConfig2A's record of a kept level in Windows' layout: one block,
-// the record first, then the actions and the texts it points to. Returns the
-// size of the block; writes it into `buffer` only when `size` holds it.
-DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DWORD size);
+// ChangeServiceConfig2A's (or, with Chars::Wide, ChangeServiceConfig2W's)
+// record of a kept level put into `kept` as Windows puts it: a null reboot
+// message or command keeps the stored one and an empty one clears it; null
+// actions keep the actions and the reset period, and no actions (a count of 0,
+// the list not null) clear both.
+void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept, Chars chars = Chars::Ansi);
+
+// QueryServiceConfig2A's (or QueryServiceConfig2W's) record of a kept level in
+// Windows' layout: one block, the record first, then the actions and the texts
+// it points to. Returns the size of the block; writes it into `buffer` only
+// when `size` holds it.
+DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DWORD size, Chars chars = Chars::Ansi);
 
 #endif
 } // namespace platform

@@ -259,6 +259,9 @@ BOOL QueryServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPBYTE buffer, DWO
 {
     if (Injected(Call::QueryServiceConfig2) || Refused(service, SERVICE_QUERY_CONFIG))
         return FALSE;
+    BOOL kept = FALSE;
+    if (detail::KeptQuery(service, infoLevel, buffer, bufSize, bytesNeeded, &kept, true))
+        return kept;
     return ::QueryServiceConfig2W(service, infoLevel, buffer, bufSize, bytesNeeded);
 }
 
@@ -303,6 +306,8 @@ BOOL ChangeServiceConfig2W(SC_HANDLE service, DWORD infoLevel, LPVOID info)
     // The actions lie at the same place in the wide record as in the ANSI one.
     if (Injected(Call::ChangeServiceConfig2) || Refused(service, ChangeConfig2Rights(infoLevel, info)))
         return FALSE;
+    if (detail::KeptChange(service, infoLevel, info, true))
+        return TRUE;
     return ::ChangeServiceConfig2W(service, infoLevel, info);
 }
 

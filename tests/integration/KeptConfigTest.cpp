@@ -45,8 +45,8 @@ KeptConfig Stored()
 {
     KeptConfig kept;
     kept.resetPeriod = 86400;
-    kept.rebootMessage = "Going down";
-    kept.command = "notify.exe --failed";
+    kept.rebootMessage = L"Going down";
+    kept.command = L"notify.exe --failed";
     kept.actions = {{SC_ACTION_RESTART, 60000}, {SC_ACTION_REBOOT, 1000}};
     return kept;
 }
@@ -62,9 +62,9 @@ TEST(KeptConfig, AFailureActionsChangeIsKeptByWindowsRules)
         void (*expect)(KeptConfig&); // what Stored() becomes
     } rows[] = {
         {"null texts and a null list keep everything", nullptr, nullptr, std::nullopt, 5, [](KeptConfig&) {}},
-        {"a message", "Bye", nullptr, std::nullopt, 5, [](KeptConfig& k) { k.rebootMessage = "Bye"; }},
+        {"a message", "Bye", nullptr, std::nullopt, 5, [](KeptConfig& k) { k.rebootMessage = L"Bye"; }},
         {"an empty message clears it", "", nullptr, std::nullopt, 5, [](KeptConfig& k) { k.rebootMessage.clear(); }},
-        {"a command", nullptr, "run.exe", std::nullopt, 5, [](KeptConfig& k) { k.command = "run.exe"; }},
+        {"a command", nullptr, "run.exe", std::nullopt, 5, [](KeptConfig& k) { k.command = L"run.exe"; }},
         {"an empty command clears it", nullptr, "", std::nullopt, 5, [](KeptConfig& k) { k.command.clear(); }},
         {"actions come with their reset period", nullptr, nullptr, std::vector<SC_ACTION>{{SC_ACTION_RUN_COMMAND, 500}},
          60,
@@ -108,26 +108,52 @@ TEST(KeptConfig, AFailureActionsChangeIsKeptByWindowsRules)
     ExpectKept(expected, flags);
 }
 
-// What a caller reads of a failure-actions answer laid out in `block`; every
-// pointer must lie inside the block.
-KeptConfig ReadFailureActions(const std::vector<BYTE>& block)
+// UTF-16 of a text of the ANSI code page.
+std::wstring Widen(const char* text)
 {
-    const auto* record = reinterpret_cast<const SERVICE_FAILURE_ACTIONSA*>(block.data());
+    wchar_t wide[256] = {};
+    EXPECT_LT(0, ::MultiByteToWideChar(CP_ACP, 0, text, -1, wide, 256)) << text;
+    return wide;
+}
+
+size_t Length(const char* text)
+{
+    return strlen(text);
+}
+size_t Length(const wchar_t* text)
+{
+    return wcslen(text);
+}
+std::wstring Text(const char* text)
+{
+    return Widen(text);
+}
+std::wstring Text(const wchar_t* text)
+{
+    return text;
+}
+
+// What a caller reads of a failure-actions answer laid out in `block`, the
+// narrow record (SERVICE_FAILURE_ACTIONSA) or the wide one; every pointer must
+// lie inside the block.
+template <typename Record = SERVICE_FAILURE_ACTIONSA> KeptConfig ReadFailureActions(const std::vector<BYTE>& block)
+{
+    const auto* record = reinterpret_cast<const Record*>(block.data());
     const BYTE* begin = block.data();
     const BYTE* end = begin + block.size();
     auto inside = [&](const void* p, size_t size) {
         const BYTE* at = static_cast<const BYTE*>(p);
-        return at >= begin + sizeof(SERVICE_FAILURE_ACTIONSA) && at + size <= end;
+        return at >= begin + sizeof(Record) && at + size <= end;
     };
     KeptConfig read;
     read.resetPeriod = record->dwResetPeriod;
     if (record->lpRebootMsg) {
-        EXPECT_TRUE(inside(record->lpRebootMsg, strlen(record->lpRebootMsg) + 1));
-        read.rebootMessage = record->lpRebootMsg;
+        EXPECT_TRUE(inside(record->lpRebootMsg, (Length(record->lpRebootMsg) + 1) * sizeof(*record->lpRebootMsg)));
+        read.rebootMessage = Text(record->lpRebootMsg);
     }
     if (record->lpCommand) {
-        EXPECT_TRUE(inside(record->lpCommand, strlen(record->lpCommand) + 1));
-        read.command = record->lpCommand;
+        EXPECT_TRUE(inside(record->lpCommand, (Length(record->lpCommand) + 1) * sizeof(*record->lpCommand)));
+        read.command = Text(record->lpCommand);
     }
     EXPECT_EQ(record->cActions == 0, record->lpsaActions == nullptr);
     if (record->lpsaActions) {
@@ -182,6 +208,49 @@ TEST(KeptConfig, AnAnswerIsOneBlockInWindowsLayout)
             EXPECT_EQ(wanted ? TRUE : FALSE, flag);
         }
     }
+}
+
+// Texts outside the ANSI code page (Greek is outside Wine's 1252): a wide
+// change keeps them as given, the wide answer gives them back, and the narrow
+// answer has them as the code page converts them, as Windows does.
+TEST(KeptConfig, TextsAreKeptAsUtf16AndAnsweredInTheCallsForm)
+{
+    KeptConfig kept;
+    wchar_t message[] = L"\u0391\u03c0\u03bf\u03c4\u03c5\u03c7\u03af\u03b1";
+    wchar_t command[] = L"notify.exe --\u03b5\u03bb";
+    SC_ACTION restart{SC_ACTION_RESTART, 60000};
+    SERVICE_FAILURE_ACTIONSW change{600, message, command, 1, &restart};
+    platform::ChangeKeptConfig(SERVICE_CONFIG_FAILURE_ACTIONS, &change, &kept, platform::Chars::Wide);
+    KeptConfig expected;
+    expected.resetPeriod = 600;
+    expected.rebootMessage = message;
+    expected.command = command;
+    expected.actions = {restart};
+    ExpectKept(expected, kept);
+
+    const DWORD wideSize =
+        platform::LayOutKeptConfig(SERVICE_CONFIG_FAILURE_ACTIONS, kept, nullptr, 0, platform::Chars::Wide);
+    EXPECT_EQ(sizeof(SERVICE_FAILURE_ACTIONSW) + sizeof(SC_ACTION) + sizeof(message) + sizeof(command), wideSize);
+    std::vector<BYTE> block(wideSize, 0xCD);
+    platform::LayOutKeptConfig(SERVICE_CONFIG_FAILURE_ACTIONS, kept, block.data(), wideSize, platform::Chars::Wide);
+    ExpectKept(expected, ReadFailureActions<SERVICE_FAILURE_ACTIONSW>(block));
+
+    block.assign(platform::LayOutKeptConfig(SERVICE_CONFIG_FAILURE_ACTIONS, kept, nullptr, 0), 0xCD);
+    platform::LayOutKeptConfig(SERVICE_CONFIG_FAILURE_ACTIONS, kept, block.data(), static_cast<DWORD>(block.size()));
+    const auto* narrow = reinterpret_cast<const SERVICE_FAILURE_ACTIONSA*>(block.data());
+    ASSERT_NE(nullptr, narrow->lpRebootMsg);
+    // The code page's own conversion: Wine's 1252 turns a Greek letter with a
+    // Latin look-alike into it (best fit), the others into '?'.
+    EXPECT_STREQ("?p?t???a", narrow->lpRebootMsg);
+    ASSERT_NE(nullptr, narrow->lpCommand);
+    EXPECT_STREQ("notify.exe --e?", narrow->lpCommand);
+
+    // A narrow change after it: its texts in the code page, kept as UTF-16.
+    char narrowMessage[] = "Neustart \xfc";
+    SERVICE_FAILURE_ACTIONSA again{600, narrowMessage, nullptr, 1, &restart};
+    platform::ChangeKeptConfig(SERVICE_CONFIG_FAILURE_ACTIONS, &again, &kept);
+    expected.rebootMessage = L"Neustart \u00fc";
+    ExpectKept(expected, kept);
 }
 
 class KeptConfigLayerTest : public harness::PlatformTest
@@ -306,6 +375,33 @@ TEST_F(KeptConfigLayerTest, SwitchedOnWhatIsSetIsReadBackUntilTheServiceIsDelete
     EXPECT_TRUE(again.failureActions.value == FailureActions());
     EXPECT_FALSE(again.delayedAutoStart.value);
     EXPECT_FALSE(again.failureActionsOnNonCrashFailures.value);
+}
+
+// The wide calls through the layer keep and answer the same record.
+TEST_F(KeptConfigLayerTest, SwitchedOnTheWideCallsKeepTheSameRecord)
+{
+    harness::WindowsExtendedConfig windows;
+    SC_ACTION restart{SC_ACTION_RESTART, 60000};
+    wchar_t message[] = L"\u0391\u03c0\u03bf\u03c4\u03c5\u03c7\u03af\u03b1";
+    SERVICE_FAILURE_ACTIONSW actions{86400, message, nullptr, 1, &restart};
+    {
+        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START);
+        ASSERT_TRUE(platform::ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions));
+    }
+    const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
+    DWORD needed = 0;
+    EXPECT_FALSE(platform::QueryServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, nullptr, 0, &needed));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), ::GetLastError());
+    std::vector<BYTE> block(needed);
+    ASSERT_TRUE(
+        platform::QueryServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, block.data(), needed, &needed));
+    KeptConfig expected;
+    expected.resetPeriod = 86400;
+    expected.rebootMessage = message;
+    expected.actions = {restart};
+    ExpectKept(expected, ReadFailureActions<SERVICE_FAILURE_ACTIONSW>(block));
 }
 
 TEST_F(KeptConfigLayerTest, SwitchedOffAgainWhatWasKeptIsForgotten)
