@@ -95,7 +95,8 @@ class ApplyRecoveryTest : public harness::PlatformTest
         ServiceConfig config;
         const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
         const platform::ScHandle service = OpenNamedService(scm.get(), name, kConfigReadAccess);
-        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), ReadServiceConfig(service.get(), name, &config));
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+                  ReadServiceConfig(service.get(), name, &config, base::TextEncoding::Utf8));
         return config;
     }
 
@@ -195,6 +196,14 @@ TEST_F(ApplyRecoveryTest, EachItemAloneIsSeenAndWritten)
          R"({"action": "reboot", "delay_ms": 300000}]})",
          [](FailureActions& a) { a.actions[1].delay = 180000; }},
         {"the reset period", R"({"reset_seconds": 3600})", [](FailureActions& a) { a.resetPeriod = 3600; }},
+        // Greek is outside the ANSI code page (1252): through the wide calls.
+        {"texts outside the ANSI code page",
+         "{\"reboot_message\": \"\u0391\u03c0\u03bf\u03c4\u03c5\u03c7\u03af\u03b1\", "
+         "\"command\": \"C:\\\\kv\\\\\u03b5\u03bb.exe\"}",
+         [](FailureActions& a) {
+             a.rebootMessage = u8"\u0391\u03c0\u03bf\u03c4\u03c5\u03c7\u03af\u03b1";
+             a.command = u8"C:\\kv\\\u03b5\u03bb.exe";
+         }},
         // The SCM clears the reset period with the actions.
         {"no actions, with a reset period", R"({"actions": [], "reset_seconds": 3600})",
          [](FailureActions& a) {
