@@ -9,8 +9,8 @@
 //               the program writing the same bytes to a file itself, each
 //               from the first byte in the file to the last
 //   pipe        100 MB through the pipe with each line stamped and rotation
-//               every 10 MB, against the pipe with neither, each from the
-//               start request to the service stopped
+//               every 10 MB, with each of the two alone, and with neither,
+//               each from the start request to the service stopped
 // and, given NSSM 2.24's nssm.exe, the same program under each wrapper:
 //   wrappermem  private bytes of the wrapper running an idle program
 //   wrapperfirst from the start request to the program's first output line
@@ -18,7 +18,8 @@
 //               the program the wrapper started again
 //   stop        from the stop request to the service stopped
 // each figure named with "host" or "nssm" before it.
-// Usage: korvald_host_bench BIN_DIR RUNS [NSSM_EXE]. Figures go to stdout as "name value".
+// Usage: korvald_host_bench BIN_DIR RUNS all|pipe [NSSM_EXE]; pipe takes the
+// pipe figures alone. Figures go to stdout as "name value".
 #include <windows.h>
 #include <psapi.h>
 #include <tlhelp32.h>
@@ -26,6 +27,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -207,18 +209,31 @@ double HostedThroughput(int run, DWORD rotateBytes)
     return whole ? kBytes / 1e6 / seconds : 0;
 }
 
+// What goes through the pipe with the program's output: rotation configured
+// but never due (past 2 GB) unless it is every 10 MB, and lines stamped or not.
+struct PipeMode {
+    const char* figure;
+    bool stamped;
+    bool rotated;
+};
+const PipeMode kPipeModes[] = {
+    {"pipeplain", false, false},
+    {"pipestamps", true, false},
+    {"piperotated", false, true},
+    {"pipestamped", true, true},
+};
+
 // MB/s of the program's kBytes through the host's pipe, from the start request
-// to the service stopped (every line then written): rotation on (past 2 GB,
-// so never), or rotation every 10 MB with each line stamped. The stamps make
-// the files larger than what the program wrote; the figure counts the latter.
-double PipeThroughput(int run, bool stamped)
+// to the service stopped (every line then written). The stamps make the files
+// larger than what the program wrote; the figure counts the latter.
+double PipeThroughput(int run, const PipeMode& mode)
 {
     const std::string stem = g_work + "\\pipe" + std::to_string(run);
     double ms = 0;
     {
         Service hosted("KvBenchPipe" + std::to_string(run), HostImage());
         hosted.Set(g_bin + "\\kv_console.exe", "--bytes " + std::to_string(kBytes), stem + ".log",
-                   stamped ? 10 * 1000 * 1000 : 0x7FFFFFFF, "Exit", stamped ? 1 : 0);
+                   mode.rotated ? 10 * 1000 * 1000 : 0x7FFFFFFF, "Exit", mode.stamped ? 1 : 0);
         const double start = NowMs();
         ::StartServiceA(hosted.handle, 0, nullptr);
         hosted.WaitState(SERVICE_STOPPED);
@@ -237,12 +252,22 @@ double PipeThroughput(int run, bool stamped)
     return written >= kBytes && ms > 0 ? kBytes / 1e6 / (ms / 1000) : 0;
 }
 
+// Each mode once; the order turns with the run, so that no mode always
+// follows the same one (a file cache or the other core's load carried over).
+void Pipe(int run)
+{
+    const size_t count = sizeof kPipeModes / sizeof kPipeModes[0];
+    for (size_t i = 0; i < count; ++i) {
+        const PipeMode& mode = kPipeModes[(i + static_cast<size_t>(run)) % count];
+        printf("%s %.1f\n", mode.figure, PipeThroughput(run, mode));
+    }
+}
+
 void Throughput(int run)
 {
     printf("throughput %.1f\n", HostedThroughput(run, 0));
     printf("throughputpipe %.1f\n", HostedThroughput(run, 0x7FFFFFFF));
-    printf("pipeplain %.1f\n", PipeThroughput(run, false));
-    printf("pipestamped %.1f\n", PipeThroughput(run, true));
+    Pipe(run);
     const std::string out = g_work + "\\self" + std::to_string(run) + ".log";
     STARTUPINFOA startup = {};
     startup.cb = sizeof startup;
@@ -333,18 +358,24 @@ void Compare(int run, const Wrapper& wrapper)
 
 int main(int argc, char** argv)
 {
-    if (argc < 3)
+    if (argc < 4)
         return 87;
     g_bin = argv[1];
     const int runs = atoi(argv[2]);
+    const bool pipeOnly = strcmp(argv[3], "pipe") == 0;
     char temp[MAX_PATH] = {};
     ::GetTempPathA(MAX_PATH, temp);
     g_work = std::string(temp) + "korvald-host-bench";
     ::CreateDirectoryA(g_work.c_str(), nullptr);
     std::vector<Wrapper> wrappers = {{"host", HostImage()}};
-    if (argc > 3)
-        wrappers.push_back({"nssm", argv[3]});
+    if (argc > 4)
+        wrappers.push_back({"nssm", argv[4]});
     for (int run = 0; run < runs; ++run) {
+        if (pipeOnly) {
+            Pipe(run);
+            fflush(stdout);
+            continue;
+        }
         Memory(run);
         FirstLine(run);
         Throughput(run);
