@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 
 namespace manifest
 {
@@ -36,6 +37,31 @@ struct Refusal {
 [[noreturn]] void Refuse(const std::string& message)
 {
     throw Refusal{{ERROR_INVALID_PARAMETER, message}};
+}
+
+// A name or key of the file as a message shows it: a control character (a
+// line end in a key, say) as its JSON escape, so that the message stays one line.
+std::string Shown(const std::string& text)
+{
+    std::string shown;
+    for (const char c : text) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            shown += c;
+            continue;
+        }
+        switch (c) {
+        case '\n': shown += "\\n"; break;
+        case '\r': shown += "\\r"; break;
+        case '\t': shown += "\\t"; break;
+        default: {
+            char escape[7];
+            snprintf(escape, sizeof(escape), "\\u%04x", byte);
+            shown += escape;
+        }
+        }
+    }
+    return shown;
 }
 
 std::string Alternatives(const std::vector<std::string>& words)
@@ -323,7 +349,7 @@ void ReadDocument(const Json& document, const Words& words, std::vector<Entry>* 
         Refuse("The file is one object: {\"korvald\": 1, \"services\": [...]}.");
     for (const auto& item : document.items())
         if (item.key() != "korvald" && item.key() != "services")
-            Refuse("Key " + item.key() + ": unknown key.");
+            Refuse("Key " + Shown(item.key()) + ": unknown key.");
     const auto version = document.find("korvald");
     if (version == document.end() || !version->is_number_unsigned() || version->get<unsigned long long>() != kVersion)
         Refuse("Key korvald: this korvaldc reads files of version " + std::to_string(kVersion) + ".");
@@ -360,9 +386,9 @@ std::string EntryProblem(size_t index, const std::string& name, const std::strin
 {
     std::string place = "Entry " + std::to_string(index);
     if (!name.empty())
-        place += " (" + name + ")";
+        place += " (" + Shown(name) + ")";
     if (!key.empty())
-        place += ", key " + key;
+        place += ", key " + Shown(key);
     return place + ": " + problem;
 }
 

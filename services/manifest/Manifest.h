@@ -90,7 +90,8 @@ std::string Write(const std::vector<Entry>& entries, const Words& words);
 // The 1-based line and column of a byte offset of the text.
 std::pair<size_t, size_t> LineAndColumn(const std::string& text, size_t offset);
 
-// "Entry 2 (Web), key start: " and the problem: how a message names its place.
+// "Entry 2 (Web), key start: " and the problem: how a message names its place
+// (a control character in the name or key shown as its JSON escape).
 std::string EntryProblem(size_t index, const std::string& name, const std::string& key, const std::string& problem);
 
 } // namespace manifest

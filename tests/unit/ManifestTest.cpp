@@ -42,6 +42,11 @@ TEST(ManifestParse, RefusesEachProblemWithOneLineNamingItsPlace)
         {"{\"services\": []}", ERROR_INVALID_PARAMETER, "Key korvald: this korvaldc reads files of version 1."},
         {"{\"korvald\": 1}", ERROR_INVALID_PARAMETER, "Key services: takes an array of entries."},
         {"{\"korvald\": 1, \"services\": [], \"more\": 0}", ERROR_INVALID_PARAMETER, "Key more: unknown key."},
+        // A line end or another control character in a key or name stays out of the line.
+        {"{\"korvald\": 1, \"services\": [], \"mo\\nre\\u0001\": 0}", ERROR_INVALID_PARAMETER,
+         "Key mo\\nre\\u0001: unknown key."},
+        {File("{\"name\": \"A\\tB\", \"col\\r\\nour\": 1}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A\\tB), key col\\r\\nour: unknown key."},
         {File("3"), ERROR_INVALID_PARAMETER, "Entry 1: an entry is an object."},
         {File("{}"), ERROR_INVALID_PARAMETER, "Entry 1, key name: every entry needs a name, a text."},
         {File("{\"name\": \"\"}"), ERROR_INVALID_PARAMETER, "Entry 1, key name: every entry needs a name, a text."},
