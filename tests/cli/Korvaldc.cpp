@@ -61,14 +61,25 @@ template <class Start> Run RunWith(Input inputKind, const std::string& input, St
     HANDLE err = Inheritable(errPath, GENERIC_WRITE, CREATE_ALWAYS);
     HANDLE in = inputKind == Input::None ? nullptr : Inheritable(inPath, GENERIC_READ, OPEN_EXISTING);
     PROCESS_INFORMATION process = {};
-    const bool started = start(in, out, err, process);
+    // Wine now and then loses a new process while starting it, before any of
+    // its code runs, and CreateProcess answers ERROR_INTERNAL_ERROR: no
+    // korvaldc ran, so it is started again (three starts at most). A
+    // korvaldc that started is never started again.
+    bool started = false;
+    DWORD startError = ERROR_SUCCESS;
+    for (int attempt = 0; attempt < 3 && !started; ++attempt) {
+        started = start(in, out, err, process);
+        startError = started ? ERROR_SUCCESS : ::GetLastError();
+        if (startError != ERROR_INTERNAL_ERROR)
+            break;
+    }
     ::CloseHandle(out);
     ::CloseHandle(err);
     if (in)
         ::CloseHandle(in);
     if (!started) {
         run.exitCode = MAXDWORD;
-        run.err = "could not start korvaldc: " + std::to_string(::GetLastError());
+        run.err = "could not start korvaldc: " + std::to_string(startError);
     } else {
         if (::WaitForSingleObject(process.hProcess, kRunTimeoutMs) != WAIT_OBJECT_0) {
             ::TerminateProcess(process.hProcess, MAXDWORD);
