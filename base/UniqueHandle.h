@@ -107,7 +107,7 @@ template <class T> using GdiObject = UniqueHandle<HandleTraits<T, ::DeleteObject
 using GdiFont = GdiObject<HFONT>;
 // A cursor this program made (CopyIcon of a loaded one); never a shared system cursor.
 using Cursor = UniqueHandle<HandleTraits<HCURSOR, ::DestroyCursor>>;
-// The process's environment strings as GetEnvironmentStrings hands them out.
-using EnvironmentBlock = UniqueHandle<HandleTraits<LPCH, ::FreeEnvironmentStringsA>>;
+// The process's environment strings as GetEnvironmentStringsW hands them out.
+using EnvironmentBlock = UniqueHandle<HandleTraits<LPWCH, ::FreeEnvironmentStringsW>>;
 
 } // namespace base

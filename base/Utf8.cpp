@@ -62,4 +62,11 @@ bool Utf8ToAnsi(const std::string& text, std::string* ansi)
     return true;
 }
 
+bool SameName(const std::string& a, const std::string& b)
+{
+    const std::wstring first = Utf8ToWide(a), second = Utf8ToWide(b);
+    return ::CompareStringOrdinal(first.c_str(), static_cast<int>(first.size()), second.c_str(),
+                                  static_cast<int>(second.size()), TRUE) == CSTR_EQUAL;
+}
+
 } // namespace base

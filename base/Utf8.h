@@ -18,5 +18,8 @@ std::wstring Utf8ToWide(const std::string& text);
 // UTF-8 as text of the ANSI code page, without best-fit guesses; false when
 // the text is not UTF-8 or has a character the code page lacks.
 bool Utf8ToAnsi(const std::string& text, std::string* ansi);
+// Two UTF-8 names the same without regard to case, as Windows compares the
+// names of files and of environment variables (ordinal, each letter upper-cased).
+bool SameName(const std::string& a, const std::string& b);
 
 } // namespace base

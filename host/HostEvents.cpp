@@ -1,6 +1,7 @@
 #include "host/HostEvents.h"
 
 #include "base/UniqueHandle.h"
+#include "base/Utf8.h"
 #include "host/HostRules.h"
 
 namespace host
@@ -8,7 +9,7 @@ namespace host
 void HostEvents::Open(const std::string& serviceName)
 {
     std::lock_guard<std::mutex> hold(m_lock);
-    m_source.reset(platform::RegisterEventSourceA(nullptr, serviceName.c_str()));
+    m_source.reset(platform::RegisterEventSourceW(nullptr, base::Utf8ToWide(serviceName).c_str()));
 }
 
 void HostEvents::SetFile(const std::string& path)
@@ -25,7 +26,7 @@ void HostEvents::Write(WORD type, const std::string& text)
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_file.empty()) {
         // Opened per line, so the file can be read, moved or deleted at any time.
-        const base::FileHandle file(::CreateFileA(m_file.c_str(), FILE_APPEND_DATA,
+        const base::FileHandle file(::CreateFileW(base::Utf8ToWide(m_file).c_str(), FILE_APPEND_DATA,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (file) {
@@ -34,8 +35,9 @@ void HostEvents::Write(WORD type, const std::string& text)
         }
     }
     if (m_source) {
-        LPCSTR strings[] = {text.c_str()};
-        platform::ReportEventA(m_source.get(), type, 0, kHostLineEventId, nullptr, 1, 0, strings, nullptr);
+        const std::wstring wide = base::Utf8ToWide(text);
+        LPCWSTR strings[] = {wide.c_str()};
+        platform::ReportEventW(m_source.get(), type, 0, kHostLineEventId, nullptr, 1, 0, strings, nullptr);
     }
 }
 

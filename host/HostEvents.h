@@ -1,6 +1,6 @@
 #pragma once
-// The host's own events: one timestamped line each to the AppEvents file (when
-// set) and to the Application event log under the service's name.
+// The host's own events: one timestamped line each to the events file (KorvaldEventLog, when
+// set), in UTF-8, and to the Application event log under the service's name.
 #include <windows.h>
 
 #include <mutex>

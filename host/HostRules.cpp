@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/Utf8.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/hosting/ProcessRules.h"
 
@@ -66,7 +67,7 @@ std::string BuildEnvironmentBlock(const char* current, const std::vector<std::st
         const std::string name = text.find('=', 1) == std::string::npos ? text : text.substr(0, text.find('=', 1));
         bool replaced = false;
         for (const std::string& other : added)
-            replaced = replaced || lstrcmpiA(NameOf(other).c_str(), name.c_str()) == 0;
+            replaced = replaced || base::SameName(NameOf(other), name);
         if (!replaced)
             block.append(text).push_back('\0');
     }

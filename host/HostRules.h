@@ -23,7 +23,7 @@ std::string BuildCommandLine(const std::string& program, const std::string& para
 // end) from the current one and the extra entries: an extra entry replaces a
 // current one of the same name (names compared without regard to case) and
 // the others are added. Extra entries without "=" or with an empty name are
-// skipped. `current` is the block as GetEnvironmentStrings gives it.
+// skipped. `current` is a block of the same form. The entries are UTF-8.
 std::string BuildEnvironmentBlock(const char* current, const std::vector<std::string>& extra);
 
 // The program's environment: the host's own (`current`), or the replacement

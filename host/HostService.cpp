@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/GuardCallback.h"
+#include "base/Utf8.h"
 #include "host/HostEvents.h"
 #include "host/HostRules.h"
 #include "host/HostedProgram.h"
@@ -27,7 +28,7 @@ const DWORD kAccepted = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_SHUTDOWN | SERVICE_
 class Host
 {
   public:
-    void Main(DWORD argc, LPSTR* argv);
+    void Main(DWORD argc, LPWSTR* argv);
     DWORD Control(DWORD control);
     // After an exception stopped at the service main: the program's tree is
     // ended and the service manager told that the service stopped.
@@ -54,6 +55,9 @@ class Host
     SERVICE_STATUS_HANDLE m_statusHandle = nullptr;
     SERVICE_STATUS m_status = {};
     KernelHandle m_stopEvent;
+    // The service's name and every text the host holds are UTF-8, and reach
+    // the system through the wide calls: a name, a path or a value the ANSI
+    // code page lacks is used as it was set.
     std::string m_name;
     std::vector<std::string> m_startArguments;
     hosted::Settings m_settings;
@@ -74,7 +78,7 @@ DWORD WINAPI HandlerEntry(DWORD control, DWORD, LPVOID, LPVOID)
     return answer;
 }
 
-void WINAPI ServiceMainEntry(DWORD argc, LPSTR* argv)
+void WINAPI ServiceMainEntry(DWORD argc, LPWSTR* argv)
 {
     if (!base::GuardCallback([&] { g_host.Main(argc, argv); }))
         g_host.Abandon();
@@ -187,9 +191,9 @@ void Host::CoverLadderAtShutdown()
 {
     const DWORD needed = LadderTime(m_ladder);
     const platform::ScHandle manager(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-    const platform::ScHandle service(
-        manager ? platform::OpenServiceA(manager.get(), m_name.c_str(), SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG)
-                : nullptr);
+    const platform::ScHandle service(manager ? platform::OpenServiceW(manager.get(), base::Utf8ToWide(m_name).c_str(),
+                                                                      SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG)
+                                             : nullptr);
     if (!service) {
         m_events.Warning("the preshutdown time cannot be set (error " + std::to_string(::GetLastError()) + ")");
         return;
@@ -213,21 +217,21 @@ void Host::Finish(DWORD win32Exit, DWORD specificExit)
     Report(SERVICE_STOPPED, win32Exit, specificExit);
 }
 
-void Host::Main(DWORD argc, LPSTR* argv)
+void Host::Main(DWORD argc, LPWSTR* argv)
 {
-    m_name = argc > 0 && argv[0] ? argv[0] : "";
+    m_name = argc > 0 && argv[0] ? base::WideToUtf8(argv[0]) : "";
     for (DWORD i = 1; i < argc; ++i) {
         if (argv[i] && *argv[i])
-            m_startArguments.push_back(argv[i]);
+            m_startArguments.push_back(base::WideToUtf8(argv[i]));
     }
-    m_stopEvent.reset(::CreateEventA(nullptr, TRUE, FALSE, nullptr));
-    m_statusHandle = platform::RegisterServiceCtrlHandlerExA(m_name.c_str(), HandlerEntry, nullptr);
+    m_stopEvent.reset(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
+    m_statusHandle = platform::RegisterServiceCtrlHandlerExW(base::Utf8ToWide(m_name).c_str(), HandlerEntry, nullptr);
     if (!m_statusHandle)
         return;
     Pending(SERVICE_START_PENDING, kPendingHint);
 
     m_events.Open(m_name);
-    const LONG opened = hosted::ReadSettings(m_name, &m_settings);
+    const LONG opened = hosted::ReadSettings(m_name, &m_settings, base::TextEncoding::Utf8);
     m_events.SetFile(m_settings.eventsPath);
     if (opened != ERROR_SUCCESS) {
         m_events.Error("cannot start: the settings under HKLM\\" + hosted::ParametersKeyPath(m_name) +
@@ -310,9 +314,9 @@ int RunHostService()
     // user32 loads at the first stop step that needs it (korvaldc delay-loads
     // it): the program is started on the host's desktop by name, so the host
     // finds its windows there whenever it joins.
-    char empty[] = "";
-    const SERVICE_TABLE_ENTRYA table[] = {{empty, host::ServiceMainEntry}, {nullptr, nullptr}};
-    if (!platform::StartServiceCtrlDispatcherA(table))
+    wchar_t empty[] = L"";
+    const SERVICE_TABLE_ENTRYW table[] = {{empty, host::ServiceMainEntry}, {nullptr, nullptr}};
+    if (!platform::StartServiceCtrlDispatcherW(table))
         return static_cast<int>(::GetLastError());
     return 0;
 }

@@ -3,6 +3,7 @@
 #include <tlhelp32.h>
 
 #include "base/GuardCallback.h"
+#include "base/Utf8.h"
 #include "host/BatchCommandLine.h"
 #include "host/HostRules.h"
 
@@ -32,17 +33,17 @@ BOOL CALLBACK CloseIfOwned(HWND window, LPARAM param)
 // loads, and the host loads it at its first stop step that needs it: a program
 // left to inherit would land on the desktop the host had before that, where
 // the host would later find none of its windows.
-char* OwnDesktop()
+wchar_t* OwnDesktop()
 {
-    STARTUPINFOA own = {};
+    STARTUPINFOW own = {};
     own.cb = sizeof own;
-    ::GetStartupInfoA(&own);
+    ::GetStartupInfoW(&own);
     return own.lpDesktop && *own.lpDesktop ? own.lpDesktop : nullptr;
 }
 
 DWORD CheckFolder(const std::string& folder)
 {
-    const DWORD attributes = ::GetFileAttributesA(folder.c_str());
+    const DWORD attributes = ::GetFileAttributesW(base::Utf8ToWide(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || !(attributes & FILE_ATTRIBUTE_DIRECTORY))
         return ERROR_DIRECTORY;
     return 0;
@@ -53,7 +54,7 @@ DWORD CheckProgram(const std::string& program)
     // A bare name is found by CreateProcess along the path.
     if (program.find_first_of("\\/") == std::string::npos)
         return 0;
-    const DWORD attributes = ::GetFileAttributesA(program.c_str());
+    const DWORD attributes = ::GetFileAttributesW(base::Utf8ToWide(program).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES) {
         const DWORD error = ::GetLastError();
         return error ? error : ERROR_FILE_NOT_FOUND;
@@ -67,12 +68,21 @@ std::string Interpreter(const std::string& application)
 {
     if (!IsBatchFile(application))
         return application;
-    char path[MAX_PATH] = {};
-    const DWORD length = ::GetEnvironmentVariableA("ComSpec", path, MAX_PATH);
+    wchar_t path[MAX_PATH] = {};
+    const DWORD length = ::GetEnvironmentVariableW(L"ComSpec", path, MAX_PATH);
     if (length > 0 && length < MAX_PATH)
-        return path;
-    const UINT folder = ::GetSystemDirectoryA(path, MAX_PATH);
-    return std::string(path, folder < MAX_PATH ? folder : 0) + "\\cmd.exe";
+        return base::WideToUtf8(path);
+    const UINT folder = ::GetSystemDirectoryW(path, MAX_PATH);
+    return base::WideToUtf8(std::wstring(path, folder < MAX_PATH ? folder : 0)) + "\\cmd.exe";
+}
+
+// The block GetEnvironmentStringsW gives, as UTF-8 entries, each NUL-ended.
+std::string EnvironmentUtf8(const wchar_t* block)
+{
+    const wchar_t* end = block;
+    while (end && *end)
+        end += wcslen(end) + 1;
+    return block ? base::WideToUtf8(std::wstring(block, end)) : std::string();
 }
 
 std::string CommandLineOf(const hosted::Settings& settings, const std::vector<std::string>& extraArguments)
@@ -118,7 +128,7 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const ProcessPlan& 
         }
     }
 
-    m_job.reset(::CreateJobObjectA(nullptr, nullptr));
+    m_job.reset(::CreateJobObjectW(nullptr, nullptr));
     if (!m_job) {
         *what = "the job object cannot be made";
         return ::GetLastError();
@@ -136,7 +146,7 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const ProcessPlan& 
         return error;
     }
 
-    STARTUPINFOA startup = {};
+    STARTUPINFOW startup = {};
     startup.cb = sizeof startup;
     startup.lpDesktop = OwnDesktop();
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -144,18 +154,22 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const ProcessPlan& 
     startup.hStdOutput = m_output.Stdout();
     startup.hStdError = m_output.Stderr();
 
-    std::string commandLine = CommandLineOf(settings, extraArguments);
-    std::string environment;
+    std::wstring commandLine = base::Utf8ToWide(CommandLineOf(settings, extraArguments));
+    // The block holds NULs of its own: converted whole, they stay where they are.
+    std::wstring environment;
     if (!settings.environment.empty() || !settings.environmentExtra.empty()) {
-        const base::EnvironmentBlock current(::GetEnvironmentStringsA());
-        environment = ProgramEnvironment(current.get(), settings.environment, settings.environmentExtra);
+        const base::EnvironmentBlock current(::GetEnvironmentStringsW());
+        environment = base::Utf8ToWide(ProgramEnvironment(EnvironmentUtf8(current.get()).c_str(), settings.environment,
+                                                          settings.environmentExtra));
     }
+    const std::wstring folder = base::Utf8ToWide(settings.directory);
     PROCESS_INFORMATION process = {};
     // A console of its own without a window, so that Ctrl+C can reach it
     // there alone; or none at all.
-    if (!::CreateProcessA(nullptr, &commandLine[0], nullptr, nullptr, TRUE, plan.creationFlags,
-                          environment.empty() ? nullptr : &environment[0],
-                          settings.directory.empty() ? nullptr : settings.directory.c_str(), &startup, &process)) {
+    if (!::CreateProcessW(nullptr, &commandLine[0], nullptr, nullptr, TRUE,
+                          plan.creationFlags | CREATE_UNICODE_ENVIRONMENT,
+                          environment.empty() ? nullptr : &environment[0], folder.empty() ? nullptr : folder.c_str(),
+                          &startup, &process)) {
         const DWORD error = ::GetLastError();
         *what = "the program " + settings.application + " cannot be started";
         m_output.Finish();

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "base/GuardCallback.h"
+#include "base/Utf8.h"
 
 namespace host
 {
@@ -39,7 +40,7 @@ std::string FreeRotatedName(const std::string& path, const FILETIME& written)
     ::FileTimeToSystemTime(&written, &time);
     for (DWORD counter = 0;; ++counter) {
         std::string name = RotatedLogName(path, time, counter);
-        if (::GetFileAttributesA(name.c_str()) == INVALID_FILE_ATTRIBUTES || counter == MAXDWORD)
+        if (::GetFileAttributesW(base::Utf8ToWide(name).c_str()) == INVALID_FILE_ATTRIBUTES || counter == MAXDWORD)
             return name;
     }
 }
@@ -51,22 +52,23 @@ void RemoveOldRotated(const std::string& path, const LogPolicy& policy, const st
     if (policy.keep == 0 && policy.keepDays == 0)
         return;
     std::vector<RotatedLog> rotated;
-    WIN32_FIND_DATAA found = {};
-    const HANDLE search = ::FindFirstFileA(RotatedLogPattern(path).c_str(), &found);
+    WIN32_FIND_DATAW found = {};
+    const HANDLE search = ::FindFirstFileW(base::Utf8ToWide(RotatedLogPattern(path)).c_str(), &found);
     if (search == INVALID_HANDLE_VALUE)
         return;
     do {
         RotatedLog log;
-        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) && ParseRotatedLog(path, found.cFileName, &log))
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) &&
+            ParseRotatedLog(path, base::WideToUtf8(found.cFileName), &log))
             rotated.push_back(log);
-    } while (::FindNextFileA(search, &found));
+    } while (::FindNextFileW(search, &found));
     ::FindClose(search);
     SYSTEMTIME now = {};
     ::GetSystemTime(&now);
     const std::string folder = FolderOf(path);
     for (const std::string& name : RotatedLogsToRemove(rotated, policy.keep, policy.keepDays, now)) {
-        if (lstrcmpiA((folder + name).c_str(), inUse.c_str()) != 0)
-            ::DeleteFileA((folder + name).c_str());
+        if (!base::SameName(folder + name, inUse))
+            ::DeleteFileW(base::Utf8ToWide(folder + name).c_str());
     }
 }
 
@@ -117,17 +119,18 @@ void CopyPipe(HANDLE readEnd, LogFile* file, bool timestamps) noexcept
 FileHandle OpenOutput(const std::string& path, const FileOpening& opening, bool inheritable)
 {
     SECURITY_ATTRIBUTES security = {sizeof security, nullptr, inheritable ? TRUE : FALSE};
+    const std::wstring name = base::Utf8ToWide(path);
     DWORD disposition = opening.disposition;
     if (disposition == TRUNCATE_EXISTING) {
         // Emptying needs the right to write anywhere, which would undo the
         // appending: empty it with a handle of its own, then append.
-        FileHandle truncate(::CreateFileA(path.c_str(), GENERIC_WRITE, opening.share, nullptr, TRUNCATE_EXISTING,
+        FileHandle truncate(::CreateFileW(name.c_str(), GENERIC_WRITE, opening.share, nullptr, TRUNCATE_EXISTING,
                                           opening.flags, nullptr));
         if (!truncate)
             return truncate;
         disposition = OPEN_EXISTING;
     }
-    return FileHandle(::CreateFileA(path.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, opening.share,
+    return FileHandle(::CreateFileW(name.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE, opening.share,
                                     &security, disposition, opening.flags, nullptr));
 }
 
@@ -136,13 +139,14 @@ void RotateAtStart(const std::string& path, const LogPolicy& policy)
     if (!policy.rotate)
         return;
     WIN32_FILE_ATTRIBUTE_DATA data = {};
-    if (::GetFileAttributesExA(path.c_str(), GetFileExInfoStandard, &data) &&
+    if (::GetFileAttributesExW(base::Utf8ToWide(path).c_str(), GetFileExInfoStandard, &data) &&
         !(data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) {
         const ULONGLONG size = (static_cast<ULONGLONG>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
         const ULONGLONG written = FileTimeMs(data.ftLastWriteTime), now = NowMs();
         // A file that cannot be moved is appended to, and tried again at the next start.
         if (RotatesAtStart(policy, size, now > written ? now - written : 0))
-            ::MoveFileExA(path.c_str(), FreeRotatedName(path, data.ftLastWriteTime).c_str(), 0);
+            ::MoveFileExW(base::Utf8ToWide(path).c_str(),
+                          base::Utf8ToWide(FreeRotatedName(path, data.ftLastWriteTime)).c_str(), 0);
     }
     RemoveOldRotated(path, policy, std::string());
 }
@@ -210,7 +214,7 @@ bool LogFile::Rotate()
     const bool closeFirst = !(m_opening.share & FILE_SHARE_DELETE);
     if (closeFirst)
         m_file.reset();
-    if (!::MoveFileExA(m_path.c_str(), target.c_str(), 0)) {
+    if (!::MoveFileExW(base::Utf8ToWide(m_path).c_str(), base::Utf8ToWide(target).c_str(), 0)) {
         // Held open by another without sharing its deletion, say: it grows on.
         if (closeFirst)
             m_file = OpenOutput(m_path, FileOpening{m_opening.share, OPEN_ALWAYS, m_opening.flags}, false);
@@ -256,11 +260,12 @@ DWORD OutputRedirection::Prepare(const hosted::Settings& settings, std::string* 
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     if (settings.stdinPath.empty()) {
-        m_stdin.reset(::CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-                                    nullptr));
+        m_stdin.reset(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
+                                    0, nullptr));
     } else {
-        m_stdin.reset(::CreateFileA(settings.stdinPath.c_str(), GENERIC_READ, settings.stdinShareMode, &inherit,
-                                    settings.stdinCreationDisposition, settings.stdinFlagsAndAttributes, nullptr));
+        m_stdin.reset(::CreateFileW(base::Utf8ToWide(settings.stdinPath).c_str(), GENERIC_READ, settings.stdinShareMode,
+                                    &inherit, settings.stdinCreationDisposition, settings.stdinFlagsAndAttributes,
+                                    nullptr));
         if (!m_stdin) {
             const DWORD error = ::GetLastError();
             *what = "the input file " + settings.stdinPath + " cannot be opened";
@@ -275,8 +280,7 @@ DWORD OutputRedirection::Prepare(const hosted::Settings& settings, std::string* 
                              settings.stderrFlagsAndAttributes};
     // The same file for both: through one writer, so that a line of one
     // never lands inside a line of the other.
-    const bool sameFile =
-        !settings.stdoutPath.empty() && lstrcmpiA(settings.stderrPath.c_str(), settings.stdoutPath.c_str()) == 0;
+    const bool sameFile = !settings.stdoutPath.empty() && base::SameName(settings.stderrPath, settings.stdoutPath);
     const bool viaPipe = policy.NeedsPipe() || sameFile;
     if (const DWORD error = PrepareOne(settings.stdoutPath, out, policy, viaPipe, &m_stdout)) {
         *what = "the output file " + settings.stdoutPath + " cannot be opened";
@@ -306,8 +310,8 @@ DWORD OutputRedirection::PrepareOne(const std::string& path, const FileOpening& 
 {
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     if (path.empty()) {
-        childEnd->reset(::CreateFileA("NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                      0, nullptr));
+        childEnd->reset(::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                      OPEN_EXISTING, 0, nullptr));
         return 0;
     }
     if (!viaPipe) {

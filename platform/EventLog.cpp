@@ -16,19 +16,19 @@ bool Injected(Call call)
 }
 } // namespace
 
-HANDLE RegisterEventSourceA(LPCSTR serverName, LPCSTR sourceName)
+HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName)
 {
     if (Injected(Call::RegisterEventSource))
         return nullptr;
-    return ::RegisterEventSourceA(serverName, sourceName);
+    return ::RegisterEventSourceW(serverName, sourceName);
 }
 
-BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid, WORD stringCount,
-                  DWORD dataSize, LPCSTR* strings, LPVOID data)
+BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid, WORD stringCount,
+                  DWORD dataSize, LPCWSTR* strings, LPVOID data)
 {
     if (Injected(Call::ReportEvent))
         return FALSE;
-    return ::ReportEventA(eventLog, type, category, eventId, userSid, stringCount, dataSize, strings, data);
+    return ::ReportEventW(eventLog, type, category, eventId, userSid, stringCount, dataSize, strings, data);
 }
 
 BOOL DeregisterEventSource(HANDLE eventLog)

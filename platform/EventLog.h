@@ -8,9 +8,11 @@
 namespace platform
 {
 
-HANDLE RegisterEventSourceA(LPCSTR serverName, LPCSTR sourceName);
-BOOL ReportEventA(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid, WORD stringCount,
-                  DWORD dataSize, LPCSTR* strings, LPVOID data);
+// Wide: the source is the service's name and the texts name its files, either
+// of which may hold characters the ANSI code page lacks.
+HANDLE RegisterEventSourceW(LPCWSTR serverName, LPCWSTR sourceName);
+BOOL ReportEventW(HANDLE eventLog, WORD type, WORD category, DWORD eventId, PSID userSid, WORD stringCount,
+                  DWORD dataSize, LPCWSTR* strings, LPVOID data);
 BOOL DeregisterEventSource(HANDLE eventLog);
 
 using EventSource = base::UniqueHandle<base::HandleTraits<HANDLE, platform::DeregisterEventSource>>;

@@ -178,11 +178,11 @@ const char* CallName(Call call)
     case Call::LookupPrivilegeValue: return "LookupPrivilegeValueA";
     case Call::AdjustTokenPrivileges: return "AdjustTokenPrivileges";
     case Call::CloseHandle: return "CloseHandle";
-    case Call::StartServiceCtrlDispatcher: return "StartServiceCtrlDispatcherA";
-    case Call::RegisterServiceCtrlHandlerEx: return "RegisterServiceCtrlHandlerExA";
+    case Call::StartServiceCtrlDispatcher: return "StartServiceCtrlDispatcherW";
+    case Call::RegisterServiceCtrlHandlerEx: return "RegisterServiceCtrlHandlerExW";
     case Call::SetServiceStatus: return "SetServiceStatus";
-    case Call::RegisterEventSource: return "RegisterEventSourceA";
-    case Call::ReportEvent: return "ReportEventA";
+    case Call::RegisterEventSource: return "RegisterEventSourceW";
+    case Call::ReportEvent: return "ReportEventW";
     case Call::DeregisterEventSource: return "DeregisterEventSource";
     case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
     case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";

@@ -56,9 +56,10 @@ BOOL QueryServiceObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, PS
                                 DWORD bufSize, LPDWORD bytesNeeded);
 BOOL CloseServiceHandle(SC_HANDLE handle);
 
-// The calls of a service program itself.
-BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* serviceTable);
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExA(LPCSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context);
+// The calls of a service program itself: wide, so that a service whose name
+// the ANSI code page lacks is told its own name.
+BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable);
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context);
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS status);
 
 // Closed through this layer, so that the test build counts every close.

@@ -17,18 +17,18 @@ bool Injected(Call call)
 }
 } // namespace
 
-BOOL StartServiceCtrlDispatcherA(const SERVICE_TABLE_ENTRYA* serviceTable)
+BOOL StartServiceCtrlDispatcherW(const SERVICE_TABLE_ENTRYW* serviceTable)
 {
     if (Injected(Call::StartServiceCtrlDispatcher))
         return FALSE;
-    return ::StartServiceCtrlDispatcherA(serviceTable);
+    return ::StartServiceCtrlDispatcherW(serviceTable);
 }
 
-SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExA(LPCSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context)
+SERVICE_STATUS_HANDLE RegisterServiceCtrlHandlerExW(LPCWSTR serviceName, LPHANDLER_FUNCTION_EX handler, LPVOID context)
 {
     if (Injected(Call::RegisterServiceCtrlHandlerEx))
         return nullptr;
-    return ::RegisterServiceCtrlHandlerExA(serviceName, handler, context);
+    return ::RegisterServiceCtrlHandlerExW(serviceName, handler, context);
 }
 
 BOOL SetServiceStatus(SERVICE_STATUS_HANDLE statusHandle, LPSERVICE_STATUS status)

@@ -27,7 +27,8 @@ ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& nam
     }
     platform::RegKey parameters;
     if (hosted) {
-        result.hostedError = hosted::OpenParametersFor(name, change.hosted, &parameters, &result.hostedFailedValue);
+        result.hostedError =
+            hosted::OpenParametersFor(name, change.hosted, &parameters, &result.hostedFailedValue, change.encoding);
         if (result.hostedError != ERROR_SUCCESS)
             return result;
     }

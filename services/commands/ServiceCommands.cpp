@@ -1,6 +1,5 @@
 #include "services/commands/ServiceCommands.h"
 
-#include "base/Utf8.h"
 #include "platform/Scm.h"
 #include "services/commands/ControlMessages.h"
 #include "services/commands/InstallMessages.h"
@@ -209,11 +208,8 @@ CommandResult UninstallService(const std::string& name, CommandHandles& handles,
     if (!platform::DeleteService(handles.Service()))
         return Failed(CommandStep::DeleteService, ::GetLastError());
     // The service is gone whatever becomes of its event log source: a source
-    // left behind costs nothing but a key. The host registers it by the
-    // name in the ANSI code page: a name without one has none.
-    std::string sourceName = name;
-    if (encoding == base::TextEncoding::Ansi || base::Utf8ToAnsi(name, &sourceName))
-        RemoveHostEventSource(sourceName);
+    // left behind costs nothing but a key.
+    RemoveHostEventSource(name, encoding);
     return {};
 }
 

@@ -5,6 +5,7 @@
 #include "platform/Registry.h"
 #include "services/hosting/HostFileRules.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/NamedKeys.h"
 #include "services/scm/ScmQueries.h"
 
 namespace
@@ -18,13 +19,12 @@ std::string EventSourceKeyPath(const std::string& serviceName)
     return std::string(kServicesKeyPath) + "\\EventLog\\Application\\" + serviceName;
 }
 
-LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath)
+LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath, base::TextEncoding encoding)
 {
     const std::string path = EventSourceKeyPath(serviceName);
     platform::RegKey key;
     DWORD disposition = 0;
-    LONG code = platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr,
-                                          key.put(), &disposition);
+    LONG code = hosted::CreateKey(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, &key, &disposition, encoding);
     if (code != ERROR_SUCCESS)
         return code;
     code = hosted::WriteString(key.get(), kEventMessageFile, hostPath);
@@ -35,17 +35,17 @@ LONG RegisterHostEventSource(const std::string& serviceName, const std::string& 
     // A key made here and left without its message file would be nobody's
     // source, and RemoveHostEventSource could not tell it as the host's.
     if (code != ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
-        platform::RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
+        hosted::DeleteTree(HKEY_LOCAL_MACHINE, path, encoding);
     return code;
 }
 
-void RemoveHostEventSource(const std::string& serviceName)
+void RemoveHostEventSource(const std::string& serviceName, base::TextEncoding encoding)
 {
     const std::string path = EventSourceKeyPath(serviceName);
     std::vector<BYTE> data;
     {
         platform::RegKey key;
-        if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        if (hosted::OpenKey(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE, &key, encoding) != ERROR_SUCCESS)
             return;
         DWORD type = 0;
         if (!hosted::ReadRaw(key.get(), kEventMessageFile, &type, &data) || (type != REG_SZ && type != REG_EXPAND_SZ))
@@ -53,5 +53,5 @@ void RemoveHostEventSource(const std::string& serviceName)
     }
     data.push_back(0);
     if (IsHostMessageFile(reinterpret_cast<const char*>(data.data())))
-        platform::RegDeleteTreeA(HKEY_LOCAL_MACHINE, path.c_str());
+        hosted::DeleteTree(HKEY_LOCAL_MACHINE, path, encoding);
 }

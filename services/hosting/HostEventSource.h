@@ -6,14 +6,18 @@
 
 #include <string>
 
+#include "base/TextEncoding.h"
+
 // "<Services key>\EventLog\Application\<service>", relative to HKLM.
 std::string EventSourceKeyPath(const std::string& serviceName);
 
 // Creates the source's key with EventMessageFile (the host program) and
 // TypesSupported (error, warning, information). Returns the registry code; a
-// key it made is removed again when a value cannot be written.
-LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath);
+// key it made is removed again when a value cannot be written. The service's
+// name is text of `encoding`; the host's path is in the ANSI code page.
+LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath,
+                             base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // Removes the service's source when it is the host's; another program's
 // source of the same name is left alone, and a missing one is no failure.
-void RemoveHostEventSource(const std::string& serviceName);
+void RemoveHostEventSource(const std::string& serviceName, base::TextEncoding encoding = base::TextEncoding::Ansi);

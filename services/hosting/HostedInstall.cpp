@@ -8,6 +8,7 @@
 #include "services/commands/ErrorText.h"
 #include "services/hosting/HostEventSource.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/NamedKeys.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceParameters.h"
 
@@ -23,13 +24,13 @@ bool IsBatchFile(const std::string& path)
 }
 
 // Takes back a half-made install: the settings, then the service itself.
-void Undo(SC_HANDLE service, const std::string& name)
+void Undo(SC_HANDLE service, const std::string& name, base::TextEncoding encoding)
 {
-    const std::string key = ServiceKeyPath(name);
     platform::RegKey serviceKey;
-    if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key.c_str(), 0, KEY_ALL_ACCESS, serviceKey.put()) == ERROR_SUCCESS)
+    if (hosted::OpenKey(HKEY_LOCAL_MACHINE, ServiceKeyPath(name), KEY_ALL_ACCESS, &serviceKey, encoding) ==
+        ERROR_SUCCESS)
         platform::RegDeleteTreeA(serviceKey.get(), "Parameters");
-    RemoveHostEventSource(name);
+    RemoveHostEventSource(name, encoding);
     platform::DeleteService(service);
 }
 } // namespace
@@ -90,9 +91,9 @@ HostedInstallResult PrepareHost(const std::string& hostPath)
     return result;
 }
 
-void FinishHostedService(const std::string& name, HostedInstallResult* result)
+void FinishHostedService(const std::string& name, HostedInstallResult* result, base::TextEncoding encoding)
 {
-    LONG code = RegisterHostEventSource(name, result->host.host);
+    LONG code = RegisterHostEventSource(name, result->host.host, encoding);
     if (code != ERROR_SUCCESS) {
         result->step = HostedInstallStep::EventSource;
         result->error = static_cast<DWORD>(code);
@@ -102,7 +103,7 @@ void FinishHostedService(const std::string& name, HostedInstallResult* result)
     // has only the registry to take back.
     const DWORD placed = PlaceHost(result->host);
     if (placed != ERROR_SUCCESS) {
-        RemoveHostEventSource(name);
+        RemoveHostEventSource(name, encoding);
         result->step = HostedInstallStep::PlaceHost;
         result->error = placed;
     }
@@ -141,16 +142,12 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
         parameters = "/c \"" + form.program + "\"" + (form.arguments.empty() ? "" : " " + form.arguments);
     }
 
-    // The host's settings and event log source go by the name as the host knows it.
-    std::string hostName = form.name;
-    if (form.encoding == base::TextEncoding::Utf8)
-        base::Utf8ToAnsi(form.name, &hostName);
     const auto failed = [&result](HostedInstallStep step, LONG code) {
         result.step = step;
         result.error = static_cast<DWORD>(code);
     };
     platform::RegKey key;
-    LONG code = hosted::OpenParameters(hostName, true, &key);
+    LONG code = hosted::OpenParameters(form.name, true, &key, form.encoding);
     if (code != ERROR_SUCCESS)
         failed(HostedInstallStep::Parameters, code);
     else if ((code = hosted::WriteString(key.get(), hosted::kApplication, application, form.encoding)) != ERROR_SUCCESS)
@@ -163,9 +160,9 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
         failed(HostedInstallStep::AppParameters, code);
     key.reset();
     if (result.step == HostedInstallStep::Done)
-        FinishHostedService(hostName, &result);
+        FinishHostedService(form.name, &result, form.encoding);
     if (result.step != HostedInstallStep::Done)
-        Undo(service.get(), hostName);
+        Undo(service.get(), form.name, form.encoding);
     return result;
 }
 

@@ -56,8 +56,10 @@ std::string HostedImagePath(const std::string& hostPath);
 HostedInstallResult PrepareHost(const std::string& hostPath);
 // Then, once the service runs that host: registers the service's event log
 // source with the host's messages and copies the host to the safe folder when
-// planned. A failing step takes back the source and is set in *result.
-void FinishHostedService(const std::string& name, HostedInstallResult* result);
+// planned. A failing step takes back the source and is set in *result. The
+// name is text of `encoding`.
+void FinishHostedService(const std::string& name, HostedInstallResult* result,
+                         base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // Creates the service own-process with the hosted ImagePath and writes
 // Application, AppDirectory and AppParameters; a .bat or .cmd file runs as

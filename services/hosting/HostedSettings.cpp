@@ -6,6 +6,7 @@
 
 #include "base/Decimal.h"
 #include "base/Utf8.h"
+#include "services/hosting/NamedKeys.h"
 #include "services/hosting/ProcessRules.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
@@ -359,10 +360,12 @@ void WideDataToUtf8(std::vector<BYTE>* data)
 
 bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data, base::TextEncoding encoding)
 {
-    const std::wstring wideName = encoding == base::TextEncoding::Utf8 ? base::Utf8ToWide(name) : std::wstring();
+    // A null name is the key's default value.
+    const std::wstring wideName =
+        encoding == base::TextEncoding::Utf8 && name ? base::Utf8ToWide(name) : std::wstring();
     const auto query = [&](BYTE* bytes, DWORD* size) {
         if (encoding == base::TextEncoding::Utf8)
-            return platform::RegQueryValueExW(key, wideName.c_str(), nullptr, type, bytes, size);
+            return platform::RegQueryValueExW(key, name ? wideName.c_str() : nullptr, nullptr, type, bytes, size);
         return platform::RegQueryValueExA(key, name, nullptr, type, bytes, size);
     };
     DWORD size = 0;
@@ -386,23 +389,34 @@ bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data, b
     return false;
 }
 
-std::string Expand(const std::string& text)
+namespace
 {
-    if (text.find('%') == std::string::npos)
-        return text;
-    std::string expanded(text.size() + 64, '\0');
+// One expansion through ExpandEnvironmentStrings (A or W) into a buffer that
+// grows as asked; the text as it is when that fails.
+template <class Char, class Call> std::basic_string<Char> ExpandWith(const std::basic_string<Char>& text, Call expand)
+{
+    std::basic_string<Char> expanded(text.size() + 64, Char());
     for (int attempt = 0; attempt < 4; ++attempt) {
-        const DWORD needed =
-            ::ExpandEnvironmentStringsA(text.c_str(), &expanded[0], static_cast<DWORD>(expanded.size()));
+        const DWORD needed = expand(text.c_str(), &expanded[0], static_cast<DWORD>(expanded.size()));
         if (needed == 0)
             return text;
         if (needed <= expanded.size()) {
             expanded.resize(needed - 1);
             return expanded;
         }
-        expanded.assign(needed, '\0');
+        expanded.assign(needed, Char());
     }
     return text;
+}
+} // namespace
+
+std::string Expand(const std::string& text, base::TextEncoding encoding)
+{
+    if (text.find('%') == std::string::npos)
+        return text;
+    if (encoding == base::TextEncoding::Ansi)
+        return ExpandWith(text, ::ExpandEnvironmentStringsA);
+    return base::WideToUtf8(ExpandWith(base::Utf8ToWide(text), ::ExpandEnvironmentStringsW));
 }
 
 namespace
@@ -426,7 +440,7 @@ enum class Reading { Used, Stored };
 
 // Reads one value into `settings`; a value present but unusable leaves the
 // default and adds a problem.
-void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* settings)
+void ReadValue(HKEY parameters, const Value& value, Reading reading, base::TextEncoding encoding, Settings* settings)
 {
     platform::RegKey subkey;
     HKEY key = parameters;
@@ -439,7 +453,7 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* s
     }
     DWORD type = 0;
     std::vector<BYTE> data;
-    if (!ReadRaw(key, name, &type, &data))
+    if (!ReadRaw(key, name, &type, &data, encoding))
         return;
     const std::string valueName = value.name;
     const char* text = reinterpret_cast<const char*>(data.data());
@@ -460,7 +474,7 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* s
             return;
         }
         settings->*std::get<std::string Settings::*>(value.field) =
-            reading == Reading::Used ? Expand(std::string(text, strnlen(text, data.size())))
+            reading == Reading::Used ? Expand(std::string(text, strnlen(text, data.size())), encoding)
                                      : std::string(text, strnlen(text, data.size()));
         return;
     case Kind::Number:
@@ -482,7 +496,7 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* s
             const size_t length = strnlen(text + at, data.size() - at);
             if (length > 0) {
                 const std::string entry(text + at, length);
-                entries.push_back(reading == Reading::Used ? Expand(entry) : entry);
+                entries.push_back(reading == Reading::Used ? Expand(entry, encoding) : entry);
             }
             at += length + 1;
         }
@@ -493,7 +507,7 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* s
             settings->problems.push_back(valueName + " is not a string value; ignored");
             return;
         }
-        const std::string choice = Expand(std::string(text, strnlen(text, data.size())));
+        const std::string choice = Expand(std::string(text, strnlen(text, data.size())), encoding);
         if (!choice.empty() && !SetText(value, choice, settings))
             settings->problems.push_back(valueName + " \"" + choice + "\" is not " + Alternatives(ChoiceNames(value)) +
                                          "; " + value.defaultText + " is used");
@@ -504,7 +518,7 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, Settings* s
 
 // The AppExit key's values named by an exit code. A value that is no action
 // adds a problem and the default action stands for that code.
-void ReadExitCodes(HKEY parameters, Settings* settings)
+void ReadExitCodes(HKEY parameters, base::TextEncoding encoding, Settings* settings)
 {
     platform::RegKey subkey;
     if (platform::RegOpenKeyExA(parameters, kAppExit, 0, KEY_QUERY_VALUE, subkey.put()) != ERROR_SUCCESS)
@@ -523,7 +537,7 @@ void ReadExitCodes(HKEY parameters, Settings* settings)
             continue;
         DWORD type = 0;
         std::vector<BYTE> data;
-        if (!ReadRaw(subkey.get(), name, &type, &data))
+        if (!ReadRaw(subkey.get(), name, &type, &data, encoding))
             continue;
         const char* text = reinterpret_cast<const char*>(data.data());
         const std::string choice = IsString(type) ? std::string(text, strnlen(text, data.size())) : std::string();
@@ -540,20 +554,19 @@ void ReadExitCodes(HKEY parameters, Settings* settings)
               [](const auto& a, const auto& b) { return a.first < b.first; });
 }
 
-LONG ReadAll(const std::string& serviceName, Reading reading, Settings* settings)
+LONG ReadAll(const std::string& serviceName, Reading reading, base::TextEncoding encoding, Settings* settings)
 {
     platform::RegKey key;
-    const LONG opened =
-        platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName).c_str(), 0, KEY_READ, key.put());
+    const LONG opened = OpenKey(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName), KEY_READ, &key, encoding);
     if (opened != ERROR_SUCCESS)
         return opened;
     for (const Value& value : Table()) {
         // Its default follows a value read before it.
         if (value.defaultFrom)
             SetText(value, TextOf(*FindValue(value.defaultFrom), *settings), settings);
-        ReadValue(key.get(), value, reading, settings);
+        ReadValue(key.get(), value, reading, encoding, settings);
     }
-    ReadExitCodes(key.get(), settings);
+    ReadExitCodes(key.get(), encoding, settings);
     return ERROR_SUCCESS;
 }
 
@@ -815,9 +828,9 @@ std::vector<std::pair<const Value*, std::string>> SettingsChange::Entries() cons
     return entries;
 }
 
-LONG ReadSettings(const std::string& serviceName, Settings* settings)
+LONG ReadSettings(const std::string& serviceName, Settings* settings, base::TextEncoding encoding)
 {
-    const LONG read = ReadAll(serviceName, Reading::Used, settings);
+    const LONG read = ReadAll(serviceName, Reading::Used, encoding, settings);
     if (read == ERROR_SUCCESS && settings->directory.empty())
         settings->directory = FolderOf(settings->application);
     return read;
@@ -831,7 +844,7 @@ bool IsHostedImagePath(const std::string& imagePath)
 LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* stored)
 {
     // Problems are not reported here: the fields show what the host would use.
-    const LONG read = ReadAll(serviceName, Reading::Stored, stored);
+    const LONG read = ReadAll(serviceName, Reading::Stored, base::TextEncoding::Ansi, stored);
     stored->problems.clear();
     return read;
 }
@@ -857,7 +870,7 @@ LONG CheckSettingsChange(const SettingsChange& change, const char** failedValue)
 }
 
 LONG OpenParametersFor(const std::string& serviceName, const SettingsChange& change, platform::RegKey* key,
-                       const char** failedValue)
+                       const char** failedValue, base::TextEncoding encoding)
 {
     // Setting and removing values; a value kept in a subkey may have to make it.
     REGSAM access = KEY_SET_VALUE;
@@ -865,11 +878,10 @@ LONG OpenParametersFor(const std::string& serviceName, const SettingsChange& cha
         if (entry.first->inSubkey)
             access |= KEY_CREATE_SUB_KEY;
     const std::string path = ParametersKeyPath(serviceName);
-    LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, access, key->put());
+    LONG opened = OpenKey(HKEY_LOCAL_MACHINE, path, access, key, encoding);
     // Made only when missing: an existing key is not touched before the first value is written.
     if (opened == ERROR_FILE_NOT_FOUND)
-        opened = platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, access, nullptr, key->put(),
-                                           nullptr);
+        opened = CreateKey(HKEY_LOCAL_MACHINE, path, access, key, nullptr, encoding);
     return opened == ERROR_SUCCESS ? opened : Fail(failedValue, "Parameters", opened);
 }
 
@@ -896,13 +908,12 @@ LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& c
     return WriteSettingsChange(key.get(), change, failedValue);
 }
 
-LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key)
+LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key, base::TextEncoding encoding)
 {
     const std::string path = ParametersKeyPath(serviceName);
     if (!create)
-        return platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ | KEY_WRITE, key->put());
-    return platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, nullptr, 0, KEY_READ | KEY_WRITE, nullptr,
-                                     key->put(), nullptr);
+        return OpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE, key, encoding);
+    return CreateKey(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE, key, nullptr, encoding);
 }
 
 LONG SetValue(HKEY key, const char* valueName, DWORD type, const std::string& data, base::TextEncoding encoding)

@@ -242,8 +242,10 @@ std::string ParametersKeyPath(const std::string& serviceName);
 
 // Reads every value with its default. Values of any length and content are
 // read whole (a string is cut at its first NUL). Returns the registry code of
-// opening the key; a missing key or value leaves the defaults.
-LONG ReadSettings(const std::string& serviceName, Settings* settings);
+// opening the key; a missing key or value leaves the defaults. With UTF-8 the
+// name is taken, and the texts given, in it, read through the wide calls.
+LONG ReadSettings(const std::string& serviceName, Settings* settings,
+                  base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // Reads the values as stored (strings unexpanded, no folder for a missing
 // AppDirectory); returns the registry code of opening the key.
@@ -262,12 +264,15 @@ LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& c
 // (created when missing) with only the rights the change needs, and the
 // writes into that key. Each returns the code, the failed value named as above.
 LONG CheckSettingsChange(const SettingsChange& change, const char** failedValue = nullptr);
+// The service's name is text of `encoding` (as in OpenParameters).
 LONG OpenParametersFor(const std::string& serviceName, const SettingsChange& change, platform::RegKey* key,
-                       const char** failedValue = nullptr);
+                       const char** failedValue = nullptr, base::TextEncoding encoding = base::TextEncoding::Ansi);
 LONG WriteSettingsChange(HKEY parameters, const SettingsChange& change, const char** failedValue = nullptr);
 
-// Opens (creating when asked) the service's Parameters key for writing.
-LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key);
+// Opens (creating when asked) the service's Parameters key for writing; the
+// name is text of `encoding`, through the narrow or the wide call.
+LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key,
+                    base::TextEncoding encoding = base::TextEncoding::Ansi);
 // The writes take the value's name and texts in `encoding` (SetValue).
 LONG WriteString(HKEY parameters, const char* valueName, const std::string& value,
                  base::TextEncoding encoding = base::TextEncoding::Ansi); // REG_EXPAND_SZ
@@ -283,7 +288,9 @@ LONG SetValue(HKEY key, const char* valueName, DWORD type, const std::string& da
 LONG WriteExitAction(HKEY parameters, ExitAction action);
 
 // The text with its environment strings expanded; as it is when that fails.
-std::string Expand(const std::string& text);
+// With UTF-8 through the wide call, so that a variable's value the ANSI code
+// page lacks is given whole.
+std::string Expand(const std::string& text, base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // A value's type and bytes, however long; false when it is missing or cannot be read.
 // With UTF-8 the name is taken in it and read through the wide call, and the

@@ -13,6 +13,7 @@
 #include "services/commands/InstallMessages.h"
 #include "services/commands/ServiceCommands.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/NamedKeys.h"
 #include "services/manifest/ManifestPlan.h"
 #include "services/scm/AccountRights.h"
 #include "services/scm/ConfigRules.h"
@@ -40,13 +41,6 @@ std::string Flat(const CString& text)
 bool LessNoCase(const std::string& a, const std::string& b)
 {
     return lstrcmpiW(base::Utf8ToWide(a).c_str(), base::Utf8ToWide(b).c_str()) < 0;
-}
-
-// The name of a service run by the host as the host knows it: in the ANSI
-// code page. False for a name that has none, which no hosted service has.
-bool HostName(const std::string& service, std::string* name)
-{
-    return base::Utf8ToAnsi(service, name);
 }
 
 // A value of a key as the file holds it; false for a type the file has no form for.
@@ -98,11 +92,8 @@ std::vector<std::string> ValueNames(HKEY key)
 std::vector<HostedValue> ReadHostedValues(const std::string& service)
 {
     std::vector<HostedValue> values;
-    std::string hostName;
     platform::RegKey key;
-    if (!HostName(service, &hostName) ||
-        platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(hostName).c_str(), 0, KEY_READ,
-                                key.put()) != ERROR_SUCCESS)
+    if (hosted::OpenKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service), KEY_READ, &key, kUtf8) != ERROR_SUCCESS)
         return values;
     for (const std::string& name : ValueNames(key.get())) {
         HostedValue value;
@@ -168,13 +159,8 @@ LONG WriteHostedValues(const std::string& service, const std::vector<HostedValue
             changed.push_back(value);
     if (changed.empty())
         return ERROR_SUCCESS;
-    std::string hostName;
-    if (!HostName(service, &hostName)) {
-        *failedValue = "Parameters";
-        return ERROR_INVALID_NAME;
-    }
     platform::RegKey key;
-    LONG result = hosted::OpenParameters(hostName, true, &key);
+    LONG result = hosted::OpenParameters(service, true, &key, kUtf8);
     if (result != ERROR_SUCCESS) {
         *failedValue = "Parameters";
         return result;
@@ -286,11 +272,6 @@ bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Err
     const Entry& entry = *plan->entry;
     if (entry.absent)
         return true;
-    std::string hostName;
-    if (entry.hosted && !HostName(entry.name, &hostName))
-        return Refuse(error, Problem(*plan, "name", ERROR_INVALID_PARAMETER,
-                                     "Korvald's host runs a service by a name of this system's code page; this one has "
-                                     "a character it lacks."));
     if (!plan->exists) {
         const HostedValue* application = WantedValue(entry, hosted::kApplication);
         if (entry.hosted && (!application || application->kind != HostedValue::Kind::Text))

@@ -423,10 +423,10 @@ TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
     const std::string unique = support::UniqueName("KvW");
     const std::string base = unique + "b" + kGreek;
     const std::string own = unique + "o" + kGreek + kKey;
-    const std::string hosted = unique + "h"; // the host's names are in the ANSI code page
+    const std::string hosted = unique + "h" + kGreek;
     const std::wstring wideBase = Widen(unique + "b") + kWideGreek;
     const std::wstring wideOwn = Widen(unique + "o") + kWideGreek + kWideKey;
-    const std::wstring wideHosted = Widen(hosted);
+    const std::wstring wideHosted = Widen(unique + "h") + kWideGreek;
     WideServices cleanup({wideOwn, wideHosted, wideBase});
 
     const std::string display = std::string(kWatch) + kGreek + " " + kKey;
@@ -520,18 +520,166 @@ TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
     EXPECT_EQ(false, Json::parse(unchanged.out)["changed"]) << unchanged.out;
 }
 
-// The host finds its settings by its service's name through the narrow calls.
-TEST(Apply, AHostedServiceNamedOutsideTheAnsiCodePageIsRefused)
+std::string Utf8(const std::wstring& text)
 {
-    const std::string unique = support::UniqueName("KvWr");
-    const std::string name = unique + kGreek;
-    const std::string text = "{\"korvald\": 1, \"services\": [{\"name\": \"" + name +
-                             "\", \"hosted\": {\"Application\": \"C:\\\\x.exe\"}}]}";
-    const cli::Run run = Apply(text);
-    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), run.exitCode);
-    EXPECT_EQ("", run.out);
-    ASSERT_EQ(1u, run.ErrLines().size()) << run.err;
-    EXPECT_NE(std::string::npos, run.ErrLines()[0].find("Entry 1 (" + name + "), key name: ")) << run.err;
-    EXPECT_FALSE(WideServiceExists(Widen(unique) + kWideGreek));
+    if (text.empty())
+        return std::string();
+    const int length =
+        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
+    std::string utf8(static_cast<size_t>(length), '\0');
+    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], length, nullptr, nullptr);
+    return utf8;
+}
+
+// A file's bytes, opened through the wide call; empty when it cannot be read.
+std::string ReadWideFile(const std::wstring& path)
+{
+    HANDLE file = ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                nullptr, OPEN_EXISTING, 0, nullptr);
+    if (file == INVALID_HANDLE_VALUE)
+        return std::string();
+    std::string text;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        text.append(buffer, got);
+    ::CloseHandle(file);
+    return text;
+}
+
+// A folder of the test's own, emptied and removed however the test ends.
+class WideFolder
+{
+  public:
+    explicit WideFolder(std::wstring path) : m_path(std::move(path)) { ::CreateDirectoryW(m_path.c_str(), nullptr); }
+    ~WideFolder()
+    {
+        WIN32_FIND_DATAW found;
+        HANDLE search = ::FindFirstFileW((m_path + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                ::DeleteFileW((m_path + L"\\" + found.cFileName).c_str());
+            while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+        ::RemoveDirectoryW(m_path.c_str());
+    }
+    const std::wstring& Path() const { return m_path; }
+
+  private:
+    std::wstring m_path;
+};
+
+DWORD WideState(const std::wstring& name)
+{
+    SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = scm ? ::OpenServiceW(scm, name.c_str(), SERVICE_QUERY_STATUS) : nullptr;
+    SERVICE_STATUS status = {};
+    const bool read = service && ::QueryServiceStatus(service, &status);
+    if (service)
+        ::CloseServiceHandle(service);
+    if (scm)
+        ::CloseServiceHandle(scm);
+    return read ? status.dwCurrentState : 0;
+}
+
+// Starts or stops the service through the wide calls; the call's error, or 0.
+DWORD StartOrStopWide(const std::wstring& name, bool start)
+{
+    SC_HANDLE scm = ::OpenSCManagerW(nullptr, nullptr, SC_MANAGER_CONNECT);
+    SC_HANDLE service = scm ? ::OpenServiceW(scm, name.c_str(), SERVICE_START | SERVICE_STOP) : nullptr;
+    SERVICE_STATUS status = {};
+    const BOOL done = service && (start ? ::StartServiceW(service, 0, nullptr)
+                                        : ::ControlService(service, SERVICE_CONTROL_STOP, &status));
+    const DWORD error = done ? 0 : ::GetLastError();
+    if (service)
+        ::CloseServiceHandle(service);
+    if (scm)
+        ::CloseServiceHandle(scm);
+    return error;
+}
+
+bool WaitForText(const std::wstring& path, const std::string& text)
+{
+    for (int i = 0; i < 600; ++i) {
+        if (ReadWideFile(path).find(text) != std::string::npos)
+            return true;
+        Sleep(50);
+    }
+    return false;
+}
+
+bool EventSourceExists(const std::wstring& name)
+{
+    HKEY key = nullptr;
+    if (::RegOpenKeyExW(HKEY_LOCAL_MACHINE,
+                        (L"System\\CurrentControlSet\\Services\\EventLog\\Application\\" + name).c_str(), 0,
+                        KEY_QUERY_VALUE, &key) != ERROR_SUCCESS)
+        return false;
+    ::RegCloseKey(key);
+    return true;
+}
+
+// The host is told its service's name, reads its values, starts its program
+// and writes its files through the wide calls: a name, a folder, an argument
+// and a variable the ANSI code page lacks reach the program as they were set.
+TEST(Apply, AHostedServiceNamedOutsideTheAnsiCodePageRunsItsProgramWithItsTexts)
+{
+    const std::string unique = support::UniqueName("KvWh");
+    const std::string name = unique + kGreek + kKey;
+    const std::wstring wideName = Widen(unique) + kWideGreek + kWideKey;
+    WideServices cleanup({wideName});
+    wchar_t temp[MAX_PATH] = {};
+    ::GetTempPathW(MAX_PATH, temp);
+    const WideFolder folder(temp + Widen(unique) + kWideGreek + L" " + kWideKey);
+    const std::wstring program = folder.Path() + L"\\kv_console.exe";
+    ASSERT_TRUE(::CopyFileW(Widen(support::BinDir() + "\\kv_console.exe").c_str(), program.c_str(), FALSE));
+    const std::wstring output = folder.Path() + L"\\out " + kWideGreek + L".log";
+    const std::wstring events = folder.Path() + L"\\events.log";
+    const std::string text = std::string(kGreek) + " " + kKey;
+
+    Json hostedValues;
+    hostedValues["Application"] = Utf8(program);
+    hostedValues["AppDirectory"] = Utf8(folder.Path());
+    hostedValues["AppParameters"] = "--env KV_TEXT \"" + text + "\"";
+    hostedValues["AppEnvironmentExtra"] = Json::array({"KV_TEXT=" + text});
+    hostedValues["AppStdout"] = Utf8(output);
+    hostedValues["KorvaldEventLog"] = Utf8(events);
+    Json file;
+    file["korvald"] = 1;
+    file["services"] = Json::array({{{"name", name}, {"hosted", hostedValues}}});
+    const cli::Run applied = Apply(file.dump());
+    ASSERT_EQ(0u, applied.exitCode) << applied.err;
+    EXPECT_EQ((std::vector<std::string>{name + ": created"}), applied.OutLines());
+    EXPECT_TRUE(EventSourceExists(wideName));
+
+    ASSERT_EQ(0u, StartOrStopWide(wideName, true));
+    ASSERT_TRUE(WaitForText(output, "line 1\n")) << ReadWideFile(output) << ReadWideFile(events);
+    const std::string said = ReadWideFile(output);
+    for (const std::string& line :
+         std::vector<std::string>{"cwd " + Utf8(folder.Path()), "arg 1 [--env]", "arg 2 [KV_TEXT]",
+                                  "arg 3 [" + text + "]", "env KV_TEXT=" + text})
+        EXPECT_NE(std::string::npos, said.find(line + "\n")) << line << " in " << said;
+    // The host's own lines are UTF-8 too.
+    EXPECT_NE(std::string::npos, ReadWideFile(events).find("started " + Utf8(program) + " as process"))
+        << ReadWideFile(events);
+
+    ASSERT_EQ(0u, StartOrStopWide(wideName, false));
+    for (int i = 0; i < 600 && WideState(wideName) != SERVICE_STOPPED; ++i)
+        Sleep(50);
+    ASSERT_EQ(static_cast<DWORD>(SERVICE_STOPPED), WideState(wideName));
+    EXPECT_NE(std::string::npos, ReadWideFile(events).find("service stopped")) << ReadWideFile(events);
+
+    // Removed by the file: the service and the event log source its name made.
+    Json absent;
+    absent["korvald"] = 1;
+    absent["services"] = Json::array({{{"name", name}, {"state", "absent"}}});
+    const cli::Run removed = Apply(absent.dump());
+    ASSERT_EQ(0u, removed.exitCode) << removed.err;
+    EXPECT_EQ((std::vector<std::string>{name + ": removed"}), removed.OutLines());
+    EXPECT_FALSE(EventSourceExists(wideName));
+    for (int i = 0; i < 200 && WideServiceExists(wideName); ++i)
+        Sleep(100);
+    EXPECT_FALSE(WideServiceExists(wideName));
 }
 } // namespace

@@ -67,6 +67,11 @@ TEST(HostRulesTest, AReplacementEnvironmentStandsInForTheHostsOwnAndTheExtraEntr
          {"ONLY=1", "PATH=C:\\mine"},
          {"path=C:\\extra", "MORE=3"},
          Block("ONLY=1\0path=C:\\extra\0MORE=3\0")},
+        // UTF-8 names: the same name in the other case is replaced, a look-alike is not.
+        {"names outside ASCII",
+         {"\xCE\xB1\xCE\xB2=1", "A=2"},
+         {"\xCE\x91\xCE\x92=3", "\xCE\x91=4"},
+         Block("A=2\0\xCE\x91\xCE\x92=3\0\xCE\x91=4\0")},
     };
     for (const Row& row : rows)
         EXPECT_EQ(row.expected, host::ProgramEnvironment(current, row.replacement, row.extra)) << row.what;

@@ -92,4 +92,31 @@ TEST(Utf8Test, Utf8BecomesAnsiOnlyWhenTheCodePageHasEveryCharacter)
     }
 }
 
+// As Windows compares the names of variables and files: ordinal, without
+// regard to case, in every script; never by the letters' look.
+TEST(Utf8Test, NamesAreTheSameWithoutRegardToCase)
+{
+    const struct {
+        const char* what;
+        std::string a, b;
+        bool same;
+    } cases[] = {
+        {"both empty", "", "", true},
+        {"ASCII, other case", "Path", "PATH", true},
+        {"ASCII, other name", "PATH", "PATHEXT", false},
+        {"Greek, other case", "\xCE\xB1\xCE\xB2", "\xCE\x91\xCE\x92", true},
+        {"Greek, other letter", "\xCE\xB1", "\xCE\xB2", false},
+        {"emoji, the same", "a\xF0\x9F\x94\x91", "A\xF0\x9F\x94\x91", true},
+        {"emoji, another", "\xF0\x9F\x94\x91", "\xF0\x9F\x94\x92", false},
+        // A letter and its look-alike in another script are not the same.
+        {"Latin A against Greek Alpha", "A", "\xCE\x91", false},
+        {"a with ring below against a", "\xE1\xB8\x81", "a", false},
+        {"paths", "C:\\Logs\\Out.log", "c:\\logs\\OUT.LOG", true},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(c.same, base::SameName(c.a, c.b)) << c.what;
+        EXPECT_EQ(c.same, base::SameName(c.b, c.a)) << c.what;
+    }
+}
+
 } // namespace
