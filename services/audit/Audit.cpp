@@ -11,6 +11,7 @@
 #include <sddl.h>
 
 #include "base/UniqueHandle.h"
+#include "base/Utf8.h"
 #include "framework/SystemMessage.h"
 #include "platform/Lsa.h"
 #include "platform/Registry.h"
@@ -96,19 +97,6 @@ std::wstring WideBinaryPath(const ScmRecord& config)
 {
     const wchar_t* path = config.As<QUERY_SERVICE_CONFIGW>().lpBinaryPathName;
     return path ? path : L"";
-}
-
-// The Fix reads the wide path as UTF-8, which keeps every character and
-// leaves blanks and quotes where the parser looks for them.
-std::string Utf8FromWide(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], size, nullptr, nullptr);
-    return narrow;
 }
 
 std::wstring WideFromUtf8(const std::string& text)
@@ -693,7 +681,9 @@ FixResult QuoteServicePath(const std::string& name)
     result.error = QueryConfigW(service.get(), &config);
     if (result.error != ERROR_SUCCESS)
         return result;
-    const std::string imagePath = Utf8FromWide(WideBinaryPath(config));
+    // The Fix reads the wide path as UTF-8, which keeps every character and
+    // leaves blanks and quotes where the parser looks for them.
+    const std::string imagePath = base::WideToUtf8(WideBinaryPath(config));
     result.path = AnsiFromWide(WideBinaryPath(config));
     const DWORD type = config.As<QUERY_SERVICE_CONFIGW>().dwServiceType;
 
