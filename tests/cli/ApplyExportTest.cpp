@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "base/Utf8.h"
 #include "cli/Korvaldc.h"
 #include "support/Files.h"
 #include "support/TestService.h"
@@ -409,14 +410,59 @@ bool ReadWideValue(const std::wstring& keyPath, const std::wstring& value, DWORD
     return true;
 }
 
+// The one entry of `korvaldc export NAME`, the name given in UTF-16 on the
+// command line whatever characters it has.
 Json ExportedEntry(const std::string& name)
 {
-    // A name outside the ANSI code page cannot be given on the command line
-    // (korvaldc refuses such an argument): the whole list names it.
-    const cli::Run all = Export({"--all"});
-    EXPECT_EQ(0u, all.exitCode) << all.err;
-    return all.exitCode == 0 ? EntryNamed(Json::parse(all.out), name) : Json();
+    const cli::Run exported = cli::KorvaldcUtf8({"export", name});
+    EXPECT_EQ(0u, exported.exitCode) << exported.err;
+    if (exported.exitCode != 0)
+        return Json();
+    const Json file = Json::parse(exported.out);
+    EXPECT_EQ(1u, file["services"].size()) << exported.out;
+    return EntryNamed(file, name);
 }
+
+// A folder of the test's own under the build folder, named outside the ANSI
+// code page, removed with its file however the test ends.
+class WideFolder
+{
+  public:
+    explicit WideFolder(const std::wstring& name)
+        : m_folder(base::Utf8ToWide(base::AnsiToUtf8(support::BinDir())) + L"\\" + name),
+          m_file(m_folder + L"\\services.json")
+    {
+        ::CreateDirectoryW(m_folder.c_str(), nullptr);
+    }
+    ~WideFolder()
+    {
+        ::DeleteFileW(m_file.c_str());
+        ::RemoveDirectoryW(m_folder.c_str());
+    }
+    WideFolder(const WideFolder&) = delete;
+    WideFolder& operator=(const WideFolder&) = delete;
+
+    // The file's path, as UTF-8.
+    std::string File() const { return base::WideToUtf8(m_file); }
+    std::string Folder() const { return base::WideToUtf8(m_folder); }
+    // The file holding `text`, written through the wide call.
+    bool Write(const std::string& text) const
+    {
+        HANDLE file =
+            ::CreateFileW(m_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD written = 0;
+        const bool wrote = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                           written == text.size();
+        ::CloseHandle(file);
+        return wrote;
+    }
+
+  private:
+    std::wstring m_folder;
+    std::wstring m_file;
+};
 
 TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
 {
@@ -510,14 +556,50 @@ TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
             Sleep(100);
         ASSERT_FALSE(WideServiceExists(name));
     }
-    const cli::Run reapplied = Apply(exported.dump());
+    // This time from a file whose folder's name has the same characters.
+    const WideFolder folder(Widen(unique) + kWideGreek + kWideKey);
+    ASSERT_TRUE(folder.Write(exported.dump()));
+    const cli::Run reapplied = cli::KorvaldcUtf8({"apply", folder.File()});
     ASSERT_EQ(0u, reapplied.exitCode) << reapplied.err;
+    EXPECT_EQ((std::vector<std::string>{base + ": created", own + ": created", hosted + ": created"}),
+              reapplied.OutLines());
     EXPECT_EQ(exported["services"][0], ExportedEntry(base));
     EXPECT_EQ(ownEntry, ExportedEntry(own));
     EXPECT_EQ(hostedEntry, ExportedEntry(hosted));
     const cli::Run unchanged = Apply(exported.dump(), {"--json"});
     ASSERT_EQ(0u, unchanged.exitCode) << unchanged.err;
     EXPECT_EQ(false, Json::parse(unchanged.out)["changed"]) << unchanged.out;
+}
+
+// export's and apply's words are taken whole, and come back whole in what they print.
+TEST(Apply, WordsOutsideTheAnsiCodePageArePrintedBackWhole)
+{
+    const std::string unique = support::UniqueName("KvWm");
+    const std::string name = unique + kGreek + kKey; // no such service
+    const WideFolder folder(Widen(unique) + kWideGreek + kWideKey);
+    const std::string missing = folder.File(); // never written
+    const struct {
+        std::vector<std::string> arguments;
+        DWORD exitCode;
+        std::string firstErrorLine;
+    } rows[] = {
+        // Wine's text for ERROR_FILE_NOT_FOUND.
+        {{"apply", missing}, ERROR_FILE_NOT_FOUND, "Cannot read " + missing + ": File not found."},
+        {{"apply", missing, name},
+         ERROR_INVALID_PARAMETER,
+         "korvaldc: The following argument was not expected: " + name},
+        {{"export", name},
+         ERROR_SERVICE_DOES_NOT_EXIST,
+         "Entry 1 (" + name + "): Error while opening the service. Error type: Service does not exist."},
+    };
+    for (const auto& row : rows) {
+        const cli::Run run = cli::KorvaldcUtf8(row.arguments);
+        SCOPED_TRACE(row.firstErrorLine);
+        EXPECT_EQ(row.exitCode, run.exitCode) << run.err;
+        EXPECT_EQ("", run.out);
+        ASSERT_FALSE(run.ErrLines().empty());
+        EXPECT_EQ(row.firstErrorLine, run.ErrLines()[0]);
+    }
 }
 
 // The host finds its settings by its service's name through the narrow calls.
