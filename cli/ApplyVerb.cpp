@@ -20,13 +20,14 @@ using Json = nlohmann::ordered_json;
 const DWORD kMaxFileBytes = 64 * 1024 * 1024;
 
 // The whole of the file, or of standard input for "-"; the code of a failed read.
+// The path is UTF-8, as the verb's words come (the verb table says so).
 DWORD ReadInput(const std::string& path, std::string* text)
 {
     HANDLE file = GetStdHandle(STD_INPUT_HANDLE);
     base::FileHandle opened;
     if (path != "-") {
-        opened.reset(::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                                   FILE_ATTRIBUTE_NORMAL, nullptr));
+        opened.reset(::CreateFileW(base::Utf8ToWide(path).c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                   OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
         if (!opened)
             return ::GetLastError();
         file = opened.get();
@@ -119,7 +120,7 @@ int RunApply(const ApplyRequest& request)
     std::string text;
     const DWORD read = ReadInput(request.file, &text);
     if (read != ERROR_SUCCESS)
-        return Fail(read, "Cannot read " + request.file + ": " + SystemText(read).str());
+        return Fail(read, "Cannot read " + request.file + ": " + AnsiToUtf8(SystemText(read).str()));
     std::vector<manifest::Entry> entries;
     manifest::Error error;
     if (!manifest::Parse(text, FileWords(), &entries, &error))

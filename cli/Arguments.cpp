@@ -1,5 +1,7 @@
 #include "cli/Arguments.h"
 
+#include "base/Utf8.h"
+
 namespace
 {
 // Wipes a buffer the compiler may not drop as a dead store.
@@ -28,6 +30,7 @@ CommandLine ReadCommandLine(int argc, wchar_t** argv)
         if (lossy && line.unconvertible == 0)
             line.unconvertible = static_cast<size_t>(i);
         line.arguments.push_back(text);
+        line.utf8Arguments.push_back(base::WideToUtf8(std::wstring(argv[i], static_cast<size_t>(length))));
     }
     return line;
 }

@@ -6,15 +6,17 @@
 #include <vector>
 
 struct CommandLine {
-    std::vector<std::string> arguments; // in the ANSI code page, program name left out
+    std::vector<std::string> arguments;     // in the ANSI code page, program name left out
+    std::vector<std::string> utf8Arguments; // the same in UTF-8, every character kept
     // 0 when every argument converted; else the 1-based position of the first
     // argument with a character the ANSI code page lacks.
     size_t unconvertible = 0;
 };
 
 // The arguments as the C runtime split them in UTF-16 (program name first),
-// each converted without best-fit guesses: a character the code page lacks is
-// reported, never replaced by a look-alike that names something else.
+// each converted to UTF-8 and to the code page, there without best-fit
+// guesses: a character the code page lacks is reported, never replaced by a
+// look-alike that names something else.
 CommandLine ReadCommandLine(int argc, wchar_t** argv);
 
 // One line of standard input, the line end left out, in a buffer that wipes

@@ -8,10 +8,8 @@ int RunExport(const ExportRequest& request)
 {
     if (request.all == !request.names.empty())
         return Fail(ERROR_INVALID_PARAMETER, "Name the services to export, or give --all.");
-    // The command line is in the ANSI code page; the file and its routines hold UTF-8.
-    std::vector<std::string> names;
-    for (const std::string& name : request.names)
-        names.push_back(AnsiToUtf8(name));
+    // The names come as UTF-8 (the verb table says so), as the file and its routines hold them.
+    std::vector<std::string> names = request.names;
     manifest::Error error;
     if (request.all && !manifest::AllServiceNames(&names, &error))
         return Fail(error.code, error.message);

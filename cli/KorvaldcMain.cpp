@@ -9,7 +9,8 @@
 
 namespace
 {
-int Run(const std::vector<std::string>& arguments)
+// The words are in the encoding the verb's row names.
+int Run(const std::vector<std::string>& arguments, base::TextEncoding encoding)
 {
     if (arguments.empty())
         return UsageError("", "Name a verb.");
@@ -43,7 +44,7 @@ int Run(const std::vector<std::string>& arguments)
         PrintText(VerbUsage(typed));
         return 0;
     } catch (const CLI::ParseError& error) {
-        return UsageError(typed, error.what());
+        return UsageError(typed, error.what(), encoding);
     }
     return run();
 }
@@ -54,11 +55,16 @@ int Run(const std::vector<std::string>& arguments)
 int wmain(int argc, wchar_t** argv)
 {
     const CommandLine line = ReadCommandLine(argc, argv);
-    if (line.unconvertible != 0)
+    // Every verb is ASCII, the same word in either encoding; a first argument
+    // the code page lacks is no verb, and is refused below.
+    const VerbEntry* verb = line.utf8Arguments.empty() ? nullptr : FindVerb(line.utf8Arguments[0]);
+    const base::TextEncoding encoding = verb ? verb->words : base::TextEncoding::Ansi;
+    const bool utf8 = encoding == base::TextEncoding::Utf8;
+    if (!utf8 && line.unconvertible != 0)
         return UsageError("", "Argument " + std::to_string(line.unconvertible) +
                                   " holds a character that the ANSI code page cannot show.");
     try {
-        return Run(line.arguments);
+        return Run(utf8 ? line.utf8Arguments : line.arguments, encoding);
     } catch (const std::exception& error) {
         // Nothing may end korvaldc without a line a script can read.
         return Fail(ERROR_INTERNAL_ERROR, std::string("korvaldc: ") + error.what());

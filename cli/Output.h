@@ -4,7 +4,8 @@
 //
 // Every text given to these functions is UTF-8. Text that comes from the ANSI
 // code page (the SCM's and the registry's narrow calls, the system's messages,
-// the command line) is converted once with AnsiToUtf8 where it is printed.
+// the words of a verb that takes them in the code page) is converted once with
+// AnsiToUtf8 where it is printed.
 // A console is written through the wide console call, so that it shows every
 // character whatever its code page; a pipe or a file gets the UTF-8 bytes.
 #include <windows.h>

@@ -31,9 +31,9 @@ std::string GeneralUsage()
     return text;
 }
 
-int UsageError(const std::string& verb, const std::string& message)
+int UsageError(const std::string& verb, const std::string& message, base::TextEncoding encoding)
 {
-    PrintError(AnsiToUtf8("korvaldc: " + message));
+    PrintError("korvaldc: " + (encoding == base::TextEncoding::Utf8 ? message : AnsiToUtf8(message)));
     PrintTextToError(verb.empty() ? GeneralUsage() : VerbUsage(verb));
     return ERROR_INVALID_PARAMETER;
 }

@@ -319,14 +319,14 @@ const std::vector<VerbEntry>& Verbs()
          "{\"korvald\": 1, \"services\": [...]}, each entry complete, so that apply makes them again. What the "
          "system cannot read is left out;\npasswords are never exported (an account that needs one gets "
          "\"password_env\": null).",
-         nullptr, AddExport},
+         nullptr, AddExport, nullptr, base::TextEncoding::Utf8},
         {"apply", "korvaldc apply FILE|- [--check] [--json] [--stop] [--set-passwords]",
          "Makes the services of the file so, after checking the whole file: creates the missing ones, changes the "
          "keys that differ,\nremoves those marked \"state\": \"absent\" (a running one only with --stop). One "
          "line per entry: created, changed: KEY..., unchanged,\nremoved. --check changes nothing and reports the "
          "same. --json: {changed, services: [{name, action, fields}], error}.\nA password comes from the "
          "environment variable named by password_env, written when the account changes or with --set-passwords.",
-         nullptr, AddApply},
+         nullptr, AddApply, nullptr, base::TextEncoding::Utf8},
         {"help", "korvaldc help [VERB]", "Shows how to use korvaldc or one of its verbs.", TakeHelp, nullptr},
     };
     return rows;

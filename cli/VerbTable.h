@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "base/TextEncoding.h"
+
 namespace CLI
 {
 class App;
@@ -31,6 +33,10 @@ struct VerbEntry {
     VerbRun (*addOptions)(CLI::App& app, const std::string& typed);
     // What follows the details, made from a table of settings, or null.
     std::string (*moreDetails)() = nullptr;
+    // How the verb's words reach it. Ansi: in the code page, a word with a
+    // character the code page lacks refused before the verb runs. Utf8: every
+    // word whole, for a verb whose routines take UTF-8 (the services file's).
+    base::TextEncoding words = base::TextEncoding::Ansi;
 };
 
 // Every row, in the order of the general usage.

@@ -74,14 +74,14 @@ struct AdoptRequest {
 int RunAdopt(const AdoptRequest& request);
 
 struct ExportRequest {
-    std::vector<std::string> names;
-    bool all = false; // every service that is not a driver
+    std::vector<std::string> names; // UTF-8
+    bool all = false;               // every service that is not a driver
 };
 // Prints the services file of the services.
 int RunExport(const ExportRequest& request);
 
 struct ApplyRequest {
-    std::string file; // "-": standard input
+    std::string file; // UTF-8; "-": standard input
     bool check = false;
     bool json = false;
     bool stop = false;

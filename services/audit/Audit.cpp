@@ -11,6 +11,7 @@
 #include <sddl.h>
 
 #include "base/UniqueHandle.h"
+#include "base/Utf8.h"
 #include "framework/SystemMessage.h"
 #include "platform/Lsa.h"
 #include "platform/Registry.h"
@@ -98,29 +99,6 @@ std::wstring WideBinaryPath(const ScmRecord& config)
     return path ? path : L"";
 }
 
-// The Fix reads the wide path as UTF-8, which keeps every character and
-// leaves blanks and quotes where the parser looks for them.
-std::string Utf8FromWide(const std::wstring& text)
-{
-    if (text.empty())
-        return std::string();
-    const int size =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &narrow[0], size, nullptr, nullptr);
-    return narrow;
-}
-
-std::wstring WideFromUtf8(const std::string& text)
-{
-    if (text.empty())
-        return std::wstring();
-    const int size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    ::MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &wide[0], size);
-    return wide;
-}
-
 // For showing: what the code page cannot hold becomes its default character.
 std::string AnsiFromWide(const std::wstring& text)
 {
@@ -136,7 +114,7 @@ std::string AnsiFromWide(const std::wstring& text)
 // ExistsExpanded for a UTF-8 path, through the wide calls.
 bool ExistsExpandedUtf8(const char* path)
 {
-    std::wstring file = WideFromUtf8(path);
+    std::wstring file = base::Utf8ToWide(path);
     if (file.find(L'%') != std::wstring::npos) {
         const DWORD size = ::ExpandEnvironmentStringsW(file.c_str(), nullptr, 0);
         std::wstring expanded(size, L'\0');
@@ -693,7 +671,9 @@ FixResult QuoteServicePath(const std::string& name)
     result.error = QueryConfigW(service.get(), &config);
     if (result.error != ERROR_SUCCESS)
         return result;
-    const std::string imagePath = Utf8FromWide(WideBinaryPath(config));
+    // The Fix reads the wide path as UTF-8, which keeps every character and
+    // leaves blanks and quotes where the parser looks for them.
+    const std::string imagePath = base::WideToUtf8(WideBinaryPath(config));
     result.path = AnsiFromWide(WideBinaryPath(config));
     const DWORD type = config.As<QUERY_SERVICE_CONFIGW>().dwServiceType;
 
@@ -708,11 +688,11 @@ FixResult QuoteServicePath(const std::string& name)
         return result;
     }
     if (quoting.command == imagePath) {
-        result.refusal = "Windows runs " + AnsiFromWide(WideFromUtf8(quoting.file)) +
+        result.refusal = "Windows runs " + AnsiFromWide(base::Utf8ToWide(quoting.file)) +
                          ", the first file this path can name: quotes cannot change that.";
         return result;
     }
-    const std::wstring quoted = WideFromUtf8(quoting.command);
+    const std::wstring quoted = base::Utf8ToWide(quoting.command);
     if (!platform::ChangeServiceConfigW(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
                                         quoted.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr)) {
         result.error = ::GetLastError();

@@ -1,5 +1,6 @@
 #include "services/commands/ConfigMessages.h"
 
+#include "base/Utf8.h"
 #include "framework/SystemMessage.h"
 #include "services/commands/ErrorText.h"
 
@@ -52,8 +53,9 @@ CString LogonRightGrantedText(const CString& account)
     return "The account " + account + " has been granted the Log On As A Service right.";
 }
 
-CString LogonRightFailedText(const CString& account, DWORD error)
+CString LogonRightFailedText(const CString& account, DWORD error, base::TextEncoding encoding)
 {
+    const CString reason = SystemText(error);
     return StepErrorText("The account " + account + " could not be granted the Log On As A Service right.",
-                         SystemText(error));
+                         encoding == base::TextEncoding::Utf8 ? CString(base::AnsiToUtf8(reason.str())) : reason);
 }

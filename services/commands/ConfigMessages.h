@@ -3,6 +3,7 @@
 // window and the command line show the same texts.
 #include <windows.h>
 
+#include "base/TextEncoding.h"
 #include "framework/String.h"
 #include "services/scm/ServiceConfig.h"
 
@@ -29,4 +30,7 @@ CString ChangeErrorText(DWORD error, ConfigPart part);
 CString HostedChangeErrorText(DWORD error, const char* valueName);
 // After a change to a named account.
 CString LogonRightGrantedText(const CString& account);
-CString LogonRightFailedText(const CString& account, DWORD error);
+// The text is in the account's encoding: with a UTF-8 account (a services
+// file's) the system's reason joins it as UTF-8.
+CString LogonRightFailedText(const CString& account, DWORD error,
+                             base::TextEncoding encoding = base::TextEncoding::Ansi);

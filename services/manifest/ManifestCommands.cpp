@@ -374,8 +374,9 @@ bool Create(Plan& plan, Error* error)
         plan.writePassword = false; // given with the creation
         const DWORD granted = GrantServiceLogonRight(install.account, kUtf8);
         if (granted != ERROR_SUCCESS)
-            return Refuse(
-                error, Problem(plan, "account", granted, Flat(LogonRightFailedText(install.account.c_str(), granted))));
+            return Refuse(error,
+                          Problem(plan, "account", granted,
+                                  FlattenMessage(LogonRightFailedText(install.account.c_str(), granted, kUtf8).str())));
     }
     return true;
 }
@@ -411,8 +412,10 @@ bool Change(Plan& plan, Error* error)
         AccountKindOf(plan.desired.account) == AccountKind::Named) {
         const DWORD granted = GrantServiceLogonRight(plan.desired.account, kUtf8);
         if (granted != ERROR_SUCCESS)
-            return Refuse(error, Problem(plan, "account", granted,
-                                         Flat(LogonRightFailedText(plan.desired.account.c_str(), granted))));
+            return Refuse(
+                error,
+                Problem(plan, "account", granted,
+                        FlattenMessage(LogonRightFailedText(plan.desired.account.c_str(), granted, kUtf8).str())));
     }
     if (entry.hosted) {
         std::string failedValue;

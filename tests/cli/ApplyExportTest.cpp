@@ -5,6 +5,7 @@
 
 #include <fstream>
 
+#include "base/Utf8.h"
 #include "cli/Korvaldc.h"
 #include "support/Files.h"
 #include "support/TestService.h"
@@ -409,14 +410,66 @@ bool ReadWideValue(const std::wstring& keyPath, const std::wstring& value, DWORD
     return true;
 }
 
+// The one entry of `korvaldc export NAME`, the name given in UTF-16 on the
+// command line whatever characters it has.
 Json ExportedEntry(const std::string& name)
 {
-    // A name outside the ANSI code page cannot be given on the command line
-    // (korvaldc refuses such an argument): the whole list names it.
-    const cli::Run all = Export({"--all"});
-    EXPECT_EQ(0u, all.exitCode) << all.err;
-    return all.exitCode == 0 ? EntryNamed(Json::parse(all.out), name) : Json();
+    const cli::Run exported = cli::KorvaldcUtf8({"export", name});
+    EXPECT_EQ(0u, exported.exitCode) << exported.err;
+    if (exported.exitCode != 0)
+        return Json();
+    const Json file = Json::parse(exported.out);
+    EXPECT_EQ(1u, file["services"].size()) << exported.out;
+    return EntryNamed(file, name);
 }
+
+// A folder of the test's own under the build folder, named outside the ANSI
+// code page, removed with its file however the test ends.
+class WideFolder
+{
+  public:
+    explicit WideFolder(const std::wstring& name)
+        : m_folder(base::Utf8ToWide(base::AnsiToUtf8(support::BinDir())) + L"\\" + name),
+          m_file(m_folder + L"\\services.json")
+    {
+        ::CreateDirectoryW(m_folder.c_str(), nullptr);
+    }
+    ~WideFolder()
+    {
+        WIN32_FIND_DATAW found;
+        HANDLE search = ::FindFirstFileW((m_folder + L"\\*").c_str(), &found);
+        if (search != INVALID_HANDLE_VALUE) {
+            do
+                ::DeleteFileW((m_folder + L"\\" + found.cFileName).c_str());
+            while (::FindNextFileW(search, &found));
+            ::FindClose(search);
+        }
+        ::RemoveDirectoryW(m_folder.c_str());
+    }
+    WideFolder(const WideFolder&) = delete;
+    WideFolder& operator=(const WideFolder&) = delete;
+
+    // The file's path, as UTF-8.
+    std::string File() const { return base::WideToUtf8(m_file); }
+    std::string Folder() const { return base::WideToUtf8(m_folder); }
+    // The file holding `text`, written through the wide call.
+    bool Write(const std::string& text) const
+    {
+        HANDLE file =
+            ::CreateFileW(m_file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file == INVALID_HANDLE_VALUE)
+            return false;
+        DWORD written = 0;
+        const bool wrote = ::WriteFile(file, text.data(), static_cast<DWORD>(text.size()), &written, nullptr) &&
+                           written == text.size();
+        ::CloseHandle(file);
+        return wrote;
+    }
+
+  private:
+    std::wstring m_folder;
+    std::wstring m_file;
+};
 
 TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
 {
@@ -510,8 +563,13 @@ TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
             Sleep(100);
         ASSERT_FALSE(WideServiceExists(name));
     }
-    const cli::Run reapplied = Apply(exported.dump());
+    // This time from a file whose folder's name has the same characters.
+    const WideFolder folder(Widen(unique) + kWideGreek + kWideKey);
+    ASSERT_TRUE(folder.Write(exported.dump()));
+    const cli::Run reapplied = cli::KorvaldcUtf8({"apply", folder.File()});
     ASSERT_EQ(0u, reapplied.exitCode) << reapplied.err;
+    EXPECT_EQ((std::vector<std::string>{base + ": created", own + ": created", hosted + ": created"}),
+              reapplied.OutLines());
     EXPECT_EQ(exported["services"][0], ExportedEntry(base));
     EXPECT_EQ(ownEntry, ExportedEntry(own));
     EXPECT_EQ(hostedEntry, ExportedEntry(hosted));
@@ -520,15 +578,35 @@ TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
     EXPECT_EQ(false, Json::parse(unchanged.out)["changed"]) << unchanged.out;
 }
 
-std::string Utf8(const std::wstring& text)
+// export's and apply's words are taken whole, and come back whole in what they print.
+TEST(Apply, WordsOutsideTheAnsiCodePageArePrintedBackWhole)
 {
-    if (text.empty())
-        return std::string();
-    const int length =
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(length), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), &utf8[0], length, nullptr, nullptr);
-    return utf8;
+    const std::string unique = support::UniqueName("KvWm");
+    const std::string name = unique + kGreek + kKey; // no such service
+    const WideFolder folder(Widen(unique) + kWideGreek + kWideKey);
+    const std::string missing = folder.File(); // never written
+    const struct {
+        std::vector<std::string> arguments;
+        DWORD exitCode;
+        std::string firstErrorLine;
+    } rows[] = {
+        // Wine's text for ERROR_FILE_NOT_FOUND.
+        {{"apply", missing}, ERROR_FILE_NOT_FOUND, "Cannot read " + missing + ": File not found."},
+        {{"apply", missing, name},
+         ERROR_INVALID_PARAMETER,
+         "korvaldc: The following argument was not expected: " + name},
+        {{"export", name},
+         ERROR_SERVICE_DOES_NOT_EXIST,
+         "Entry 1 (" + name + "): Error while opening the service. Error type: Service does not exist."},
+    };
+    for (const auto& row : rows) {
+        const cli::Run run = cli::KorvaldcUtf8(row.arguments);
+        SCOPED_TRACE(row.firstErrorLine);
+        EXPECT_EQ(row.exitCode, run.exitCode) << run.err;
+        EXPECT_EQ("", run.out);
+        ASSERT_FALSE(run.ErrLines().empty());
+        EXPECT_EQ(row.firstErrorLine, run.ErrLines()[0]);
+    }
 }
 
 // A file's bytes, opened through the wide call; empty when it cannot be read.
@@ -546,29 +624,6 @@ std::string ReadWideFile(const std::wstring& path)
     ::CloseHandle(file);
     return text;
 }
-
-// A folder of the test's own, emptied and removed however the test ends.
-class WideFolder
-{
-  public:
-    explicit WideFolder(std::wstring path) : m_path(std::move(path)) { ::CreateDirectoryW(m_path.c_str(), nullptr); }
-    ~WideFolder()
-    {
-        WIN32_FIND_DATAW found;
-        HANDLE search = ::FindFirstFileW((m_path + L"\\*").c_str(), &found);
-        if (search != INVALID_HANDLE_VALUE) {
-            do
-                ::DeleteFileW((m_path + L"\\" + found.cFileName).c_str());
-            while (::FindNextFileW(search, &found));
-            ::FindClose(search);
-        }
-        ::RemoveDirectoryW(m_path.c_str());
-    }
-    const std::wstring& Path() const { return m_path; }
-
-  private:
-    std::wstring m_path;
-};
 
 DWORD WideState(const std::wstring& name)
 {
@@ -629,22 +684,21 @@ TEST(Apply, AHostedServiceNamedOutsideTheAnsiCodePageRunsItsProgramWithItsTexts)
     const std::string name = unique + kGreek + kKey;
     const std::wstring wideName = Widen(unique) + kWideGreek + kWideKey;
     WideServices cleanup({wideName});
-    wchar_t temp[MAX_PATH] = {};
-    ::GetTempPathW(MAX_PATH, temp);
-    const WideFolder folder(temp + Widen(unique) + kWideGreek + L" " + kWideKey);
-    const std::wstring program = folder.Path() + L"\\kv_console.exe";
+    const WideFolder folder(Widen(unique) + kWideGreek + L" " + kWideKey);
+    const std::wstring path = base::Utf8ToWide(folder.Folder());
+    const std::wstring program = path + L"\\kv_console.exe";
     ASSERT_TRUE(::CopyFileW(Widen(support::BinDir() + "\\kv_console.exe").c_str(), program.c_str(), FALSE));
-    const std::wstring output = folder.Path() + L"\\out " + kWideGreek + L".log";
-    const std::wstring events = folder.Path() + L"\\events.log";
+    const std::wstring output = path + L"\\out " + kWideGreek + L".log";
+    const std::wstring events = path + L"\\events.log";
     const std::string text = std::string(kGreek) + " " + kKey;
 
     Json hostedValues;
-    hostedValues["Application"] = Utf8(program);
-    hostedValues["AppDirectory"] = Utf8(folder.Path());
+    hostedValues["Application"] = base::WideToUtf8(program);
+    hostedValues["AppDirectory"] = base::WideToUtf8(path);
     hostedValues["AppParameters"] = "--env KV_TEXT \"" + text + "\"";
     hostedValues["AppEnvironmentExtra"] = Json::array({"KV_TEXT=" + text});
-    hostedValues["AppStdout"] = Utf8(output);
-    hostedValues["KorvaldEventLog"] = Utf8(events);
+    hostedValues["AppStdout"] = base::WideToUtf8(output);
+    hostedValues["KorvaldEventLog"] = base::WideToUtf8(events);
     Json file;
     file["korvald"] = 1;
     file["services"] = Json::array({{{"name", name}, {"hosted", hostedValues}}});
@@ -657,11 +711,11 @@ TEST(Apply, AHostedServiceNamedOutsideTheAnsiCodePageRunsItsProgramWithItsTexts)
     ASSERT_TRUE(WaitForText(output, "line 1\n")) << ReadWideFile(output) << ReadWideFile(events);
     const std::string said = ReadWideFile(output);
     for (const std::string& line :
-         std::vector<std::string>{"cwd " + Utf8(folder.Path()), "arg 1 [--env]", "arg 2 [KV_TEXT]",
+         std::vector<std::string>{"cwd " + base::WideToUtf8(path), "arg 1 [--env]", "arg 2 [KV_TEXT]",
                                   "arg 3 [" + text + "]", "env KV_TEXT=" + text})
         EXPECT_NE(std::string::npos, said.find(line + "\n")) << line << " in " << said;
     // The host's own lines are UTF-8 too.
-    EXPECT_NE(std::string::npos, ReadWideFile(events).find("started " + Utf8(program) + " as process"))
+    EXPECT_NE(std::string::npos, ReadWideFile(events).find("started " + base::WideToUtf8(program) + " as process"))
         << ReadWideFile(events);
 
     ASSERT_EQ(0u, StartOrStopWide(wideName, false));
@@ -682,4 +736,25 @@ TEST(Apply, AHostedServiceNamedOutsideTheAnsiCodePageRunsItsProgramWithItsTexts)
         Sleep(100);
     EXPECT_FALSE(WideServiceExists(wideName));
 }
+// An account outside the ANSI code page is named as it is in the refusal.
+TEST(Apply, AnAccountThatCannotBeGrantedTheLogonRightIsNamedWhole)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvWa"));
+    const std::string account = std::string(".\\") + kGreek;
+    Json file;
+    file["korvald"] = 1;
+    file["services"] =
+        Json::array({{{"name", name}, {"path", kSvchost}, {"account", account}, {"password_env", kPasswordVariable}}});
+    ASSERT_TRUE(SetEnvironmentVariableA(kPasswordVariable, "x"));
+    const cli::Run run = Apply(file.dump());
+    SetEnvironmentVariableA(kPasswordVariable, nullptr);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NONE_MAPPED), run.exitCode) << run.err;
+    ASSERT_FALSE(run.ErrLines().empty()) << run.err;
+    // Wine has no such account; its text for 1332.
+    EXPECT_EQ("Entry 1 (" + name + "), key account: The account " + account +
+                  " could not be granted the Log On As A Service right. Error type: No security ID mapped.",
+              run.ErrLines()[0]);
+}
+
 } // namespace

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "base/Utf8.h"
 #include "support/Process.h"
 
 namespace cli
@@ -149,14 +150,23 @@ Run KorvaldcAt(const std::string& program, const std::vector<std::string>& argum
 
 Run KorvaldcWide(const std::wstring& argumentsTail)
 {
-    const std::string path = KorvaldcPath();
-    std::wstring command = L"\"" + std::wstring(path.begin(), path.end()) + L"\" " + argumentsTail;
+    std::wstring command = L"\"" + base::Utf8ToWide(base::AnsiToUtf8(KorvaldcPath())) + L"\" " + argumentsTail;
     return RunWith(Input::Closed, std::string(), [&](HANDLE in, HANDLE out, HANDLE err, PROCESS_INFORMATION& process) {
         STARTUPINFOW startup = {};
         Redirect(startup, in, out, err);
         return ::CreateProcessW(nullptr, &command[0], nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
                                 &startup, &process) != FALSE;
     });
+}
+
+Run KorvaldcUtf8(const std::vector<std::string>& arguments)
+{
+    // Quoting looks only at ASCII blanks, quotes and backslashes, and no byte
+    // of a UTF-8 sequence is one of them.
+    std::string tail;
+    for (const std::string& argument : arguments)
+        tail += (tail.empty() ? "" : " ") + QuoteArgument(argument);
+    return KorvaldcWide(base::Utf8ToWide(tail));
 }
 
 } // namespace cli

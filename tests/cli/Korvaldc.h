@@ -35,6 +35,9 @@ Run KorvaldcAt(const std::string& program, const std::vector<std::string>& argum
                const std::string& input = std::string());
 // The same with a command-line tail given in UTF-16, for text no code page has.
 Run KorvaldcWide(const std::wstring& argumentsTail);
+// korvaldc with the arguments given in UTF-8, each quoted and the line passed
+// in UTF-16, for text no code page has.
+Run KorvaldcUtf8(const std::vector<std::string>& arguments);
 
 // One argument as it must appear on a command line.
 std::string QuoteArgument(const std::string& argument);

@@ -2,6 +2,7 @@
 // non-zero code (87 and the verb's usage for usage errors), never a crash.
 #include <gtest/gtest.h>
 
+#include "base/Utf8.h"
 #include "cli/Korvaldc.h"
 
 namespace
@@ -107,11 +108,31 @@ TEST(Help, ListsEveryVerbOrShowsOneOnStandardOutput)
 TEST(BadInput, TextOutsideTheAnsiCodePageIsRefusedNotGuessed)
 {
     // A snowman and CJK text: no single-byte code page has them, and a best-fit
-    // "?" would name another service.
-    const cli::Run run = cli::KorvaldcWide(L"status \x2603\x4E2D");
-    EXPECT_EQ(87u, run.exitCode) << run.err;
-    EXPECT_EQ("korvaldc: Argument 2 holds a character that the ANSI code page cannot show.", run.ErrLines().at(0));
-    EXPECT_EQ("", run.out);
+    // "?" would name another service. Every verb but export and apply takes its
+    // words in the code page; a verb the code page cannot hold is no verb.
+    const struct {
+        const wchar_t* tail;
+        size_t position;
+    } rows[] = {
+        {L"status \x2603\x4E2D", 2},
+        {L"config KvPlain --json \x2603", 4},
+        {L"set \x2603 args --port 80", 2},
+        {L"host \x2603", 2},
+        {L"help \x2603", 2},
+        {L"\x2603 export", 1},
+        {L"\x2603", 1},
+    };
+    for (const auto& row : rows) {
+        const cli::Run run = cli::KorvaldcWide(row.tail);
+        const std::string tail = base::WideToUtf8(row.tail);
+        EXPECT_EQ(87u, run.exitCode) << tail << "\n" << run.err;
+        ASSERT_FALSE(run.ErrLines().empty()) << tail;
+        EXPECT_EQ("korvaldc: Argument " + std::to_string(row.position) +
+                      " holds a character that the ANSI code page cannot show.",
+                  run.ErrLines()[0])
+            << tail;
+        EXPECT_EQ("", run.out) << tail;
+    }
 }
 
 TEST(BadInput, NamesNoServiceCanHaveAreInvalidNamesForEveryVerb)

@@ -1,6 +1,7 @@
 // The pure rules of the shared commands.
 #include <gtest/gtest.h>
 
+#include "services/commands/ConfigMessages.h"
 #include "services/commands/ErrorText.h"
 #include "services/commands/ServiceCommands.h"
 
@@ -52,6 +53,29 @@ TEST(ServiceCommandsTest, StepErrorTextPutsTheItemOnALastLine)
     EXPECT_EQ("Step.\rError type:\r\tReason.", StepErrorText("Step.", "Reason.").str());
     EXPECT_EQ("Step.\rError type:\r\tReason.\rItem", StepErrorText("Step.", "Reason.", "Item").str());
     EXPECT_EQ("Step. Error type: Reason. Item", FlattenMessage(StepErrorText("Step.", "Reason.", "Item").str()));
+}
+
+TEST(ServiceCommandsTest, TheLogonRightFailureIsInTheAccountsEncoding)
+{
+    // Wine's text for ERROR_NONE_MAPPED, what looking up an unknown account answers.
+    const std::string reason = "No security ID mapped.";
+    const struct {
+        const char* account;
+        base::TextEncoding encoding;
+    } cases[] = {
+        {".\\KvNoSuchUser", base::TextEncoding::Ansi},
+        {".\\KvNoSuchUser", base::TextEncoding::Utf8},
+        {".\\Caf\xE9", base::TextEncoding::Ansi},                          // code page 1252
+        {".\\Caf\xC3\xA9", base::TextEncoding::Utf8},                      // the same name in UTF-8
+        {".\\\xCE\x95\xCE\xBB\xF0\x9F\x94\x91", base::TextEncoding::Utf8}, // none of it in 1252
+    };
+    for (const auto& c : cases) {
+        // The account is shown as it was given, never converted again.
+        EXPECT_EQ(std::string("The account ") + c.account +
+                      " could not be granted the Log On As A Service right.\rError type:\r\t" + reason,
+                  LogonRightFailedText(c.account, ERROR_NONE_MAPPED, c.encoding).str())
+            << c.account;
+    }
 }
 
 } // namespace
