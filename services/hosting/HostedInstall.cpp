@@ -26,10 +26,7 @@ bool IsBatchFile(const std::string& path)
 // Takes back a half-made install: the settings, then the service itself.
 void Undo(SC_HANDLE service, const std::string& name, base::TextEncoding encoding)
 {
-    platform::RegKey serviceKey;
-    if (hosted::OpenKey(HKEY_LOCAL_MACHINE, ServiceKeyPath(name), KEY_ALL_ACCESS, &serviceKey, encoding) ==
-        ERROR_SUCCESS)
-        platform::RegDeleteTreeA(serviceKey.get(), "Parameters");
+    hosted::DeleteTree(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name), encoding);
     RemoveHostEventSource(name, encoding);
     platform::DeleteService(service);
 }
