@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/UniqueHandle.h"
+#include "platform/Registry.h"
 #include "platform/Security.h"
 #include "services/audit/Audit.h"
 #include "services/audit/AuditRules.h"
@@ -14,6 +15,9 @@ namespace
 {
 // Beside the program it replaces, until it is swapped in whole.
 const char kNewSuffix[] = ".new";
+// Where the system keeps the Program Files folder it puts in every environment.
+const char kCurrentVersionKey[] = "SOFTWARE\\Microsoft\\Windows\\CurrentVersion";
+const char kProgramFilesValue[] = "ProgramFilesDir";
 
 bool SamePath(const std::string& a, const std::string& b)
 {
@@ -96,24 +100,41 @@ DWORD ServicesRunning(const std::string& file, std::vector<std::string>* users)
 }
 } // namespace
 
+std::string ProgramFilesFolder()
+{
+    platform::RegKey key;
+    if (platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kCurrentVersionKey, 0, KEY_QUERY_VALUE, key.put()) != ERROR_SUCCESS)
+        return std::string();
+    char folder[MAX_PATH + 1] = {};
+    DWORD size = MAX_PATH;
+    DWORD type = 0;
+    if (platform::RegQueryValueExA(key.get(), kProgramFilesValue, nullptr, &type, reinterpret_cast<BYTE*>(folder),
+                                   &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+        return std::string();
+    const std::string text(folder, strnlen(folder, size));
+    // Written as a path, never relative: anything else is no folder to trust.
+    if (text.size() < 3 || text[1] != ':' || text[2] != '\\' || text.find('%') != std::string::npos)
+        return std::string();
+    return text;
+}
+
 HostPlan PlanHost(const std::string& source)
 {
     HostPlan plan;
     plan.source = source;
     plan.host = source;
-    HostCopyFacts facts;
-    facts.sourceWritable = WritableByOthers(source, audit::kFileWriteRights) ||
-                           WritableByOthers(hosted::FolderOf(source), audit::kFolderWriteRights);
-    if (!facts.sourceWritable)
-        return plan;
-
-    const std::string programFiles = hosted::Expand("%ProgramFiles%");
-    if (programFiles.empty() || programFiles.find('%') != std::string::npos) {
-        plan.error = ERROR_ENVVAR_NOT_FOUND;
+    const std::string programFiles = ProgramFilesFolder();
+    if (programFiles.empty()) {
+        plan.error = ERROR_PATH_NOT_FOUND;
         return plan;
     }
     const std::string target = SafeHostPath(programFiles);
+    HostCopyFacts facts;
     facts.sourceIsTarget = SamePath(source, target);
+    plan.sourceWritable =
+        !facts.sourceIsTarget && (WritableByOthers(source, audit::kFileWriteRights) ||
+                                  WritableByOthers(hosted::FolderOf(source), audit::kFolderWriteRights));
     facts.targetExists = IsExistingFile(target.c_str());
     if (facts.targetExists && !facts.sourceIsTarget) {
         plan.error = SameContent(source, target, &facts.targetSame);
@@ -125,8 +146,7 @@ HostPlan PlanHost(const std::string& source)
             return plan;
     }
     plan.action = ChooseHostCopy(facts);
-    if (plan.action != HostCopyAction::UseSource)
-        plan.host = target;
+    plan.host = target;
     return plan;
 }
 

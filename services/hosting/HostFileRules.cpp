@@ -15,7 +15,7 @@ bool SamePath(const std::string& a, const std::string& b)
 
 HostCopyAction ChooseHostCopy(const HostCopyFacts& facts)
 {
-    if (!facts.sourceWritable || facts.sourceIsTarget)
+    if (facts.sourceIsTarget)
         return HostCopyAction::UseSource;
     if (!facts.targetExists)
         return HostCopyAction::Copy;
@@ -24,10 +24,22 @@ HostCopyAction ChooseHostCopy(const HostCopyFacts& facts)
     return facts.targetInUse ? HostCopyAction::Refuse : HostCopyAction::Replace;
 }
 
-std::string SafeHostPath(const std::string& programFiles)
+std::string SafeHostFolder(const std::string& programFiles)
 {
     const bool endsWithSlash = !programFiles.empty() && programFiles.back() == '\\';
-    return programFiles + (endsWithSlash ? "" : "\\") + kHostFolderName + "\\" + kHostFileName;
+    return programFiles + (endsWithSlash ? "" : "\\") + kHostFolderName;
+}
+
+std::string SafeHostPath(const std::string& programFiles)
+{
+    return SafeHostFolder(programFiles) + "\\" + kHostFileName;
+}
+
+bool IsInSafeHostFolder(const std::string& file, const std::string& programFiles)
+{
+    const size_t slash = file.find_last_of("\\/");
+    return slash != std::string::npos && !programFiles.empty() &&
+           SamePath(file.substr(0, slash), SafeHostFolder(programFiles));
 }
 
 bool CommandLineRunsFile(const std::string& commandLine, const std::string& file, bool (*fileExists)(const char* path))

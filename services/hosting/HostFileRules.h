@@ -7,7 +7,7 @@
 #include <string>
 
 enum class HostCopyAction {
-    UseSource,   // the korvaldc.exe beside this program is safe: the service runs it
+    UseSource,   // this program's korvaldc.exe is the one in the safe folder: the service runs it
     Copy,        // the safe folder has no korvaldc.exe yet: copy it there
     UseExisting, // the safe folder holds the same program: run that one
     Replace,     // it holds another one that no running service uses: replace it
@@ -15,14 +15,18 @@ enum class HostCopyAction {
 };
 
 struct HostCopyFacts {
-    bool sourceWritable = false; // others than administrators may change the source or its folder
     bool sourceIsTarget = false; // the source is the copy in the safe folder itself
     bool targetExists = false;
     bool targetSame = false;  // byte for byte the source
     bool targetInUse = false; // a service that is not stopped runs it
 };
 
+// A hosted service always runs the korvaldc.exe in the safe folder, wherever
+// this program lies: put there, kept, replaced or (in use) refused.
 HostCopyAction ChooseHostCopy(const HostCopyFacts& facts);
+
+// "<programFiles>\Korvald", the safe folder.
+std::string SafeHostFolder(const std::string& programFiles);
 
 // "<programFiles>\Korvald\korvaldc.exe".
 std::string SafeHostPath(const std::string& programFiles);
@@ -31,9 +35,12 @@ std::string SafeHostPath(const std::string& programFiles);
 // `file`, read as the service manager reads it; case does not matter.
 bool CommandLineRunsFile(const std::string& commandLine, const std::string& file, bool (*fileExists)(const char* path));
 
-// The line an install adds to its outcome when the service runs the safe copy
-// (empty when it runs the source).
+// The line an install adds to its outcome when others than administrators may
+// change the source (empty when it is the safe copy itself).
 std::string HostCopyText(HostCopyAction action, const std::string& source, const std::string& host);
+
+// True when `file` lies in the safe folder (case does not matter).
+bool IsInSafeHostFolder(const std::string& file, const std::string& programFiles);
 
 // True when a source's EventMessageFile is a korvaldc.exe, the host's (any
 // folder, any case): only such a source is Korvald's to remove.

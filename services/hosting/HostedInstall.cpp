@@ -176,7 +176,7 @@ CString HostedInstallErrorText(const HostedInstallResult& result)
 
 std::string HostedInstallNote(const HostedInstallResult& result)
 {
-    if (result.step != HostedInstallStep::Done)
+    if (result.step != HostedInstallStep::Done || !result.host.sourceWritable)
         return std::string();
     return HostCopyText(result.host.action, result.host.source, result.host.host);
 }

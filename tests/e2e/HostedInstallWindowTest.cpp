@@ -6,6 +6,7 @@
 #include <string>
 
 #include "e2e/driver/Driver.h"
+#include "support/Files.h"
 #include "support/Names.h"
 #include "support/Registry.h"
 #include "support/Scm.h"
@@ -74,11 +75,9 @@ TEST_F(HostedInstallWindowTest, CancelNoAndYes)
         }
         const driver::MessageBoxInfo installed = driver::AnswerMessageBox(pid, IDOK);
         EXPECT_EQ("New service registered. Installation completed successfuly", installed.text);
-        // Korvald names the host by its own full path, with backslashes only.
-        std::string folder = KORVALD_BIN_DIR;
-        std::replace(folder.begin(), folder.end(), '/', '\\');
+        // The copy of the host in the Program Files folder, by its full path.
         const std::string expected =
-            answers[i] == IDNO ? program + " --interval 50" : "\"" + folder + "\\korvaldc.exe\" host";
+            answers[i] == IDNO ? program + " --interval 50" : "\"" + support::ProgramFilesHost() + "\" host";
         EXPECT_EQ(expected, ImagePath(names[i]));
     }
 }

@@ -1,5 +1,5 @@
-// Which korvaldc.exe a hosted service runs: the one beside Korvald while only
-// administrators may change it, else the copy in the Program Files folder.
+// Which korvaldc.exe a hosted service runs: always the copy in the Program
+// Files folder, wherever the running one lies.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -13,17 +13,17 @@ TEST(HostCopy, TheSafeCopyIsUsedCopiedReplacedOrRefused)
 {
     const struct {
         const char* what;
-        HostCopyFacts facts;
+        HostCopyFacts facts; // source is target, target exists, same, in use
         HostCopyAction action;
     } cases[] = {
-        {"safe source", {false, false, false, false, false}, HostCopyAction::UseSource},
-        {"safe source, another copy in use", {false, false, true, false, true}, HostCopyAction::UseSource},
-        {"source is the safe copy", {true, true, true, true, false}, HostCopyAction::UseSource},
-        {"no copy yet", {true, false, false, false, false}, HostCopyAction::Copy},
-        {"same copy", {true, false, true, true, false}, HostCopyAction::UseExisting},
-        {"same copy, in use", {true, false, true, true, true}, HostCopyAction::UseExisting},
-        {"another copy, unused", {true, false, true, false, false}, HostCopyAction::Replace},
-        {"another copy, in use", {true, false, true, false, true}, HostCopyAction::Refuse},
+        // Wherever the source lies, even where only administrators write.
+        {"no copy yet", {false, false, false, false}, HostCopyAction::Copy},
+        {"source is the safe copy", {true, true, true, false}, HostCopyAction::UseSource},
+        {"source is the safe copy, in use", {true, true, true, true}, HostCopyAction::UseSource},
+        {"same copy", {false, true, true, false}, HostCopyAction::UseExisting},
+        {"same copy, in use", {false, true, true, true}, HostCopyAction::UseExisting},
+        {"another copy, unused", {false, true, false, false}, HostCopyAction::Replace},
+        {"another copy, in use", {false, true, false, true}, HostCopyAction::Refuse},
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.action, ChooseHostCopy(c.facts)) << c.what;
@@ -41,6 +41,27 @@ TEST(HostCopy, TheSafeCopyLiesInAKorvaldFolder)
     };
     for (const auto& c : cases)
         EXPECT_EQ(c.path, SafeHostPath(c.programFiles)) << c.programFiles;
+}
+
+TEST(HostCopy, OnlyAHostInTheKorvaldFolderOfProgramFilesIsInTheSafeFolder)
+{
+    const struct {
+        const char* file;
+        bool inside;
+    } cases[] = {
+        {"C:\\Program Files\\Korvald\\korvaldc.exe", true},
+        {"c:\\program files\\KORVALD\\KORVALDC.EXE", true},
+        {"C:\\Program Files\\Korvald\\bin\\korvaldc.exe", false},
+        {"C:\\Program Files\\Korvald2\\korvaldc.exe", false},
+        {"C:\\Program Files\\korvaldc.exe", false},
+        {"C:\\Users\\admin\\Downloads\\korvaldc.exe", false},
+        {"C:\\Program Files (x86)\\Korvald\\korvaldc.exe", false},
+        {"korvaldc.exe", false},
+        {"", false},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(c.inside, IsInSafeHostFolder(c.file, "C:\\Program Files")) << c.file;
+    EXPECT_FALSE(IsInSafeHostFolder("\\Korvald\\korvaldc.exe", "")) << "no Program Files folder known";
 }
 
 std::set<std::string>* g_files = nullptr;
