@@ -119,7 +119,7 @@ void CAuditDlg::OnFix()
         return;
     const audit::Row row = m_report.rows[static_cast<size_t>(selected)];
     const std::string& service = row.service;
-    if (AfxMessageBox(("Quote the path of " + service + "?").c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+    if (AfxMessageBox(audit::FixQuestionText(row).c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
 
     audit::FixResult fixed;
@@ -129,7 +129,7 @@ void CAuditDlg::OnFix()
     }
     if (!fixed.Fixed()) {
         const std::string reason = fixed.error != ERROR_SUCCESS ? GetSystemErrorText(fixed.error).str() : fixed.refusal;
-        AfxMessageBox(("The path of " + service + " could not be quoted.\r" + reason).c_str(), MB_ICONSTOP);
+        AfxMessageBox((audit::FixFailedText(row) + ".\r" + reason).c_str(), MB_ICONSTOP);
     }
     OnRefresh();
     if (fixed.Fixed())

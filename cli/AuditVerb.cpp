@@ -73,8 +73,7 @@ int RunAudit(const AuditRequest& request)
             if (fixes[i].Fixed())
                 PrintLine(AnsiToUtf8("The path of " + service + " is now " + fixes[i].path));
             else
-                PrintLine(
-                    AnsiToUtf8("The path of " + service + " could not be quoted: " + audit::FixFailureText(fixes[i])));
+                PrintLine(AnsiToUtf8(audit::FixFailedText(report.rows[i]) + ": " + audit::FixFailureText(fixes[i])));
         }
     }
     if (!request.failOnGiven)

@@ -18,6 +18,9 @@
 #include "platform/Scm.h"
 #include "platform/Security.h"
 #include "services/audit/ServiceSid.h"
+#include "services/hosting/HostCopy.h"
+#include "services/hosting/HostFileRules.h"
+#include "services/hosting/HostedInstall.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
@@ -126,7 +129,7 @@ bool ExistsExpandedUtf8(const char* path)
 }
 
 const char kNoProgramFoundText[] = "No file that this path can name exists, so where its program ends is unknown.";
-const char kNotFixableText[] = "Only an unquoted path can be fixed here.";
+const char kNotFixableText[] = "Only an unquoted path and a host outside the Program Files folder can be fixed here.";
 
 std::string BinaryPath(const ScmRecord& config)
 {
@@ -216,10 +219,13 @@ class Auditor
         char root[MAX_PATH] = {};
         const UINT length = ::GetSystemWindowsDirectoryA(root, MAX_PATH);
         m_systemRoot.assign(root, length < MAX_PATH ? length : 0);
+        m_programFiles = ProgramFilesFolder();
         m_isAdministrator = [this](const std::string& sid) { return IsAdministratorSid(sid); };
     }
 
     void AuditService(SC_HANDLE scManager, const std::string& name, ScmRecord& record);
+    // The hosted program's rows, with the folders of its output files.
+    void AuditHostedPaths(const std::string& name);
 
   private:
     void Add(Row row) { m_report.rows.push_back(std::move(row)); }
@@ -230,7 +236,7 @@ class Auditor
         row.finding = finding;
         row.path = path;
         row.account = m_account;
-        row.severity = SeverityOf(finding, m_system, false);
+        row.severity = SeverityOf(finding, m_system, false, m_administrator);
         return row;
     }
     void NotReadable(const std::string& service, const std::string& path, DWORD error)
@@ -247,6 +253,8 @@ class Auditor
     }
 
     bool IsAdministratorSid(const std::string& sid);
+    // Whether the service's account is a user account in Administrators.
+    bool IsAdministratorAccountName(const std::string& account);
     std::string NameOf(const std::string& sid);
     std::vector<std::string> Names(const std::vector<std::string>& sids);
 
@@ -257,21 +265,25 @@ class Auditor
     void CheckFolder(const std::string& service, const std::string& folder);
     void CheckProgramFile(const std::string& service, const std::string& file);
     void CheckUnquoted(const std::string& service, const std::string& imagePath, const CommandLine& line);
-    void CheckHostedApplication(const std::string& service);
+    void CheckHostedApplication(const std::string& service, bool withLogFolders = false);
+    void CheckHostLocation(const std::string& service, const CommandLine& line);
     void CheckServiceDll(const std::string& service);
     void CheckServiceKeys(const std::string& service);
     void CheckServiceObject(SC_HANDLE scManager, const std::string& service);
 
     Report& m_report;
     std::string m_systemRoot;
+    std::string m_programFiles;
     std::map<std::string, Descriptor> m_folders;
     std::map<std::string, bool> m_administratorAccounts; // by SID
     std::map<std::string, std::string> m_names;          // by SID
+    std::map<std::string, bool> m_administratorNames;    // by account name, lower case
     IsAdministrator m_isAdministrator;
     // Of the service being audited.
     std::string m_account;
     std::string m_serviceSid;
     bool m_system = true;
+    bool m_administrator = false;
 };
 
 bool Auditor::IsAdministratorSid(const std::string& sid)
@@ -283,6 +295,30 @@ bool Auditor::IsAdministratorSid(const std::string& sid)
         return known->second;
     const bool administrator = IsAdministratorAccount(sid);
     m_administratorAccounts.emplace(sid, administrator);
+    return administrator;
+}
+
+bool Auditor::IsAdministratorAccountName(const std::string& account)
+{
+    const std::string key = LowerCopy(account);
+    const auto known = m_administratorNames.find(key);
+    if (known != m_administratorNames.end())
+        return known->second;
+    // The service manager keeps a local account as ".\name", which the lookup does not read.
+    const std::string name = key.compare(0, 2, ".\\") == 0 ? account.substr(2) : account;
+    std::vector<BYTE> sid(SECURITY_MAX_SID_SIZE);
+    DWORD sidSize = static_cast<DWORD>(sid.size());
+    char domain[256] = {};
+    DWORD domainSize = sizeof(domain);
+    SID_NAME_USE use = SidTypeUnknown;
+    bool administrator = false;
+    char* text = nullptr;
+    if (platform::LookupAccountNameA(nullptr, name.c_str(), sid.data(), &sidSize, domain, &domainSize, &use) &&
+        use == SidTypeUser && ::ConvertSidToStringSidA(sid.data(), &text)) {
+        const base::LocalMemory owned(text);
+        administrator = IsAdministratorSid(text);
+    }
+    m_administratorNames.emplace(key, administrator);
     return administrator;
 }
 
@@ -458,7 +494,7 @@ void Auditor::CheckUnquoted(const std::string& service, const std::string& image
 
 // The program the host runs, its folder and its working folder; for a batch
 // file (run by the command interpreter) the batch file as well.
-void Auditor::CheckHostedApplication(const std::string& service)
+void Auditor::CheckHostedApplication(const std::string& service, bool withLogFolders)
 {
     const std::string keyName = hosted::ParametersKeyPath(service);
     platform::RegKey key;
@@ -469,16 +505,19 @@ void Auditor::CheckHostedApplication(const std::string& service)
         NotReadable(service, "HKLM\\" + keyName, static_cast<DWORD>(opened));
         return;
     }
-    std::string application, parameters, directory;
+    std::string application, parameters, directory, output, errors;
     const struct {
         const char* name;
         std::string* text;
+        bool log;
     } values[] = {
-        {hosted::kApplication, &application},
-        {hosted::kAppParameters, &parameters},
-        {hosted::kAppDirectory, &directory},
+        {hosted::kApplication, &application, false}, {hosted::kAppParameters, &parameters, false},
+        {hosted::kAppDirectory, &directory, false},  {hosted::kAppStdout, &output, true},
+        {hosted::kAppStderr, &errors, true},
     };
     for (const auto& value : values) {
+        if (value.log && !withLogFolders)
+            continue;
         const LONG result = QueryText(key.get(), value.name, value.text);
         if (result == ERROR_FILE_NOT_FOUND)
             continue;
@@ -504,6 +543,33 @@ void Auditor::CheckHostedApplication(const std::string& service)
     }
     if (!directory.empty())
         CheckFolder(service, Expand(directory));
+    // Whoever may write where the host (as Local System) writes its output
+    // may put a link there in place of the file.
+    if (withLogFolders) {
+        for (const std::string* file : {&output, &errors}) {
+            const std::string folder = FolderOf(Expand(*file));
+            if (!folder.empty() && file->compare(0, 4, "\\\\.\\") != 0)
+                CheckFolder(service, folder);
+        }
+    }
+}
+
+// Services installed before every host ran from the Program Files folder may
+// run one from a folder their users write. Said only when that folder is known.
+void Auditor::CheckHostLocation(const std::string& service, const CommandLine& line)
+{
+    const std::string host = Expand(line.file);
+    if (!m_programFiles.empty() && !IsInSafeHostFolder(host, m_programFiles))
+        Add(MakeRow(service, Finding::HostOutsideProgramFiles, host));
+}
+
+void Auditor::AuditHostedPaths(const std::string& name)
+{
+    m_account.clear();
+    m_system = true;
+    m_administrator = false;
+    m_serviceSid = ServiceSid(name);
+    CheckHostedApplication(name, true);
 }
 
 // A service of a shared svchost runs the DLL its ServiceDll names, kept under
@@ -575,6 +641,7 @@ void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmReco
 {
     m_account.clear();
     m_system = true;
+    m_administrator = false;
     m_serviceSid = ServiceSid(name);
     const platform::ScHandle service = OpenNamedService(scManager, name, kAuditServiceAccess);
     if (!service) {
@@ -594,14 +661,12 @@ void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmReco
     const std::string imagePath = BinaryPath(record);
     m_account = config.lpServiceStartName ? config.lpServiceStartName : "";
     m_system = RunsAsSystem(type, m_account);
+    m_administrator = !m_system && IsAdministratorAccountName(m_account);
 
     CheckServiceKeys(name);
     CheckServiceObject(scManager, name);
     if (!HasWin32ServiceBit(type)) {
-        // A driver without a path loads from the drivers folder by its name.
-        const std::string path =
-            imagePath.empty() ? "System32\\drivers\\" + name + ".sys" : DriverFilePath(imagePath, m_systemRoot);
-        CheckProgramFile(name, path);
+        CheckProgramFile(name, DriverFileOf(imagePath, name, m_systemRoot));
         return;
     }
 
@@ -610,8 +675,10 @@ void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmReco
     if ((type & SERVICE_INTERACTIVE_PROCESS) && m_system)
         Add(MakeRow(name, Finding::InteractiveSystem, imagePath));
     CheckProgramFile(name, line.file);
-    if (IsHostedCommandLine(line))
+    if (IsHostedCommandLine(line)) {
+        CheckHostLocation(name, line);
         CheckHostedApplication(name);
+    }
     if (LowerCopy(FileNameOf(line.file)) == "svchost.exe")
         CheckServiceDll(name);
 }
@@ -652,6 +719,20 @@ Report RunAudit()
     RemoveRepeats(report.rows);
     SortRows(report.rows);
     return report;
+}
+
+std::vector<Row> WritableHostedPaths(const std::string& service)
+{
+    Report report;
+    Auditor auditor(report);
+    auditor.AuditHostedPaths(service);
+    std::vector<Row> rows;
+    for (Row& row : report.rows) {
+        if (row.finding == Finding::WritableExecutable || row.finding == Finding::WritableFolder)
+            rows.push_back(std::move(row));
+    }
+    RemoveRepeats(rows);
+    return rows;
 }
 
 FixResult QuoteServicePath(const std::string& name)
@@ -706,14 +787,76 @@ FixResult QuoteServicePath(const std::string& name)
     return result;
 }
 
-FixResult FixRow(const Row& row)
+FixResult MoveHostToProgramFiles(const std::string& name)
 {
-    if (!IsFixable(row)) {
-        FixResult result;
-        result.refusal = kNotFixableText;
+    FixResult result;
+    const platform::ScHandle scManager = OpenServiceManager(kFixScmAccess);
+    if (!scManager) {
+        result.error = ::GetLastError();
         return result;
     }
-    return QuoteServicePath(row.service);
+    const platform::ScHandle service = OpenNamedService(scManager.get(), name, kFixServiceAccess);
+    if (!service) {
+        result.error = ::GetLastError();
+        return result;
+    }
+    ScmRecord config;
+    result.error = QueryConfig(service.get(), &config);
+    if (result.error != ERROR_SUCCESS)
+        return result;
+    const std::string former = BinaryPath(config);
+    result.path = former;
+    // Read again now: the row may be older than the configuration.
+    const CommandLine line = ParseCommandLine(former, kScmCommandLine, ExistsExpanded);
+    const std::string programFiles = ProgramFilesFolder();
+    if (!HasWin32ServiceBit(config.As<QUERY_SERVICE_CONFIGA>().dwServiceType) || !IsHostedCommandLine(line) ||
+        (!programFiles.empty() && IsInSafeHostFolder(Expand(line.file), programFiles)))
+        return result;
+
+    // The install's rules: this program's korvaldc.exe, put there as an install puts it.
+    HostedInstallResult hosting = PrepareHost(HostProgramPath());
+    if (hosting.step == HostedInstallStep::HostInUse) {
+        result.refusal = hosting.host.host +
+                         " is another version of korvaldc.exe, run by services that are not "
+                         "stopped: " +
+                         JoinNames(hosting.host.users) + ". Stop them and fix again.";
+        return result;
+    }
+    if (hosting.step != HostedInstallStep::Done) {
+        result.error = hosting.error;
+        return result;
+    }
+    const auto pointAt = [&service](const std::string& path) {
+        return platform::ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                              path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    };
+    if (!pointAt(HostedImagePath(hosting.host.host))) {
+        result.error = ::GetLastError();
+        return result;
+    }
+    FinishHostedService(name, &hosting);
+    if (hosting.step != HostedInstallStep::Done) {
+        pointAt(former);
+        result.error = hosting.error;
+        return result;
+    }
+    result.changed = true;
+    result.error = QueryConfig(service.get(), &config);
+    if (result.error == ERROR_SUCCESS)
+        result.path = BinaryPath(config);
+    return result;
+}
+
+FixResult FixRow(const Row& row)
+{
+    switch (row.finding) {
+    case Finding::UnquotedPath: return QuoteServicePath(row.service);
+    case Finding::HostOutsideProgramFiles: return MoveHostToProgramFiles(row.service);
+    default: break;
+    }
+    FixResult result;
+    result.refusal = kNotFixableText;
+    return result;
 }
 
 std::string FixFailureText(const FixResult& result)

@@ -1,6 +1,7 @@
 #pragma once
-// The security audit of the installed services and drivers, and the one thing
-// it mends: an unquoted program path. Reads through the platform layer only;
+// The security audit of the installed services and drivers, and the two
+// things it mends: an unquoted program path, and a hosted service whose host
+// lies outside the Program Files folder. Reads through the platform layer only;
 // shows nothing, so the window and the command line share it.
 #include <windows.h>
 
@@ -51,9 +52,24 @@ struct FixResult {
 // for the path it now holds.
 FixResult QuoteServicePath(const std::string& service);
 
+// Points a hosted service whose host lies outside "%ProgramFiles%\Korvald" at
+// the korvaldc.exe there, put there from this program's folder by the
+// install's rules (used when the same, replaced when no running service uses
+// it, else refused naming those services), with its event log source. Nothing
+// changes for a service that runs the copy there already (changed is false).
+// The new path takes effect at the service's next start.
+FixResult MoveHostToProgramFiles(const std::string& service);
+
 // The Fix of one audit row, as the window's Fix button and korvaldc audit --fix
-// make it: QuoteServicePath for an unquoted path, any other row refused.
+// make it: QuoteServicePath for an unquoted path, MoveHostToProgramFiles for a
+// host outside the Program Files folder, any other row refused.
 FixResult FixRow(const Row& row);
+
+// What a hosted install, adopt and apply warn of for the service they made or
+// changed: its program (and batch file), its working folder and the folders
+// of its output files where others than administrators may write, as the
+// audit's writable-executable and writable-folder rows.
+std::vector<Row> WritableHostedPaths(const std::string& service);
 
 // Why a Fix did not happen, on one line: the refusal, or the system's text for
 // the error.

@@ -39,28 +39,34 @@ size_t LastSeparator(const std::string& path)
 struct FindingInfo {
     Finding finding;
     const char* code;
-    Severity forSystem; // when Local System (or the kernel) runs the program
+    Severity forSystem;        // when Local System (or the kernel) runs the program
+    Severity forAdministrator; // when an account in Administrators does
     Severity forOthers;
     const char* advice;
 };
 const FindingInfo kFindings[] = {
     // High instead when a user can plant the program tried first.
-    {Finding::UnquotedPath, "unquoted-path", Severity::Medium, Severity::Medium,
+    {Finding::UnquotedPath, "unquoted-path", Severity::Medium, Severity::Medium, Severity::Medium,
      "Fix puts the program's path of {service} in quotes"},
-    {Finding::WritableExecutable, "writable-executable", Severity::High, Severity::Medium,
+    {Finding::WritableExecutable, "writable-executable", Severity::High, Severity::Medium, Severity::Medium,
      "Remove write access for {who} from {path}"},
-    {Finding::WritableFolder, "writable-folder", Severity::Medium, Severity::Medium,
+    // A user who may add a file beside a program that runs with every right
+    // plants a library it loads.
+    {Finding::WritableFolder, "writable-folder", Severity::High, Severity::High, Severity::Medium,
      "Remove write access for {who} from {path}"},
-    {Finding::MissingExecutable, "missing-executable", Severity::Low, Severity::Low,
+    {Finding::MissingExecutable, "missing-executable", Severity::Low, Severity::Low, Severity::Low,
      "Restore {path}, or remove the service {service}"},
-    {Finding::InteractiveSystem, "interactive-system", Severity::Medium, Severity::Medium,
+    {Finding::InteractiveSystem, "interactive-system", Severity::Medium, Severity::Medium, Severity::Medium,
      "Clear the interactive bit of {service}, or run it under an account of its own"},
-    {Finding::NotReadable, "not-readable", Severity::Low, Severity::Low,
+    {Finding::NotReadable, "not-readable", Severity::Low, Severity::Low, Severity::Low,
      "Audit {service} again as an administrator: {reason}"},
-    {Finding::WritableServiceKey, "writable-service-key", Severity::High, Severity::High,
+    {Finding::WritableServiceKey, "writable-service-key", Severity::High, Severity::High, Severity::High,
      "Remove write access for {who} from {path}"},
-    {Finding::WeakServicePermissions, "weak-service-permissions", Severity::High, Severity::High,
-     "Take the rights to change or start {service} away from {who}"},
+    {Finding::WeakServicePermissions, "weak-service-permissions", Severity::High, Severity::High, Severity::High,
+     "Take the rights to change {service} or its permissions away from {who}"},
+    // Installed before every host ran from there, perhaps from a folder its users write.
+    {Finding::HostOutsideProgramFiles, "host-outside-program-files", Severity::High, Severity::High, Severity::High,
+     "Fix points {service} at the korvaldc.exe in the Program Files folder, which only administrators may change"},
 };
 
 const FindingInfo* InfoOf(Finding finding)
@@ -123,6 +129,11 @@ std::string DriverFilePath(const std::string& imagePath, const std::string& syst
     return imagePath;
 }
 
+std::string DriverFileOf(const std::string& imagePath, const std::string& name, const std::string& systemRoot)
+{
+    return DriverFilePath(imagePath.empty() ? "System32\\drivers\\" + name + ".sys" : imagePath, systemRoot);
+}
+
 std::string FolderOf(const std::string& path)
 {
     const size_t separator = LastSeparator(path);
@@ -159,14 +170,16 @@ Access CheckNonAdminAccess(PSECURITY_DESCRIPTOR descriptor, ACCESS_MASK writeRig
     return access;
 }
 
-Severity SeverityOf(Finding finding, bool runsAsSystem, bool unquotedWritable)
+Severity SeverityOf(Finding finding, bool runsAsSystem, bool unquotedWritable, bool runsAsAdministrator)
 {
     if (finding == Finding::UnquotedPath && unquotedWritable)
         return Severity::High;
     const FindingInfo* info = InfoOf(finding);
     if (!info)
         return Severity::Low;
-    return runsAsSystem ? info->forSystem : info->forOthers;
+    if (runsAsSystem)
+        return info->forSystem;
+    return runsAsAdministrator ? info->forAdministrator : info->forOthers;
 }
 
 std::string JoinNames(const std::vector<std::string>& names)
@@ -195,7 +208,28 @@ std::string AdviceText(const Row& row)
 
 bool IsFixable(const Row& row)
 {
-    return row.finding == Finding::UnquotedPath;
+    return row.finding == Finding::UnquotedPath || row.finding == Finding::HostOutsideProgramFiles;
+}
+
+std::string FixQuestionText(const Row& row)
+{
+    if (row.finding == Finding::HostOutsideProgramFiles)
+        return "Run the host of " + row.service + " from the Program Files folder?";
+    return "Quote the path of " + row.service + "?";
+}
+
+std::string FixFailedText(const Row& row)
+{
+    if (row.finding == Finding::HostOutsideProgramFiles)
+        return "The host of " + row.service + " could not be moved to the Program Files folder";
+    return "The path of " + row.service + " could not be quoted";
+}
+
+std::string WritablePathWarning(const Row& row)
+{
+    return "Warning: " + row.service + ": " + FindingCode(row.finding) + ": " +
+           (row.who.empty() ? std::string("users other than administrators") : row.who) + " may write " + row.path +
+           ".";
 }
 
 void SortRows(std::vector<Row>& rows)

@@ -22,6 +22,7 @@ enum class Finding {
     NotReadable,
     WritableServiceKey,
     WeakServicePermissions,
+    HostOutsideProgramFiles,
 };
 
 enum class Severity { High, Medium, Low };
@@ -35,6 +36,10 @@ const char* SeverityName(Severity severity);
 // A driver's ImagePath as a file path: "\SystemRoot\x" and a relative
 // "System32\x" under systemRoot, "\??\C:\x" as "C:\x".
 std::string DriverFilePath(const std::string& imagePath, const std::string& systemRoot);
+// The file the loader reads for a driver: its ImagePath as above, or with none
+// "<systemRoot>\System32\drivers\<name>.sys" (systemRoot is the Windows
+// folder, never the current one).
+std::string DriverFileOf(const std::string& imagePath, const std::string& name, const std::string& systemRoot);
 
 // The folder that holds path ("C:\A" for "C:\A\b.exe", "C:\" for "C:\b.exe");
 // empty when the path names no folder.
@@ -60,8 +65,11 @@ const ACCESS_MASK kFolderWriteRights =
     FILE_ADD_FILE | FILE_ADD_SUBDIRECTORY | FILE_DELETE_CHILD | DELETE | WRITE_DAC | WRITE_OWNER;
 // A service's key: set a value (its ImagePath), add a subkey, or give oneself that right.
 const ACCESS_MASK kKeyWriteRights = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | WRITE_DAC | WRITE_OWNER;
-// A service: point it at another program, start it, or give oneself those rights.
-const ACCESS_MASK kServiceWriteRights = SERVICE_CHANGE_CONFIG | SERVICE_START | WRITE_DAC | WRITE_OWNER;
+// A service: point it at another program, or give oneself that right (the
+// generic write and all rights hold change config once mapped). Starting,
+// stopping or asking a service is no takeover: stock Windows lets
+// Authenticated Users start several services.
+const ACCESS_MASK kServiceWriteRights = SERVICE_CHANGE_CONFIG | WRITE_DAC | WRITE_OWNER;
 
 // The access check of a self-relative descriptor (CheckWriteAccess) for
 // everyone isAdministrator does not name; the owner may always change the
@@ -77,8 +85,9 @@ inline bool Grants(const Access& access, ACCESS_MASK rights)
 }
 
 // The severity of a finding: unquotedWritable tells whether a folder where a
-// tried-first file would go is writable; runsAsSystem whose account runs it.
-Severity SeverityOf(Finding finding, bool runsAsSystem, bool unquotedWritable);
+// tried-first file would go is writable; runsAsSystem and runsAsAdministrator
+// (an account in Administrators) whose account runs it.
+Severity SeverityOf(Finding finding, bool runsAsSystem, bool unquotedWritable, bool runsAsAdministrator = false);
 
 // One line of the audit.
 struct Row {
@@ -98,8 +107,18 @@ std::string JoinNames(const std::vector<std::string>& names);
 std::string FindingText(const Row& row);
 // What the administrator should do about the row.
 std::string AdviceText(const Row& row);
-// Only an unquoted command line is mended by the program itself.
+// Only an unquoted command line and a host outside the Program Files folder
+// are mended by the program itself.
 bool IsFixable(const Row& row);
+// What the window asks before a row's Fix ("Quote the path of NAME?"), and
+// what it says when the Fix did not happen, before the reason ("The path of
+// NAME could not be quoted").
+std::string FixQuestionText(const Row& row);
+std::string FixFailedText(const Row& row);
+
+// The line a hosted install, adopt or apply writes for a writable-executable or
+// writable-folder row of the service it made: the finding, who and the path.
+std::string WritablePathWarning(const Row& row);
 
 // High first, then by service (case does not matter), then by finding and path.
 void SortRows(std::vector<Row>& rows);

@@ -282,7 +282,9 @@ TEST(Audit, FixQuotesWhatWindowsRunsOrSaysWhyNot)
             ASSERT_TRUE(row.contains("fixed")) << row.dump();
             if (row["finding"] != "unquoted-path") {
                 EXPECT_EQ(false, row["fixed"]) << row.dump();
-                EXPECT_EQ("Only an unquoted path can be fixed here.", row["reason"]) << row.dump();
+                EXPECT_EQ("Only an unquoted path and a host outside the Program Files folder can be fixed here.",
+                          row["reason"])
+                    << row.dump();
                 continue;
             }
             unquoted = true;
@@ -295,6 +297,36 @@ TEST(Audit, FixQuotesWhatWindowsRunsOrSaysWhyNot)
     }
     for (const nlohmann::json& row : rows)
         EXPECT_EQ(row["fixed"] == true ? 6u : 7u, row.size()) << row.dump();
+}
+
+// A hosted service whose host lies outside the Program Files folder is a high
+// row; --fix points it at the copy there and says so as for a quoted path.
+TEST(Audit, FixPointsAHostOutsideProgramFilesAtTheCopyThere)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvAuHost"));
+    const std::string outside = "\"" + cli::KorvaldcPath() + "\" host";
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, outside));
+
+    const cli::Run before = cli::Korvaldc({"audit", "--json", "--fail-on", "high"});
+    EXPECT_EQ(1u, before.exitCode) << before.err;
+    const nlohmann::json expected = {{"service", name},
+                                     {"finding", "host-outside-program-files"},
+                                     {"severity", "high"},
+                                     {"path", cli::KorvaldcPath()},
+                                     {"account", "LocalSystem"}};
+    EXPECT_EQ(std::vector<nlohmann::json>{expected}, RowsOf(nlohmann::json::parse(before.out), name));
+    EXPECT_EQ(outside, ImagePath(name)) << "nothing changes without --fix";
+
+    const cli::Run fixing = cli::Korvaldc({"audit", "--fix"});
+    ASSERT_EQ(0u, fixing.exitCode) << fixing.err;
+    const std::string inside = "\"" + support::ProgramFilesHost() + "\" host";
+    const std::vector<std::string> lines = fixing.OutLines();
+    EXPECT_EQ(1, std::count(lines.begin(), lines.end(), "The path of " + name + " is now " + inside)) << fixing.out;
+    EXPECT_EQ(inside, ImagePath(name));
+    EXPECT_EQ(support::ReadFileBytes(cli::KorvaldcPath()), support::ReadFileBytes(support::ProgramFilesHost()));
+    EXPECT_TRUE(RowsOf(nlohmann::json::parse(cli::Korvaldc({"audit", "--json"}).out), name).empty());
+    ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, support::ServiceKeyPath("EventLog\\Application\\" + name).c_str());
 }
 
 // --fail-on weighs only the rows a Fix left: an unquoted path that a user can

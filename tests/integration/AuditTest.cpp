@@ -15,6 +15,7 @@
 #include "integration/WindowRunner.h"
 #include "platform/Faults.h"
 #include "services/audit/ServiceSid.h"
+#include "services/hosting/HostedInstall.h"
 #include "support/Files.h"
 
 namespace
@@ -214,21 +215,47 @@ TEST_F(AuditTest, WritableProgramIsHighOnlyForLocalSystem)
     EXPECT_EQ("NT AUTHORITY\\LocalService", row->account);
 }
 
-TEST_F(AuditTest, WritableFolder)
+// The prefix's user, as the service manager keeps a local account.
+std::string CurrentUserAccount()
+{
+    char name[256] = {};
+    DWORD size = sizeof(name);
+    EXPECT_TRUE(::GetUserNameA(name, &size));
+    return std::string(".\\") + name;
+}
+
+// A folder others may write is high for a program that runs with every right:
+// Local System's, or an administrator's (under Wine the prefix's user is one).
+TEST_F(AuditTest, WritableFolderIsHighForLocalSystemAndAdministrators)
 {
     const std::string folder = tree.Folder("open");
-    Service service(tree.File("open\\svc.exe"));
+    const std::string program = tree.File("open\\svc.exe");
+    const std::string administrator = CurrentUserAccount();
+    Service system(program);
+    Service local(program, SERVICE_WIN32_OWN_PROCESS, "NT AUTHORITY\\LocalService");
+    Service admin(program, SERVICE_WIN32_OWN_PROCESS, administrator.c_str());
     // Opened after the program is in it: under Wine a file made in a folder
     // anyone may write keeps write access for Everyone (Wine's answer, from the
     // folder's Unix mode) whatever DACL it is given afterwards.
     SetDacl(folder, kWorldWritable);
-    const std::vector<Row> rows = RowsOf(audit::RunAudit(), service.name());
-    const Row* row = FindRow(rows, Finding::WritableFolder);
-    ASSERT_NE(nullptr, row) << Show(rows);
-    EXPECT_EQ(Severity::Medium, row->severity);
-    EXPECT_EQ(folder, row->path);
-    EXPECT_EQ("Everyone", row->who);
-    EXPECT_EQ(1u, rows.size()) << Show(rows);
+    const audit::Report report = audit::RunAudit();
+    const struct {
+        const Service& service;
+        Severity severity;
+    } cases[] = {
+        {system, Severity::High},
+        {local, Severity::Medium},
+        {admin, Severity::High},
+    };
+    for (const auto& c : cases) {
+        const std::vector<Row> rows = RowsOf(report, c.service.name());
+        const Row* row = FindRow(rows, Finding::WritableFolder);
+        ASSERT_NE(nullptr, row) << Show(rows);
+        EXPECT_EQ(c.severity, row->severity) << row->account;
+        EXPECT_EQ(folder, row->path);
+        EXPECT_EQ("Everyone", row->who);
+        EXPECT_EQ(1u, rows.size()) << Show(rows);
+    }
 }
 
 TEST_F(AuditTest, MissingProgramIsLowAndItsOpenFolderStillCounts)
@@ -285,7 +312,8 @@ TEST_F(AuditTest, TheHostedProgramIsCheckedToo)
     const Row* row = FindRow(rows, Finding::WritableExecutable);
     ASSERT_NE(nullptr, row) << Show(rows);
     EXPECT_EQ(application, row->path);
-    EXPECT_EQ(1u, rows.size()) << Show(rows);
+    EXPECT_NE(nullptr, FindRow(rows, Finding::HostOutsideProgramFiles)) << Show(rows);
+    EXPECT_EQ(2u, rows.size()) << Show(rows);
 
     // A key or value that cannot be read is said, with where and why.
     const struct {
@@ -303,6 +331,7 @@ TEST_F(AuditTest, TheHostedProgramIsCheckedToo)
         ASSERT_NE(nullptr, row) << platform::CallName(fault.call) << Show(failed);
         EXPECT_EQ(fault.path, row->path);
         EXPECT_EQ(Reason(ERROR_ACCESS_DENIED), row->reason);
+        // Where the Program Files folder cannot be read either, nothing is said of the host's place.
         EXPECT_EQ(1u, failed.size()) << Show(failed);
     }
 }
@@ -480,7 +509,8 @@ TEST_F(AuditTest, WhatTheHostRunsIsAuditedWithTheHost)
         const std::vector<Row> rows = RowsOf(audit::RunAudit(), service.name());
         const Row* row = FindRow(rows, c.finding, path);
         ASSERT_NE(nullptr, row) << c.what << ": " << path << Show(rows);
-        EXPECT_EQ(1u, rows.size()) << c.what << Show(rows);
+        EXPECT_NE(nullptr, FindRow(rows, Finding::HostOutsideProgramFiles, host)) << c.what << Show(rows);
+        EXPECT_EQ(2u, rows.size()) << c.what << Show(rows);
         if (c.finding == Finding::UnquotedPath) {
             EXPECT_EQ(Severity::Medium, row->severity) << c.what << ": only administrators write the tree";
         } else {
@@ -505,6 +535,125 @@ TEST_F(AuditTest, TheServiceDllOfASharedHostIsItsProgram)
         EXPECT_EQ(Severity::High, row->severity);
         EXPECT_EQ(1u, rows.size()) << Show(rows);
     }
+}
+
+// A driver with no ImagePath is read where the loader reads it: in the
+// drivers folder of the Windows folder, whatever the current folder is.
+TEST_F(AuditTest, ADriverWithoutAPathIsReadFromTheWindowsFolder)
+{
+    Service driver("", SERVICE_KERNEL_DRIVER);
+    char windows[MAX_PATH] = {};
+    ASSERT_NE(0u, ::GetSystemWindowsDirectoryA(windows, MAX_PATH));
+    const std::vector<Row> rows = RowsOf(audit::RunAudit(), driver.name());
+    ASSERT_EQ(1u, rows.size()) << Show(rows);
+    EXPECT_EQ(Finding::MissingExecutable, rows[0].finding);
+    EXPECT_EQ(std::string(windows) + "\\System32\\drivers\\" + driver.name() + ".sys", rows[0].path);
+}
+
+// Removes the copy in the Program Files folder before and after a test.
+struct ProgramFilesHostCleanup {
+    ProgramFilesHostCleanup() { support::RemoveProgramFilesHost(); }
+    ~ProgramFilesHostCleanup() { support::RemoveProgramFilesHost(); }
+};
+
+// A hosted service whose host lies anywhere but the Program Files folder (even
+// one only administrators write) is high; its Fix points it at the copy there,
+// put there as an install puts it, and refuses where another version there is
+// run by a service not stopped.
+TEST_F(AuditTest, AHostOutsideProgramFilesIsHighAndItsFixMovesIt)
+{
+    const ProgramFilesHostCleanup cleanup;
+    const std::string target = support::ProgramFilesHost();
+    const std::string outside = tree.File("korvaldc.exe");
+    ASSERT_TRUE(::CopyFileA(support::BinPath("korvaldc.exe").c_str(), outside.c_str(), FALSE));
+    const std::string console = support::BinDir() + "\\kv_console.exe";
+    Service service(HostedImagePath(outside));
+    Service inside(HostedImagePath(target));
+    for (const Service* hosted : {&service, &inside})
+        SetText(ServiceKey(hosted->name()) + "\\Parameters", "Application", console);
+
+    std::vector<Row> rows = RowsOf(audit::RunAudit(), service.name());
+    ASSERT_EQ(1u, rows.size()) << Show(rows);
+    const Row row = rows[0];
+    EXPECT_EQ(Finding::HostOutsideProgramFiles, row.finding);
+    EXPECT_EQ(Severity::High, row.severity);
+    EXPECT_EQ(outside, row.path);
+    EXPECT_TRUE(audit::IsFixable(row));
+    rows = RowsOf(audit::RunAudit(), inside.name());
+    EXPECT_EQ(nullptr, FindRow(rows, Finding::HostOutsideProgramFiles)) << Show(rows);
+
+    // Another version there, run by a service not stopped: nothing changes.
+    ::CreateDirectoryA(target.substr(0, target.find_last_of('\\')).c_str(), nullptr);
+    const std::string program = support::ReadFileBytes(support::BinPath("korvaldc.exe"));
+    ASSERT_TRUE(support::WriteFileBytes(target, program + "another version"));
+    ASSERT_TRUE(support::StartService(inside.name()));
+    ASSERT_TRUE(support::WaitForState(inside.name(), SERVICE_RUNNING, 60000));
+    audit::FixResult fixed = audit::FixRow(row);
+    EXPECT_FALSE(fixed.Fixed());
+    EXPECT_EQ(target + " is another version of korvaldc.exe, run by services that are not stopped: " + inside.name() +
+                  ". Stop them and fix again.",
+              audit::FixFailureText(fixed));
+    std::string imagePath;
+    EXPECT_TRUE(support::ReadString(service.name(), "ImagePath", imagePath));
+    EXPECT_EQ(HostedImagePath(outside), imagePath);
+    ASSERT_TRUE(support::ControlService(inside.name(), SERVICE_CONTROL_STOP));
+    ASSERT_TRUE(support::WaitForState(inside.name(), SERVICE_STOPPED, 60000));
+
+    // Once it is stopped, the other version is replaced and the service runs the copy.
+    fixed = audit::FixRow(row);
+    EXPECT_TRUE(fixed.Fixed()) << audit::FixFailureText(fixed);
+    EXPECT_TRUE(fixed.changed);
+    EXPECT_EQ(HostedImagePath(target), fixed.path);
+    EXPECT_TRUE(support::ReadString(service.name(), "ImagePath", imagePath));
+    EXPECT_EQ(HostedImagePath(target), imagePath);
+    EXPECT_EQ(program, support::ReadFileBytes(target));
+    std::string messageFile;
+    EXPECT_TRUE(support::ReadString("EventLog\\Application\\" + service.name(), "EventMessageFile", messageFile));
+    EXPECT_EQ(target, messageFile);
+    rows = RowsOf(audit::RunAudit(), service.name());
+    EXPECT_TRUE(rows.empty()) << Show(rows);
+    // Run again, the Fix finds nothing left to do.
+    fixed = audit::FixRow(row);
+    EXPECT_TRUE(fixed.Fixed());
+    EXPECT_FALSE(fixed.changed);
+    ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, (support::ServiceKeyPath("EventLog\\Application\\" + service.name())).c_str());
+}
+
+// What a hosted install warns of: the program, its working folder and the
+// folders of its output files where others than administrators may write.
+TEST_F(AuditTest, TheWritablePathsOfAHostedProgram)
+{
+    const std::string open = tree.Folder("open");
+    const std::string application = tree.File("open\\app.exe", kWorldWritable);
+    SetDacl(open, kWorldWritable);
+    const std::string work = tree.Folder("work", kWorldWritable);
+    const std::string logs = tree.Folder("logs", kWorldWritable);
+    tree.Folder("kept");
+    Service service(HostedImagePath(support::BinPath("korvaldc.exe")));
+    const std::string key = ServiceKey(service.name()) + "\\Parameters";
+    SetText(key, "Application", application);
+    SetText(key, "AppDirectory", work);
+    // A folder yet to be made is judged where it would be made.
+    SetText(key, "AppStdout", logs + "\\new\\out.log");
+    SetText(key, "AppStderr", tree.root() + "\\kept\\err.log");
+
+    const std::vector<Row> rows = audit::WritableHostedPaths(service.name());
+    const struct {
+        Finding finding;
+        std::string path;
+    } expected[] = {
+        {Finding::WritableExecutable, application},
+        {Finding::WritableFolder, open},
+        {Finding::WritableFolder, work},
+        {Finding::WritableFolder, logs},
+    };
+    for (const auto& e : expected) {
+        const Row* row = FindRow(rows, e.finding, e.path);
+        ASSERT_NE(nullptr, row) << e.path << Show(rows);
+        EXPECT_EQ("Everyone", row->who) << e.path;
+        EXPECT_EQ(service.name(), row->service);
+    }
+    EXPECT_EQ(4u, rows.size()) << Show(rows);
 }
 
 // Gives HKLM\<key> an owner and a DACL from SDDL, straight through advapi32.
@@ -604,7 +753,8 @@ TEST_F(AuditTest, ServicePermissionsThatLetUsersTakeTheServiceOver)
         const char* who; // none: no finding
     } cases[] = {
         {"interactive users may only query", "D:" + standard + "(A;;CCLCSWLOCRRC;;;IU)", nullptr},
-        {"interactive users may start it", "D:" + standard + "(A;;CCLCSWRPLOCRRC;;;IU)", "Interactive"},
+        {"interactive users may start it", "D:" + standard + "(A;;CCLCSWRPLOCRRC;;;IU)", nullptr},
+        {"interactive users may take it", "D:" + standard + "(A;;CCLCSWLOCRRCWO;;;IU)", "Interactive"},
         {"authenticated users may reconfigure it", "D:" + standard + "(A;;DC;;;AU)", "Authenticated Users"},
         {"Everyone may change its DACL", "D:" + standard + "(A;;WD;;;WD)", "Everyone"},
         {"a denied start is no right", "D:(D;;RP;;;WD)" + standard + "(A;;RP;;;IU)", nullptr},

@@ -148,6 +148,19 @@ TEST(AuditRulesTest, PathsOfDriversAndFolders)
     EXPECT_EQ("C:\\drv\\x.sys", DriverFilePath("\\??\\C:\\drv\\x.sys", root));
     EXPECT_EQ("C:\\drv\\x.sys", DriverFilePath("C:\\drv\\x.sys", root));
     EXPECT_EQ("", DriverFilePath("", root));
+    // A driver with no ImagePath is read where the loader reads it, from the
+    // Windows folder, never from the current one.
+    const struct {
+        const char* imagePath;
+        const char* file;
+    } drivers[] = {
+        {"", "C:\\windows\\System32\\drivers\\kvdrv.sys"},
+        {"System32\\drivers\\other.sys", "C:\\windows\\System32\\drivers\\other.sys"},
+        {"\\SystemRoot\\System32\\drivers\\kvdrv.sys", "C:\\windows\\System32\\drivers\\kvdrv.sys"},
+        {"\\??\\D:\\drv\\kvdrv.sys", "D:\\drv\\kvdrv.sys"},
+    };
+    for (const auto& driver : drivers)
+        EXPECT_EQ(driver.file, DriverFileOf(driver.imagePath, "kvdrv", root)) << driver.imagePath;
 
     EXPECT_EQ("C:\\Program Files\\Acme", FolderOf("C:\\Program Files\\Acme\\svc.exe"));
     EXPECT_EQ("C:\\", FolderOf("C:\\Program.exe"));
@@ -246,22 +259,29 @@ TEST(AuditRulesTest, SeveritiesOfTheFindings)
         Finding finding;
         bool system;
         bool unquotedWritable;
+        bool administrator;
         Severity severity;
     } cases[] = {
-        {Finding::UnquotedPath, true, true, Severity::High},
-        {Finding::UnquotedPath, true, false, Severity::Medium},
-        {Finding::WritableExecutable, true, false, Severity::High},
-        {Finding::WritableExecutable, false, false, Severity::Medium},
-        {Finding::WritableFolder, true, false, Severity::Medium},
-        {Finding::MissingExecutable, true, false, Severity::Low},
-        {Finding::InteractiveSystem, true, false, Severity::Medium},
-        {Finding::NotReadable, true, false, Severity::Low},
-        {Finding::WritableServiceKey, true, false, Severity::High},
-        {Finding::WritableServiceKey, false, false, Severity::High},
-        {Finding::WeakServicePermissions, false, false, Severity::High},
+        {Finding::UnquotedPath, true, true, false, Severity::High},
+        {Finding::UnquotedPath, true, false, false, Severity::Medium},
+        {Finding::WritableExecutable, true, false, false, Severity::High},
+        {Finding::WritableExecutable, false, false, false, Severity::Medium},
+        // A folder of a program that runs with every right.
+        {Finding::WritableFolder, true, false, false, Severity::High},
+        {Finding::WritableFolder, false, false, true, Severity::High},
+        {Finding::WritableFolder, false, false, false, Severity::Medium},
+        {Finding::MissingExecutable, true, false, false, Severity::Low},
+        {Finding::InteractiveSystem, true, false, false, Severity::Medium},
+        {Finding::NotReadable, true, false, false, Severity::Low},
+        {Finding::WritableServiceKey, true, false, false, Severity::High},
+        {Finding::WritableServiceKey, false, false, false, Severity::High},
+        {Finding::WeakServicePermissions, false, false, false, Severity::High},
+        {Finding::HostOutsideProgramFiles, true, false, false, Severity::High},
+        {Finding::HostOutsideProgramFiles, false, false, false, Severity::High},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.severity, SeverityOf(c.finding, c.system, c.unquotedWritable)) << FindingCode(c.finding);
+        EXPECT_EQ(c.severity, SeverityOf(c.finding, c.system, c.unquotedWritable, c.administrator))
+            << FindingCode(c.finding) << " system " << c.system << " administrator " << c.administrator;
 }
 
 TEST(AuditRulesTest, TextsOfTheRows)
@@ -293,7 +313,9 @@ TEST(AuditRulesTest, TextsOfTheRows)
         {Finding::WritableServiceKey, "writable-service-key", "writable-service-key",
          "Remove write access for Users from C:\\Acme\\svc.exe", false},
         {Finding::WeakServicePermissions, "weak-service-permissions", "weak-service-permissions",
-         "Take the rights to change or start Acme away from Users", false},
+         "Take the rights to change Acme or its permissions away from Users", false},
+        {Finding::HostOutsideProgramFiles, "host-outside-program-files", "host-outside-program-files",
+         "Fix points Acme at the korvaldc.exe in the Program Files folder, which only administrators may change", true},
     };
     for (const auto& c : cases) {
         row.finding = c.finding;
@@ -306,6 +328,78 @@ TEST(AuditRulesTest, TextsOfTheRows)
     EXPECT_STREQ("medium", SeverityName(Severity::Medium));
     EXPECT_STREQ("low", SeverityName(Severity::Low));
     EXPECT_EQ("A, B and C", JoinNames({"A", "B", "C"}));
+
+    row.finding = Finding::UnquotedPath;
+    EXPECT_EQ("Quote the path of Acme?", FixQuestionText(row));
+    EXPECT_EQ("The path of Acme could not be quoted", FixFailedText(row));
+    row.finding = Finding::HostOutsideProgramFiles;
+    EXPECT_EQ("Run the host of Acme from the Program Files folder?", FixQuestionText(row));
+    EXPECT_EQ("The host of Acme could not be moved to the Program Files folder", FixFailedText(row));
+}
+
+TEST(AuditRulesTest, AWarningLineNamesTheFindingWhoAndThePath)
+{
+    Row row;
+    row.service = "Acme";
+    row.finding = Finding::WritableFolder;
+    row.path = "C:\\Acme";
+    row.who = "Authenticated Users";
+    EXPECT_EQ("Warning: Acme: writable-folder: Authenticated Users may write C:\\Acme.", WritablePathWarning(row));
+    row.finding = Finding::WritableExecutable;
+    row.path = "C:\\Acme\\app.exe";
+    row.who = "";
+    EXPECT_EQ("Warning: Acme: writable-executable: users other than administrators may write C:\\Acme\\app.exe.",
+              WritablePathWarning(row));
+}
+
+// Only a right that lets a user point the service at another program, or give
+// himself that right, is a takeover: stock Windows grants Authenticated Users
+// start on several services, and a machine as it comes has no finding.
+TEST(AuditRulesTest, OnlyRightsToChangeAServiceAreATakeover)
+{
+    const std::string administrators = "(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)";
+    const struct {
+        const char* what;
+        std::string sddl;
+        const char* who; // none: no finding
+    } cases[] = {
+        // The default DACLs of stock services, as sc sdshow shows them on Windows 10.
+        {"a service as CreateService makes it",
+         "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWLOCRRC;;;IU)(A;;CCLCSWLOCRRC;;;"
+         "SU)",
+         nullptr},
+        {"wuauserv: Authenticated Users start it",
+         "D:(A;;CCLCSWRPLORC;;;AU)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;SY)", nullptr},
+        {"BITS: Power Users start, stop and pause it",
+         "D:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWLOCRRC;;;AU)(A;;"
+         "CCLCSWRPWPDTLOCRRC;;;PU)",
+         nullptr},
+        {"Spooler: Authenticated Users query it",
+         "D:(A;;CCLCSWLOCRRC;;;AU)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)(A;;CCLCSWRPWPDTLOCRRC;;;SY)", nullptr},
+        // Each right alone.
+        {"start", "D:" + administrators + "(A;;RP;;;IU)", nullptr},
+        {"stop and pause", "D:" + administrators + "(A;;WPDT;;;IU)", nullptr},
+        {"user-defined control", "D:" + administrators + "(A;;CR;;;WD)", nullptr},
+        {"delete", "D:" + administrators + "(A;;SD;;;AU)", nullptr},
+        {"change config", "D:" + administrators + "(A;;DC;;;AU)", "Authenticated Users"},
+        {"change the DACL", "D:" + administrators + "(A;;WD;;;WD)", "Everyone"},
+        {"take ownership", "D:" + administrators + "(A;;WO;;;BU)", "Users"},
+        {"generic write", "D:" + administrators + "(A;;GW;;;IU)", "Interactive"},
+        {"generic all", "D:" + administrators + "(A;;GA;;;AU)", "Authenticated Users"},
+        {"owned by Users", "O:BUD:" + administrators, "Users"},
+    };
+    for (const auto& c : cases) {
+        PSECURITY_DESCRIPTOR descriptor = nullptr;
+        ASSERT_TRUE(::ConvertStringSecurityDescriptorToSecurityDescriptorA(c.sddl.c_str(), SDDL_REVISION_1, &descriptor,
+                                                                           nullptr))
+            << c.what << " error " << ::GetLastError();
+        const Access access =
+            CheckNonAdminAccess(descriptor, kServiceWriteRights, IsWellKnownAdministrator, kServiceGenericMapping);
+        ::LocalFree(descriptor);
+        EXPECT_TRUE(access.readable) << c.what;
+        EXPECT_EQ(c.who != nullptr, Grants(access, kServiceWriteRights)) << c.what;
+        EXPECT_EQ(c.who ? c.who : "", JoinNames(access.who)) << c.what;
+    }
 }
 
 TEST(AuditRulesTest, HighFirstThenByServiceWhateverItsCase)
