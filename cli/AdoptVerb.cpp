@@ -108,6 +108,7 @@ int AdoptOne(const std::string& name, const AdoptRequest& request, Json* adopted
             adopted->push_back(AdoptedJson(result));
         else
             PrintAdopted(result);
+        PrintWritableWarnings(result.hosting.writable);
     }
     if (result.Succeeded())
         return 0;

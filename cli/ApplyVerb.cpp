@@ -135,6 +135,8 @@ int RunApply(const ApplyRequest& request)
     if (result.refused)
         return Fail(result.failure.code, result.failure.message);
     PrintResults(result, request.json);
+    for (const manifest::EntryResult& done : result.done)
+        PrintWritableWarnings(done.writable);
     if (result.failedEntry)
         return Fail(result.failure.code, result.failure.message);
     return 0;

@@ -76,6 +76,7 @@ int RunInstall(const InstallRequest& request)
     const std::string note = HostedInstallNote(result.hosted);
     if (!note.empty())
         PrintLine(AnsiToUtf8(note));
+    PrintWritableWarnings(result.hosted.writable);
     if (result.delayedStartRefused)
         PrintError(kDelayedStartRefusedText);
     return install.account.empty() ? 0 : GrantLogonRightTo(install.account);

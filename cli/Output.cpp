@@ -69,3 +69,9 @@ void PrintTextToError(const std::string& text)
 {
     Write(stderr, text);
 }
+
+void PrintWritableWarnings(const std::vector<audit::Row>& rows)
+{
+    for (const audit::Row& row : rows)
+        PrintError(AnsiToUtf8(audit::WritablePathWarning(row)));
+}

@@ -11,8 +11,10 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "base/Utf8.h"
+#include "services/audit/AuditRules.h"
 #include "services/commands/ErrorText.h"
 
 using base::AnsiToUtf8;
@@ -25,6 +27,10 @@ void PrintError(const std::string& message);
 // Prints the message on standard error and returns the code, for
 // `return Fail(code, text);`.
 int Fail(DWORD code, const std::string& message);
+
+// A line on standard error for each path of a hosted service that others than
+// administrators may write: the install goes on, and --json output stays JSON.
+void PrintWritableWarnings(const std::vector<audit::Row>& rows);
 
 // Writes the text as it is (several lines) on standard output or standard error.
 void PrintText(const std::string& text);

@@ -3,6 +3,7 @@
 #include "dependencies/DependenciesDlg.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
+#include "services/audit/AuditRules.h"
 #include "installer/InstallerDlg.h"
 #include "services/commands/InstallMessages.h"
 #include "services/commands/ServiceCommands.h"
@@ -79,7 +80,11 @@ void CInstallerDlg::OnInstall()
         AfxMessageBox(InstallErrorText(result), MB_ICONSTOP);
         return;
     }
-    OnInstalled(HostedInstallNote(result.hosted));
+    // A path of the hosted program that users may write is said beside the outcome.
+    std::string note = HostedInstallNote(result.hosted);
+    for (const audit::Row& row : result.hosted.writable)
+        note += (note.empty() ? "" : "\r") + audit::WritablePathWarning(row);
+    OnInstalled(note);
 }
 
 void CInstallerDlg::OnInstalled(const std::string& note)

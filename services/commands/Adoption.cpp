@@ -1,6 +1,7 @@
 #include "services/commands/Adoption.h"
 
 #include "platform/Scm.h"
+#include "services/audit/Audit.h"
 #include "services/commands/ServiceCommands.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/CommandLine.h"
@@ -108,6 +109,7 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
         return giveUp(AdoptStep::Host, result.hosting.error);
     }
     result.path = StoredPath(service);
+    result.hosting.writable = audit::WritableHostedPaths(name);
 
     if (wasRunning) {
         CommandResult started;

@@ -44,8 +44,9 @@ struct AdoptResult {
 // Adopts the service: checks that its program is nssm.exe and that its
 // Parameters hold an Application, and that it is stopped, or with `restart`
 // stops it (waiting up to `waitSeconds`); then points its ImagePath at the
-// host beside this program (or its safe copy) and registers its event log
-// source, putting the former path back when that fails; with `restart`, a
+// host's copy in the Program Files folder and registers its event log source,
+// putting the former path back when that fails (once adopted, hosting.writable
+// holds the program's paths others than administrators may write); with `restart`, a
 // service that was not stopped is started again and waited for. The refusals
 // come before anything changes: AlreadyHosted, NotNssm and NoApplication
 // with ERROR_INVALID_PARAMETER, NotStopped with ERROR_SERVICE_ALREADY_RUNNING.

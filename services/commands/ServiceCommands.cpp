@@ -1,6 +1,8 @@
 #include "services/commands/ServiceCommands.h"
 
+#include "base/Utf8.h"
 #include "platform/Scm.h"
+#include "services/audit/Audit.h"
 #include "services/commands/ControlMessages.h"
 #include "services/commands/InstallMessages.h"
 #include "services/hosting/HostEventSource.h"
@@ -151,6 +153,9 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
             result.error = result.hosted.error;
             return result;
         }
+        std::string ansiName = request.name;
+        if (request.encoding == base::TextEncoding::Ansi || base::Utf8ToAnsi(request.name, &ansiName))
+            result.hosted.writable = audit::WritableHostedPaths(ansiName);
         // The hosted install has closed its handle; only more items need one.
         if (!request.description && !request.delayedStart)
             return result;

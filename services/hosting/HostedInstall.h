@@ -1,12 +1,14 @@
 #pragma once
 // Installing a program under Korvald's host: the service runs
-// "<folder>\korvaldc.exe" host, which reads what to run from the Parameters key.
+// "<Program Files>\Korvald\korvaldc.exe" host, which reads what to run from the
+// Parameters key.
 #include <windows.h>
 
 #include <string>
 
 #include "base/TextEncoding.h"
 #include "framework/String.h"
+#include "services/audit/AuditRules.h"
 #include "services/hosting/HostCopy.h"
 
 struct HostedServiceForm {
@@ -42,6 +44,9 @@ struct HostedInstallResult {
     HostedInstallStep step = HostedInstallStep::Done;
     DWORD error = ERROR_SUCCESS;
     HostPlan host; // which korvaldc.exe the service runs, and why
+    // Once done: the program's paths others than administrators may write,
+    // for the caller to warn of (see audit::WritableHostedPaths).
+    std::vector<audit::Row> writable;
 };
 
 // The host beside this program: "<folder of the running module>\korvaldc.exe".
@@ -64,9 +69,8 @@ void FinishHostedService(const std::string& name, HostedInstallResult* result,
 // Creates the service own-process with the hosted ImagePath and writes
 // Application, AppDirectory and AppParameters; a .bat or .cmd file runs as
 // %ComSpec% /c "<file>", then registers the service's event log source with
-// the host's messages. The host is hostPath, or its copy in the Program Files
-// folder when others than administrators may change it (see HostCopy.h),
-// copied there last. A failing step removes what was made (settings, source
+// the host's messages. The host is the copy of hostPath in the Program Files
+// folder (see HostCopy.h), copied there last. A failing step removes what was made (settings, source
 // and service) before returning; a refused one makes nothing.
 HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServiceForm& form,
                                          const std::string& hostPath);
@@ -74,6 +78,7 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
 // What the user is told when a hosted install failed before or past the
 // service's creation (a failed creation has the creation table's text).
 CString HostedInstallErrorText(const HostedInstallResult& result);
-// The line a successful hosted install adds to its outcome: which korvaldc.exe
-// the service runs when it is not the one beside this program; else empty.
+// The line a successful hosted install adds to its outcome when others than
+// administrators may change the korvaldc.exe beside this program: that the
+// service runs the copy in the Program Files folder; else empty.
 std::string HostedInstallNote(const HostedInstallResult& result);

@@ -6,6 +6,7 @@
 
 #include "platform/Registry.h"
 #include "platform/Scm.h"
+#include "services/audit/Audit.h"
 #include "services/commands/ConfigChange.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/commands/ControlMessages.h"
@@ -496,6 +497,10 @@ ApplyResult ApplyEntries(const std::vector<Entry>& entries, const ApplyOptions& 
             result.failedEntry = done;
             return result;
         }
+        std::string ansiName;
+        if (!options.check && done.action != Action::Unchanged && done.action != Action::Removed &&
+            (plan.entry->hosted || plan.hostedService) && base::Utf8ToAnsi(done.name, &ansiName))
+            done.writable = audit::WritableHostedPaths(ansiName);
         result.done.push_back(done);
     }
     return result;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "services/audit/AuditRules.h"
 #include "services/manifest/Manifest.h"
 
 namespace manifest
@@ -35,6 +36,9 @@ struct EntryResult {
     std::string name;
     Action action = Action::Unchanged;
     std::vector<std::string> fields; // file keys; for Changed
+    // A hosted service created or changed: its paths others than
+    // administrators may write (see audit::WritableHostedPaths).
+    std::vector<audit::Row> writable;
 };
 
 struct ApplyResult {

@@ -9,6 +9,7 @@
 
 #include "cli/Korvaldc.h"
 #include "services/hosting/HostEventSource.h"
+#include "support/Files.h"
 #include "support/Nssm.h"
 
 namespace
@@ -18,9 +19,10 @@ std::string Program()
     return support::BinPath("kv_console.exe");
 }
 
+// Every hosted service runs the copy in the Program Files folder.
 std::string HostImagePath()
 {
-    return "\"" + cli::KorvaldcPath() + "\" host";
+    return "\"" + support::ProgramFilesHost() + "\" host";
 }
 
 std::string ImagePath(const std::string& name)
@@ -433,6 +435,24 @@ TEST_F(Adopt, AllAdoptsEveryServiceNssmRuns)
 
 // --json: one object for a service, an array of them with --all; the values
 // the host leaves alone by name, and no warning lines.
+// A folder of the service's that others than administrators may write is
+// warned of on standard error; the adoption goes on and its JSON stays JSON.
+TEST_F(Adopt, AWritableLogFolderIsWarnedOfAndTheServiceAdopted)
+{
+    support::UnixTempFolder open;
+    ASSERT_TRUE(open.LetOthersWrite());
+    support::NssmService& nssm = Nssm("KvAdW");
+    ASSERT_TRUE(nssm.installed());
+    ASSERT_TRUE(nssm.Set("AppStdout", {open.File("out.log")}));
+    const cli::Run run = cli::Korvaldc({"adopt", nssm.name(), "--json"});
+    ASSERT_EQ(0u, run.exitCode) << run.err;
+    EXPECT_EQ(nssm.name(), nlohmann::ordered_json::parse(run.out)["name"]);
+    EXPECT_EQ(std::vector<std::string>{"Warning: " + nssm.name() + ": writable-folder: Everyone may write " +
+                                       open.Path() + "."},
+              run.ErrLines());
+    EXPECT_EQ(HostImagePath(), ImagePath(nssm.name()));
+}
+
 TEST_F(Adopt, JsonNamesTheFormerPathAndTheIgnoredValues)
 {
     support::NssmService& one = Nssm("KvAdL");

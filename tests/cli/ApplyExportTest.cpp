@@ -471,6 +471,37 @@ class WideFolder
     std::wstring m_file;
 };
 
+// A hosted service whose log folder others than administrators may write is
+// made all the same, with a warning on standard error: --json stays JSON. An
+// entry left as it is, or only checked, says nothing.
+TEST(Apply, AWritableLogFolderOfAHostedServiceIsWarnedOf)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvAw"));
+    support::UnixTempFolder open;
+    ASSERT_TRUE(open.LetOthersWrite());
+    Json file;
+    file["korvald"] = 1;
+    file["services"] = Json::array();
+    file["services"].push_back(
+        {{"name", name},
+         {"hosted", {{"Application", support::BinDir() + "\\kv_console.exe"}, {"AppStdout", open.File("out.log")}}}});
+    const std::vector<std::string> warning = {"Warning: " + name + ": writable-folder: Everyone may write " +
+                                              open.Path() + "."};
+
+    const cli::Run check = Apply(file.dump(), {"--check", "--json"});
+    ASSERT_EQ(0u, check.exitCode) << check.err;
+    EXPECT_EQ("", check.err);
+    const cli::Run applied = Apply(file.dump(), {"--json"});
+    ASSERT_EQ(0u, applied.exitCode) << applied.err;
+    EXPECT_EQ("created", Json::parse(applied.out)["services"][0]["action"]);
+    EXPECT_EQ(warning, applied.ErrLines());
+    const cli::Run again = Apply(file.dump());
+    ASSERT_EQ(0u, again.exitCode) << again.err;
+    EXPECT_EQ(std::vector<std::string>{name + ": unchanged"}, again.OutLines());
+    EXPECT_EQ("", again.err);
+}
+
 TEST(Apply, NamesAndTextsOutsideTheAnsiCodePageRoundTrip)
 {
     const std::string unique = support::UniqueName("KvW");

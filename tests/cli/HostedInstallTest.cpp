@@ -79,7 +79,12 @@ TEST(HostedInstall, HostedServicesRunKorvaldcHostWithTheProgramInParameters)
     const cli::Run host = cli::Korvaldc({"host", hosted, Program(), "--", "--interval", "two words"});
     ASSERT_EQ(0u, host.exitCode) << host.err;
 
-    const std::string image = "\"" + cli::KorvaldcPath() + "\" host";
+    // The copy in the Program Files folder, though only administrators may write the one run.
+    const std::string image = "\"" + support::ProgramFilesHost() + "\" host";
+    EXPECT_EQ(std::vector<std::string>{"New service registered. Installation completed successfuly"},
+              install.OutLines());
+    EXPECT_EQ("", install.err + host.err);
+    EXPECT_EQ(support::ReadFileBytes(cli::KorvaldcPath()), support::ReadFileBytes(support::ProgramFilesHost()));
     const struct {
         std::string name;
         const char* arguments;
@@ -132,7 +137,7 @@ TEST(HostedInstall, TheEventLogSourceNamesTheHostUntilUninstall)
     const cli::Run install = cli::Korvaldc({"install", name, Program(), "--hosted"});
     ASSERT_EQ(0u, install.exitCode) << install.err;
     ASSERT_TRUE(SourceExists(name));
-    EXPECT_EQ(cli::KorvaldcPath(), SourceString(name, "EventMessageFile"));
+    EXPECT_EQ(support::ProgramFilesHost(), SourceString(name, "EventMessageFile"));
     EXPECT_EQ(static_cast<DWORD>(EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE),
               SourceDword(name, "TypesSupported"));
     const cli::Run uninstall = cli::Korvaldc({"uninstall", name});
@@ -174,6 +179,31 @@ TEST(HostedInstall, KorvaldcHoldsTheMessageOfEachEventTheHostWrites)
     }
     ::FreeLibrary(module);
 }
+// A hosted program whose file or folder others than administrators may write is
+// installed all the same, with a line on standard error for each such path.
+TEST(HostedInstall, WritablePathsOfTheProgramAreWarnedOfAndInstalled)
+{
+    support::ServiceCleanup cleanup;
+    support::UnixTempFolder open;
+    const std::string program = open.File("kv_console.exe");
+    ASSERT_TRUE(::CopyFileA(Program().c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(open.LetOthersWrite());
+    for (const char* verb : {"install", "host"}) {
+        SCOPED_TRACE(verb);
+        const std::string name = cleanup.Add(support::UniqueName("KvHw"));
+        const cli::Run run = std::string(verb) == "install" ? cli::Korvaldc({"install", name, program, "--hosted"})
+                                                            : cli::Korvaldc({"host", name, program});
+        ASSERT_EQ(0u, run.exitCode) << run.err;
+        EXPECT_EQ(std::vector<std::string>{"New service registered. Installation completed successfuly"},
+                  run.OutLines());
+        // The program's folder is its working folder too: one line for both.
+        EXPECT_EQ(
+            std::vector<std::string>{"Warning: " + name + ": writable-folder: Everyone may write " + open.Path() + "."},
+            run.ErrLines());
+        EXPECT_TRUE(support::ServiceExists(name));
+    }
+}
+
 // korvaldc started from a folder that others than administrators may write
 // installs a hosted service that runs the copy in the Program Files folder,
 // and says so; another version there that a running service uses refuses the

@@ -81,8 +81,9 @@ class HostedInstallTest : public harness::PlatformTest
     std::vector<std::string> files;
     harness::WindowRunner runner;
     const std::string console = support::BinDir() + "\\kv_console.exe";
-    // The host beside the running program, here the test program in the same folder.
-    const std::string host = "\"" + HostProgramPath() + "\" host";
+    // Every hosted service runs the copy of the host in the Program Files folder,
+    // though only administrators may write the one beside this program.
+    const std::string host = HostedImagePath(support::ProgramFilesHost());
 };
 
 TEST_F(HostedInstallTest, TheQuestionComesOnlyForAWin32ServiceThatIsNoServiceProgram)
@@ -221,7 +222,7 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
         ASSERT_EQ(2u, messages.Shown().size());
         const std::string expected = row.step == HostedInstallStep::CreateService
                                          ? std::string(CreationErrorText(ERROR_ACCESS_DENIED))
-                                         : HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED, {}}).str();
+                                         : HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED, {}, {}}).str();
         EXPECT_EQ(expected, messages.Shown()[1].text);
         EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style);
         EXPECT_FALSE(Exists(form.name)) << "nothing is left behind";
@@ -234,7 +235,25 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
     }
     EXPECT_EQ("Error while installing the hosted service: writing AppDirectory failed, so nothing was "
               "installed.\rError type:\r\tAccess denied.\r\n",
-              HostedInstallErrorText({HostedInstallStep::AppDirectory, ERROR_ACCESS_DENIED, {}}).str());
+              HostedInstallErrorText({HostedInstallStep::AppDirectory, ERROR_ACCESS_DENIED, {}, {}}).str());
+}
+
+// The outcome says which paths of the hosted program others than administrators
+// may write; the service is installed all the same.
+TEST_F(HostedInstallTest, TheOutcomeWarnsOfWritablePathsOfTheProgram)
+{
+    support::UnixTempFolder open;
+    const std::string program = open.File("kv_console.exe");
+    ASSERT_TRUE(::CopyFileA(console.c_str(), program.c_str(), FALSE));
+    ASSERT_TRUE(open.LetOthersWrite());
+    const harness::Form form = NewForm(program);
+    Install(form, IDYES);
+    ASSERT_EQ(2u, messages.Shown().size());
+    EXPECT_EQ(std::string(kInstalled) + "\rWarning: " + form.name + ": writable-folder: Everyone may write " +
+                  open.Path() + ".",
+              messages.Shown()[1].text);
+    EXPECT_EQ(static_cast<UINT>(MB_ICONINFORMATION), messages.Shown()[1].style);
+    EXPECT_TRUE(Exists(form.name));
 }
 
 // The host writes its lines to the Application log under the service's name:
@@ -246,12 +265,13 @@ TEST_F(HostedInstallTest, TheEventLogSourceNamesTheHostUntilTheMainWindowUninsta
     Install(form, IDYES);
     ASSERT_EQ(2u, messages.Shown().size());
     EXPECT_EQ(kInstalled, messages.Shown()[1].text) << "the host beside this program is safe: nothing more to say";
+    EXPECT_EQ(support::ReadFileBytes(HostProgramPath()), support::ReadFileBytes(support::ProgramFilesHost()));
     // Relative to the Services key, as the support routines read.
     const std::string source = "EventLog\\Application\\" + form.name;
     std::string messageFile;
     DWORD types = 0;
     EXPECT_TRUE(support::ReadString(source, "EventMessageFile", messageFile));
-    EXPECT_EQ(HostProgramPath(), messageFile);
+    EXPECT_EQ(support::ProgramFilesHost(), messageFile);
     EXPECT_TRUE(support::ReadDword(source, "TypesSupported", types));
     EXPECT_EQ(static_cast<DWORD>(EVENTLOG_ERROR_TYPE | EVENTLOG_WARNING_TYPE | EVENTLOG_INFORMATION_TYPE), types);
 
