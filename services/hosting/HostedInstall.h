@@ -42,6 +42,9 @@ struct HostedInstallResult {
     HostedInstallStep step = HostedInstallStep::Done;
     DWORD error = ERROR_SUCCESS;
     HostPlan host; // which korvaldc.exe the service runs, and why
+    // The event log source of the service's name when it is another
+    // program's: left as it is, nothing registered (the install goes on).
+    std::string foreignEventSource;
 };
 
 // The host beside this program: "<folder of the running module>\korvaldc.exe".
@@ -74,6 +77,8 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
 // What the user is told when a hosted install failed before or past the
 // service's creation (a failed creation has the creation table's text).
 CString HostedInstallErrorText(const HostedInstallResult& result);
-// The line a successful hosted install adds to its outcome: which korvaldc.exe
-// the service runs when it is not the one beside this program; else empty.
+// The lines a successful hosted install adds to its outcome: which korvaldc.exe
+// the service runs when it is not the one beside this program, and that the
+// event log source was left to another program; else empty. Lines are
+// separated by "\n".
 std::string HostedInstallNote(const HostedInstallResult& result);
