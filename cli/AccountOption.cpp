@@ -13,8 +13,8 @@ std::string AccountForScm(const std::string& typed)
 
 int GrantLogonRightTo(const std::string& account)
 {
-    // The built-in accounts hold the right already.
-    if (AccountKindOf(account) != AccountKind::Named)
+    // The accounts the system logs on itself hold the right already.
+    if (!AccountTakesPassword(account))
         return 0;
     const DWORD granted = GrantServiceLogonRight(account);
     if (granted != ERROR_SUCCESS)

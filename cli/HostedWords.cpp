@@ -3,6 +3,7 @@
 #include <cctype>
 
 #include "cli/Output.h"
+#include "host/BatchCommandLine.h"
 #include "host/HostRules.h"
 #include "services/hosting/ProcessRules.h"
 
@@ -187,13 +188,26 @@ bool IsHostedField(const std::string& field)
 }
 
 bool ParseHostedField(const std::string& field, const std::vector<std::string>& values, hosted::SettingsChange& change,
-                      std::string& problem)
+                      std::string& problem, const hosted::StoredSettings* stored)
 {
     const hosted::Value* value = hosted::FindWord(field);
     if (!value)
         return Refuse("Unknown hosted field: " + field + " (" + HostedFields() + ").", problem);
     if (value->words == hosted::Words::Arguments) {
         const bool none = values.empty() || (values.size() == 1 && values[0].empty());
+        host::BatchRun batch;
+        if (stored && host::FindBatchRun(stored->application, stored->parameters, &batch)) {
+            const std::string refused = none ? std::string() : BatchArgumentsProblem(values);
+            if (!refused.empty())
+                return Refuse(refused, problem);
+            // The interpreter's words up to the file stay: without them cmd runs no file.
+            std::string head = stored->parameters.substr(0, stored->parameters.size() - batch.arguments.size());
+            while (!head.empty() && (head.back() == ' ' || head.back() == '\t'))
+                head.pop_back();
+            const std::string arguments = none ? std::string() : host::JoinBatchArguments(values);
+            change.Set(value->name, head + (head.empty() || arguments.empty() ? "" : " ") + arguments);
+            return true;
+        }
         change.Set(value->name, none ? std::string() : JoinArguments(values));
         return true;
     }
@@ -318,6 +332,19 @@ std::string JoinArguments(const std::vector<std::string>& arguments)
         line += host::QuoteArgument(argument);
     }
     return line;
+}
+
+std::string JoinProgramArguments(const std::string& program, const std::vector<std::string>& arguments)
+{
+    return host::IsBatchFile(program) ? host::JoinBatchArguments(arguments) : JoinArguments(arguments);
+}
+
+std::string BatchArgumentsProblem(const std::vector<std::string>& arguments)
+{
+    for (const std::string& argument : arguments)
+        if (host::HoldsLineBreak(argument))
+            return "A batch file's argument cannot hold a line break: cmd ends its command line there.";
+    return std::string();
 }
 
 bool ParseDword(const std::string& text, DWORD& value)

@@ -23,8 +23,11 @@ bool IsHostedField(const std::string& field);
 // word each (none, or one empty word, removes them); a number field a decimal
 // number that fits a DWORD; exit restart, ignore or exit. False, with
 // `problem` saying why, when they make no change.
+// `stored`, the service's values as stored, decides how args are written:
+// for a service that runs a batch file, quoted for cmd (JoinProgramArguments)
+// with the interpreter's words up to the file ("/c "<file>"") kept.
 bool ParseHostedField(const std::string& field, const std::vector<std::string>& values, hosted::SettingsChange& change,
-                      std::string& problem);
+                      std::string& problem, const hosted::StoredSettings* stored = nullptr);
 
 // `set`'s usage for the hosted fields, wrapped as the rest of the usage.
 std::string HostedFieldsUsage();
@@ -42,6 +45,12 @@ nlohmann::ordered_json HostedJson(const hosted::Value& value, const hosted::Sett
 // The program's arguments as one command-line tail, each quoted with the
 // host's own routine where the C runtime would split it otherwise.
 std::string JoinArguments(const std::vector<std::string>& arguments);
+// The same for a given program: a batch file's arguments reach it through
+// cmd, so they are quoted by cmd's rule instead (host::JoinBatchArguments).
+std::string JoinProgramArguments(const std::string& program, const std::vector<std::string>& arguments);
+// A batch file's arguments that cmd cannot hand it (a line break ends its
+// command line): the refusal, empty when there is none.
+std::string BatchArgumentsProblem(const std::vector<std::string>& arguments);
 
 // Digits only, "0" to "4294967295" (leading zeros allowed).
 bool ParseDword(const std::string& text, DWORD& value);

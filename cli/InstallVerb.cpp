@@ -6,6 +6,7 @@
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "cli/Verbs.h"
+#include "services/scm/ConfigRules.h"
 #include "services/scm/DependencyList.h"
 #include "services/commands/InstallMessages.h"
 #include "services/commands/ServiceCommands.h"
@@ -60,7 +61,9 @@ int RunInstall(const InstallRequest& request)
     install.path = request.path;
     // Named as korvaldc set names it: a bare name is a local account.
     install.account = request.account.empty() ? std::string() : AccountForScm(request.account);
-    install.password = request.passwordStdin ? password.get() : nullptr;
+    // An account the system logs on itself takes no password (a virtual or
+    // managed one is refused with one): a line read is not sent.
+    install.password = request.passwordStdin && AccountTakesPassword(install.account) ? password.get() : nullptr;
     if (request.descriptionGiven)
         install.description = request.description;
     if (hosted)

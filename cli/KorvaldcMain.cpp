@@ -2,6 +2,7 @@
 // table, parses its options and runs it; never a window, never a question.
 #include <CLI/CLI.hpp>
 
+#include "base/SystemLibraries.h"
 #include "cli/Arguments.h"
 #include "cli/Output.h"
 #include "cli/Usage.h"
@@ -54,6 +55,7 @@ int Run(const std::vector<std::string>& arguments, base::TextEncoding encoding)
 // text the code page lacks can be told from text it has.
 int wmain(int argc, wchar_t** argv)
 {
+    base::LoadLibrariesFromSystem32();
     const CommandLine line = ReadCommandLine(argc, argv);
     // Every verb is ASCII, the same word in either encoding; a first argument
     // the code page lacks is no verb, and is refused below.

@@ -166,8 +166,13 @@ int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const Service
     ConfigChange change;
     change.current = &current;
     change.desired = &current;
+    // A batch file's arguments are written for cmd, after the words that name the file.
+    hosted::StoredSettings stored;
+    const hosted::Value* value = hosted::FindWord(request.field);
+    const bool read = value && value->words == hosted::Words::Arguments &&
+                      hosted::ReadStoredSettings(request.name, &stored) == ERROR_SUCCESS;
     std::string problem;
-    if (!ParseHostedField(request.field, request.values, change.hosted, problem))
+    if (!ParseHostedField(request.field, request.values, change.hosted, problem, read ? &stored : nullptr))
         return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(problem));
     const ConfigChangeResult result = WriteConfigChange(scManager, request.name, change);
     if (result.hostedError != ERROR_SUCCESS) {

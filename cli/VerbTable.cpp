@@ -9,6 +9,7 @@
 #include "cli/Output.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
+#include "host/BatchCommandLine.h"
 #include "host/HostService.h"
 #include "services/audit/AuditRules.h"
 
@@ -166,8 +167,13 @@ VerbRun AddInstallOptions(CLI::App& app, bool host)
         verb->add_flag("--not-hosted", install.notHosted)->excludes(hosted);
     }
     return [options, host] {
-        if (host)
-            options->install.hostArguments = JoinArguments(options->hostArguments);
+        if (host) {
+            const bool batch = host::IsBatchFile(options->install.path);
+            const std::string refused = batch ? BatchArgumentsProblem(options->hostArguments) : std::string();
+            if (!refused.empty())
+                return Fail(ERROR_INVALID_PARAMETER, refused);
+            options->install.hostArguments = JoinProgramArguments(options->install.path, options->hostArguments);
+        }
         options->install.displayGiven = options->display->count() > 0;
         options->install.descriptionGiven = options->description->count() > 0;
         return RunInstall(options->install);

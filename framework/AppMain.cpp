@@ -4,9 +4,11 @@
 #include <commctrl.h>
 
 #include "base/GuardCallback.h"
+#include "base/SystemLibraries.h"
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int)
 {
+    base::LoadLibrariesFromSystem32();
     CWinApp* app = AfxGetApp();
     if (!app)
         return 1;

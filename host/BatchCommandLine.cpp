@@ -1,6 +1,7 @@
 #include "host/BatchCommandLine.h"
 
 #include <cctype>
+#include <cstring>
 
 namespace host
 {
@@ -101,7 +102,12 @@ bool FindBatchRun(const std::string& application, const std::string& parameters,
 
 std::string QuoteBatchArgument(const std::string& argument)
 {
-    if (!argument.empty() && argument.find_first_of(" \t\"&|<>^(),;=") == std::string::npos)
+    bool plain = !argument.empty();
+    for (char c : argument) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        plain = plain && (byte >= 0x80 || std::isalnum(byte) || (c && std::strchr("#$*+-./:?@\\_", c)));
+    }
+    if (plain)
         return argument;
     std::string quoted = "\"";
     for (char c : argument) {
@@ -112,6 +118,19 @@ std::string QuoteBatchArgument(const std::string& argument)
     return quoted + "\"";
 }
 
+std::string JoinBatchArguments(const std::vector<std::string>& arguments)
+{
+    std::string line;
+    for (const std::string& argument : arguments)
+        line += (line.empty() ? "" : " ") + QuoteBatchArgument(argument);
+    return line;
+}
+
+bool HoldsLineBreak(const std::string& argument)
+{
+    return argument.find_first_of("\r\n") != std::string::npos;
+}
+
 std::string BuildBatchCommandLine(const std::string& interpreter, const BatchRun& run,
                                   const std::vector<std::string>& extraArguments)
 {
@@ -120,7 +139,13 @@ std::string BuildBatchCommandLine(const std::string& interpreter, const BatchRun
         command += " " + run.arguments;
     for (const std::string& argument : extraArguments)
         command += " " + QuoteBatchArgument(argument);
-    return "\"" + interpreter + "\" /d /s /c \"" + command + "\"";
+    std::string line = "\"" + interpreter + "\" /d /e:on /v:off /s /c \"";
+    for (char c : command) {
+        if (c == '%')
+            line += "%%cd:~,";
+        line += c;
+    }
+    return line + "\"";
 }
 
 } // namespace host

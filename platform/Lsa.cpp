@@ -1,5 +1,6 @@
 #include "platform/Lsa.h"
 
+#include "base/SystemLibraries.h"
 #include "platform/Faults.h"
 
 namespace platform
@@ -82,10 +83,11 @@ BOOL LookupAccountSidA(LPCSTR systemName, PSID sid, LPSTR name, LPDWORD nameSize
 
 namespace
 {
-// netapi32 stays loaded once asked for: its buffers are freed through it.
+// netapi32 stays loaded once asked for: its buffers are freed through it. It
+// is no KnownDLL: by bare name a copy beside the program would be the one run.
 FARPROC NetApi(const char* name)
 {
-    static const HMODULE module = ::LoadLibraryA("netapi32.dll");
+    static const HMODULE module = base::LoadSystemLibrary(L"netapi32.dll");
     return module ? ::GetProcAddress(module, name) : nullptr;
 }
 } // namespace

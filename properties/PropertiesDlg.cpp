@@ -448,7 +448,7 @@ bool CPropertiesDlg::OnApply()
     if (written.Wrote(ConfigPart::Base)) {
         for (int id : {IDC_PROP_PASSWORD, IDC_PROP_CONFIRM})
             ::SetDlgItemTextA(m_hWnd, id, "");
-        if (desired.account != m_config.account && AccountKindOf(desired.account) == AccountKind::Named) {
+        if (desired.account != m_config.account && AccountTakesPassword(desired.account)) {
             const DWORD granted = GrantServiceLogonRight(desired.account);
             if (granted == ERROR_SUCCESS)
                 AfxMessageBox(LogonRightGrantedText(desired.account.c_str()), MB_ICONINFORMATION);

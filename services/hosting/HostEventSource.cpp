@@ -19,9 +19,32 @@ std::string EventSourceKeyPath(const std::string& serviceName)
     return std::string(kServicesKeyPath) + "\\EventLog\\Application\\" + serviceName;
 }
 
-LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath, base::TextEncoding encoding)
+namespace
+{
+// Whether the source's key exists, and if so whether it is Korvald's.
+enum class SourceOwner { None, Korvald, Other };
+
+SourceOwner OwnerOf(const std::string& path, base::TextEncoding encoding)
+{
+    platform::RegKey key;
+    if (hosted::OpenKey(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE, &key, encoding) != ERROR_SUCCESS)
+        return SourceOwner::None;
+    DWORD type = 0;
+    std::vector<BYTE> data;
+    if (!hosted::ReadRaw(key.get(), kEventMessageFile, &type, &data) || (type != REG_SZ && type != REG_EXPAND_SZ))
+        return SourceOwner::Other;
+    data.push_back(0);
+    return IsHostMessageFile(reinterpret_cast<const char*>(data.data())) ? SourceOwner::Korvald : SourceOwner::Other;
+}
+} // namespace
+
+LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath, bool* foreign,
+                             base::TextEncoding encoding)
 {
     const std::string path = EventSourceKeyPath(serviceName);
+    *foreign = OwnerOf(path, encoding) == SourceOwner::Other;
+    if (*foreign)
+        return ERROR_SUCCESS;
     platform::RegKey key;
     DWORD disposition = 0;
     LONG code = hosted::CreateKey(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, &key, &disposition, encoding);
@@ -39,19 +62,15 @@ LONG RegisterHostEventSource(const std::string& serviceName, const std::string& 
     return code;
 }
 
+std::string ForeignEventSourceText(const std::string& serviceName)
+{
+    return "The event log source " + serviceName +
+           " belongs to another program: it was left as it is, and no source was registered for the host.";
+}
+
 void RemoveHostEventSource(const std::string& serviceName, base::TextEncoding encoding)
 {
     const std::string path = EventSourceKeyPath(serviceName);
-    std::vector<BYTE> data;
-    {
-        platform::RegKey key;
-        if (hosted::OpenKey(HKEY_LOCAL_MACHINE, path, KEY_QUERY_VALUE, &key, encoding) != ERROR_SUCCESS)
-            return;
-        DWORD type = 0;
-        if (!hosted::ReadRaw(key.get(), kEventMessageFile, &type, &data) || (type != REG_SZ && type != REG_EXPAND_SZ))
-            return;
-    }
-    data.push_back(0);
-    if (IsHostMessageFile(reinterpret_cast<const char*>(data.data())))
+    if (OwnerOf(path, encoding) == SourceOwner::Korvald)
         hosted::DeleteTree(HKEY_LOCAL_MACHINE, path, encoding);
 }

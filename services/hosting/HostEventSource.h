@@ -15,8 +15,15 @@ std::string EventSourceKeyPath(const std::string& serviceName);
 // TypesSupported (error, warning, information). Returns the registry code; a
 // key it made is removed again when a value cannot be written. The service's
 // name is text of `encoding`; the host's path is in the ANSI code page.
-LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath,
+// A source of that name that is not Korvald's (IsHostMessageFile: its
+// EventMessageFile names no korvaldc.exe) belongs to another program and is
+// never overwritten: nothing is written, *foreign is set and the answer is
+// ERROR_SUCCESS.
+LONG RegisterHostEventSource(const std::string& serviceName, const std::string& hostPath, bool* foreign,
                              base::TextEncoding encoding = base::TextEncoding::Ansi);
+
+// The line an install adds when the service's source was another program's.
+std::string ForeignEventSourceText(const std::string& serviceName);
 
 // Removes the service's source when it is the host's; another program's
 // source of the same name is left alone, and a missing one is no failure.

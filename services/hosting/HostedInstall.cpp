@@ -90,7 +90,10 @@ HostedInstallResult PrepareHost(const std::string& hostPath)
 
 void FinishHostedService(const std::string& name, HostedInstallResult* result, base::TextEncoding encoding)
 {
-    LONG code = RegisterHostEventSource(name, result->host.host, encoding);
+    bool foreign = false;
+    LONG code = RegisterHostEventSource(name, result->host.host, &foreign, encoding);
+    if (foreign)
+        result->foreignEventSource = name;
     if (code != ERROR_SUCCESS) {
         result->step = HostedInstallStep::EventSource;
         result->error = static_cast<DWORD>(code);
@@ -176,7 +179,12 @@ CString HostedInstallErrorText(const HostedInstallResult& result)
 
 std::string HostedInstallNote(const HostedInstallResult& result)
 {
-    if (result.step != HostedInstallStep::Done || !result.host.sourceWritable)
+    if (result.step != HostedInstallStep::Done)
         return std::string();
-    return HostCopyText(result.host.action, result.host.source, result.host.host);
+    std::string note;
+    if (result.host.sourceWritable)
+        note = HostCopyText(result.host.action, result.host.source, result.host.host);
+    if (!result.foreignEventSource.empty())
+        note += (note.empty() ? "" : "\n") + ForeignEventSourceText(result.foreignEventSource);
+    return note;
 }

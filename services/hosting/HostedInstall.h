@@ -47,6 +47,9 @@ struct HostedInstallResult {
     // Once done: the program's paths others than administrators may write,
     // for the caller to warn of (see audit::WritableHostedPaths).
     std::vector<audit::Row> writable;
+    // The event log source of the service's name when it is another
+    // program's: left as it is, nothing registered (the install goes on).
+    std::string foreignEventSource;
 };
 
 // The host beside this program: "<folder of the running module>\korvaldc.exe".
@@ -78,7 +81,8 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
 // What the user is told when a hosted install failed before or past the
 // service's creation (a failed creation has the creation table's text).
 CString HostedInstallErrorText(const HostedInstallResult& result);
-// The line a successful hosted install adds to its outcome when others than
-// administrators may change the korvaldc.exe beside this program: that the
-// service runs the copy in the Program Files folder; else empty.
+// The lines a successful hosted install adds to its outcome: that the service
+// runs the copy in the Program Files folder when others than administrators may
+// change the korvaldc.exe beside this program, and that the event log source
+// was left to another program; else empty. Lines are separated by "\n".
 std::string HostedInstallNote(const HostedInstallResult& result);

@@ -371,7 +371,7 @@ bool Create(Plan& plan, Error* error)
     const InstallServiceResult result = InstallService(install, handles);
     if (!result.Succeeded())
         return Refuse(error, Problem(plan, "", result.error, Flat(InstallErrorText(result))));
-    if (!install.account.empty() && AccountKindOf(install.account) == AccountKind::Named) {
+    if (!install.account.empty() && AccountTakesPassword(install.account)) {
         plan.writePassword = false; // given with the creation
         const DWORD granted = GrantServiceLogonRight(install.account, kUtf8);
         if (granted != ERROR_SUCCESS)
@@ -410,7 +410,7 @@ bool Change(Plan& plan, Error* error)
         return Refuse(
             error, Problem(plan, "", result.scm.error, Flat(ChangeErrorText(result.scm.error, result.scm.failedPart))));
     if (result.scm.Wrote(ConfigPart::Base) && plan.current.account != plan.desired.account &&
-        AccountKindOf(plan.desired.account) == AccountKind::Named) {
+        AccountTakesPassword(plan.desired.account)) {
         const DWORD granted = GrantServiceLogonRight(plan.desired.account, kUtf8);
         if (granted != ERROR_SUCCESS)
             return Refuse(

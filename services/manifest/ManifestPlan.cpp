@@ -10,15 +10,6 @@ namespace manifest
 {
 namespace
 {
-const char kVirtualAccountDomain[] = "NT SERVICE\\";
-
-bool StartsWithNoCase(const std::string& text, const std::string& start)
-{
-    return text.size() >= start.size() && std::equal(start.begin(), start.end(), text.begin(), [](char a, char b) {
-               return std::tolower(static_cast<unsigned char>(a)) == std::tolower(static_cast<unsigned char>(b));
-           });
-}
-
 const DWORD kInteractive = SERVICE_INTERACTIVE_PROCESS;
 
 // One file key of the SCM's items and when two configurations differ in it.
@@ -91,9 +82,7 @@ const HostedValue* FindStored(const std::vector<HostedValue>& stored, const std:
 
 bool AccountNeedsPassword(const std::string& account)
 {
-    if (AccountKindOf(account) != AccountKind::Named)
-        return false;
-    return !StartsWithNoCase(account, kVirtualAccountDomain) && (account.empty() || account.back() != '$');
+    return AccountTakesPassword(account);
 }
 
 std::string AccountForScm(const std::string& account)

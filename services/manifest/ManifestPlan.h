@@ -13,13 +13,13 @@
 namespace manifest
 {
 
-// Whether the SCM needs a password to run a service as `account`: not for
-// LocalSystem, LocalService, NetworkService, a virtual account (NT SERVICE\...)
-// or a managed service account (its name ends in '$').
+// Whether the SCM needs a password to run a service as `account`
+// (AccountTakesPassword): not for LocalSystem, LocalService, NetworkService, a
+// virtual account (NT SERVICE\...) or a managed service account (its name ends in '$').
 bool AccountNeedsPassword(const std::string& account);
 
-// The account as the SCM keeps it: the built-in ones by their own names, a
-// bare name as a local account (".\name").
+// The account as the SCM keeps it (AccountNameForScm): the built-in ones by
+// their own names, a bare name as a local account (".\name").
 std::string AccountForScm(const std::string& account);
 
 // `current` with the entry's keys put in. An item the system cannot read (the

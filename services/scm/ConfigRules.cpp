@@ -1,5 +1,6 @@
 #include "services/scm/ConfigRules.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstring>
 
@@ -79,13 +80,50 @@ int ErrorControlIndex(DWORD errorControl)
     return errorControl <= SERVICE_ERROR_CRITICAL ? static_cast<int>(errorControl) : -1;
 }
 
+namespace
+{
+const char kVirtualAccountDomain[] = "NT SERVICE\\";
+
+bool StartsWithNoCase(const std::string& text, const std::string& start)
+{
+    return text.size() >= start.size() && EqualNoCase(text.substr(0, start.size()), start);
+}
+
+// The account's name without "NT AUTHORITY\" or ".\" and without blanks.
+std::string BuiltInSpelling(const std::string& account)
+{
+    std::string name = account;
+    for (const char* domain : {"NT AUTHORITY\\", ".\\"})
+        if (StartsWithNoCase(name, domain)) {
+            name = name.substr(std::strlen(domain));
+            break;
+        }
+    name.erase(std::remove(name.begin(), name.end(), ' '), name.end());
+    return name;
+}
+
+bool IsVirtualAccount(const std::string& account)
+{
+    return StartsWithNoCase(account, kVirtualAccountDomain) && account.size() > std::strlen(kVirtualAccountDomain);
+}
+
+// Its name (after any domain) ends in "$": "DOMAIN\\gmsa$", "gmsa$".
+bool IsManagedAccount(const std::string& account)
+{
+    const size_t slash = account.find_last_of('\\');
+    const size_t name = slash == std::string::npos ? account.size() : account.size() - slash - 1;
+    return name > 1 && account.back() == '$';
+}
+} // namespace
+
 AccountKind AccountKindOf(const std::string& account)
 {
-    if (account.empty() || EqualNoCase(account, kLocalSystemAccount) || EqualNoCase(account, ".\\LocalSystem"))
+    const std::string name = BuiltInSpelling(account);
+    if (account.empty() || EqualNoCase(name, "LocalSystem") || EqualNoCase(name, "SYSTEM"))
         return AccountKind::LocalSystem;
-    if (EqualNoCase(account, kLocalServiceAccount))
+    if (EqualNoCase(name, "LocalService"))
         return AccountKind::LocalService;
-    if (EqualNoCase(account, kNetworkServiceAccount))
+    if (EqualNoCase(name, "NetworkService"))
         return AccountKind::NetworkService;
     return AccountKind::Named;
 }
@@ -98,9 +136,19 @@ std::string AccountNameForScm(AccountKind kind, const std::string& typed)
     case AccountKind::NetworkService: return kNetworkServiceAccount;
     case AccountKind::Named: break;
     }
-    if (typed.find('\\') != std::string::npos || typed.find('@') != std::string::npos)
+    // A built-in account typed as a named one ("This account: Local Service").
+    if (!typed.empty() && AccountKindOf(typed) != AccountKind::Named)
+        return AccountNameForScm(AccountKindOf(typed), typed);
+    if (IsVirtualAccount(typed))
+        return kVirtualAccountDomain + typed.substr(std::strlen(kVirtualAccountDomain));
+    if (IsManagedAccount(typed) || typed.find('\\') != std::string::npos || typed.find('@') != std::string::npos)
         return typed;
     return ".\\" + typed;
+}
+
+bool AccountTakesPassword(const std::string& account)
+{
+    return AccountKindOf(account) == AccountKind::Named && !IsVirtualAccount(account) && !IsManagedAccount(account);
 }
 
 std::string AccountNameForLookup(const std::string& account)

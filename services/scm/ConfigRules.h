@@ -34,12 +34,24 @@ extern const char kLocalSystemAccount[];    // "LocalSystem"
 extern const char kLocalServiceAccount[];   // "NT AUTHORITY\LocalService"
 extern const char kNetworkServiceAccount[]; // "NT AUTHORITY\NetworkService"
 
-// Which kind the account the SCM holds is. An empty name is the SCM's own
-// default for a Win32 service: Local System. Names compare without regard to case.
+// Which kind the account the SCM holds (or one typed) is. An empty name is the
+// SCM's own default for a Win32 service: Local System. A built-in account is
+// known by any of its spellings, without regard to case: with or without
+// "NT AUTHORITY\" (or ".\"), with or without the blank ("LocalService",
+// "Local Service", "NT AUTHORITY\LOCAL SERVICE"...; Local System also as
+// "SYSTEM").
 AccountKind AccountKindOf(const std::string& account);
-// The name the SCM takes: the built-in account's name, or the typed name with
-// ".\" put before it when it names neither a domain ("\") nor a UPN ("@").
+// The name the SCM takes: a built-in account's own ("LocalSystem",
+// "NT AUTHORITY\LocalService", "NT AUTHORITY\NetworkService"), a virtual
+// account as "NT SERVICE\<name>", a managed service account (its name ends
+// in "$") as typed, a domain ("\") or UPN ("@") name as typed, and any other
+// typed name with ".\" put before it: a local account.
 std::string AccountNameForScm(AccountKind kind, const std::string& typed);
+// False for the accounts the system logs on itself: the built-in ones, a
+// virtual account ("NT SERVICE\...") and a managed service account ("...$").
+// They take no password and hold the right to log on as a service already;
+// any other account takes its password and is granted that right.
+bool AccountTakesPassword(const std::string& account);
 // The name to look the account up by: a local account (".\name") by its bare name.
 std::string AccountNameForLookup(const std::string& account);
 

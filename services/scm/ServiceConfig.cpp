@@ -272,9 +272,11 @@ BOOL ChangeBase(SC_HANDLE service, const ServiceConfig& current, const ServiceCo
     if (current.dependencies != desired.dependencies)
         dependencyList = JoinMultiString(desired.dependencies);
     const bool accountChanged = current.account != desired.account;
+    // An account the system logs on itself takes no password: an empty one
+    // goes with it, and one typed is not sent.
     const wchar_t* secret = nullptr;
-    if (accountChanged && AccountKindOf(desired.account) != AccountKind::Named)
-        secret = L"";
+    if (!AccountTakesPassword(desired.account))
+        secret = accountChanged ? L"" : nullptr;
     else if (password && !password->IsEmpty())
         secret = password->get();
     // The SCM takes a password only with its account.

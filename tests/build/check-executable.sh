@@ -15,15 +15,31 @@ fail() { echo "FAIL: $*"; status=1; }
 headers=$("$objdump" -p "$exe")
 echo "$headers" | grep -q '^Magic[[:space:]]*020b' || fail "not a 64-bit (PE32+) program"
 
-allowed="kernel32.dll user32.dll gdi32.dll advapi32.dll comctl32.dll comdlg32.dll shell32.dll msvcrt.dll"
+# Only KnownDLLs (the KnownDLLs key of Windows 10 and 11): the loader maps
+# them from System32 whatever lies beside the program. A library named
+# otherwise would be taken from the program's own folder first.
+known="advapi32.dll clbcatq.dll combase.dll comdlg32.dll coml2.dll difxapi.dll gdi32.dll gdiplus.dll imagehlp.dll"
+known="$known imm32.dll kernel32.dll msctf.dll msvcrt.dll normaliz.dll nsi.dll ole32.dll oleaut32.dll psapi.dll"
+known="$known rpcrt4.dll sechost.dll setupapi.dll shcore.dll shell32.dll shlwapi.dll user32.dll wldap32.dll ws2_32.dll"
+# comctl32 is no KnownDLL: the window program's manifest names the Common
+# Controls assembly, and the loader takes a library a manifest names from the
+# side-by-side store before it searches any folder.
+allowed="$known"
+if [ "$kind" != console ]; then
+    allowed="$allowed comctl32.dll"
+    grep -aq 'name="Microsoft.Windows.Common-Controls"' "$exe" || fail "the manifest names no Common Controls assembly"
+fi
 dlls=$(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$dlls" ] || fail "no imports found"
 for dll in $dlls; do
     case " $allowed " in
     *" $dll "*) echo "imports $dll" ;;
-    *) fail "imports $dll, which is not a Windows system DLL" ;;
+    *) fail "imports $dll, which is not a KnownDLL" ;;
     esac
 done
+# Libraries loaded later by name come from System32: the program sets that
+# search first thing (the delay-loaded ones and LoadLibraryExW go by it too).
+echo "$headers" | grep -q '[[:space:]]SetDefaultDllDirectories$' || fail "does not limit the library search to System32"
 
 # Terminal-server aware (IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE):
 # without the mark a terminal server hands the program a per-user copy of the

@@ -14,15 +14,23 @@ headers=$("$objdump" -p "$exe")
 echo "$headers" | grep -q '^Magic[[:space:]]*020b' || fail "not a 64-bit (PE32+) program"
 echo "$headers" | grep -q '^Subsystem[[:space:]]*00000003' || fail "not a console-subsystem program"
 
-allowed="kernel32.dll user32.dll gdi32.dll advapi32.dll comctl32.dll comdlg32.dll shell32.dll msvcrt.dll"
+# Only KnownDLLs (the KnownDLLs key of Windows 10 and 11): the loader maps
+# them from System32 whatever lies beside the program. A library named
+# otherwise would be taken from the program's own folder first.
+known="advapi32.dll clbcatq.dll combase.dll comdlg32.dll coml2.dll difxapi.dll gdi32.dll gdiplus.dll imagehlp.dll"
+known="$known imm32.dll kernel32.dll msctf.dll msvcrt.dll normaliz.dll nsi.dll ole32.dll oleaut32.dll psapi.dll"
+known="$known rpcrt4.dll sechost.dll setupapi.dll shcore.dll shell32.dll shlwapi.dll user32.dll wldap32.dll ws2_32.dll"
 dlls=$(echo "$headers" | sed -n 's/^[[:space:]]*DLL Name: //p' | tr 'A-Z' 'a-z')
 [ -n "$dlls" ] || fail "no imports found"
 for dll in $dlls; do
-    case " $allowed " in
+    case " $known " in
     *" $dll "*) echo "imports $dll" ;;
-    *) fail "imports $dll, which is not a Windows system DLL" ;;
+    *) fail "imports $dll, which is not a KnownDLL" ;;
     esac
 done
+# Libraries loaded later by name (netapi32, the delay-loaded user32) come from
+# System32: korvaldc sets that search first thing.
+echo "$headers" | grep -q '[[:space:]]SetDefaultDllDirectories$' || fail "does not limit the library search to System32"
 
 # Terminal-server aware (IMAGE_DLLCHARACTERISTICS_TERMINAL_SERVER_AWARE):
 # without the mark a terminal server hands the program a per-user copy of the

@@ -159,6 +159,48 @@ TEST(HostedInstall, TheEventLogSourceNamesTheHostUntilUninstall)
     ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(plain).c_str());
 }
 
+// A source of the service's name that another program registered (its
+// message file is no korvaldc.exe, or it names none) is that program's: a
+// hosted install leaves it as it is, says so on a line of its own and
+// succeeds; the uninstall leaves it too.
+TEST(HostedInstall, AnotherProgramsEventLogSourceIsNeverOverwritten)
+{
+    const char other[] = "%SystemRoot%\\System32\\netmsg.dll";
+    for (const char* messageFile : {other, static_cast<const char*>(nullptr)}) {
+        SCOPED_TRACE(messageFile ? messageFile : "no message file");
+        support::ServiceCleanup cleanup;
+        const std::string name = cleanup.Add(support::UniqueName("KvHo"));
+        HKEY key = nullptr;
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(), 0, nullptr, 0,
+                                                   KEY_SET_VALUE, nullptr, &key, nullptr));
+        if (messageFile)
+            ::RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(messageFile),
+                             static_cast<DWORD>(strlen(messageFile) + 1));
+        ::RegCloseKey(key);
+
+        const cli::Run install = cli::Korvaldc({"host", name, Program()});
+        EXPECT_EQ(0u, install.exitCode) << install.err;
+        const std::vector<std::string> lines = install.OutLines();
+        ASSERT_FALSE(lines.empty());
+        EXPECT_EQ("New service registered. Installation completed successfuly", lines.front());
+        EXPECT_EQ("The event log source " + name +
+                      " belongs to another program: it was left as it is, and no source was registered for the host.",
+                  lines.back());
+        EXPECT_TRUE(support::ServiceExists(name));
+        if (messageFile) {
+            EXPECT_EQ(messageFile, SourceString(name, "EventMessageFile"));
+        }
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, ::RegGetValueA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(),
+                                                       "TypesSupported", RRF_RT_ANY, nullptr, nullptr, nullptr))
+            << "nothing written into it";
+
+        const cli::Run uninstall = cli::Korvaldc({"uninstall", name});
+        EXPECT_EQ(0u, uninstall.exitCode) << uninstall.err;
+        EXPECT_TRUE(SourceExists(name));
+        ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str());
+    }
+}
+
 // korvaldc.exe's message table has a message for each event id the host
 // writes: the line itself.
 TEST(HostedInstall, KorvaldcHoldsTheMessageOfEachEventTheHostWrites)

@@ -300,6 +300,14 @@ TEST(Install, AccountIsTakenAsSetTakesIt)
         {user, local, {granted}},
         {local, local, {granted}},
         {"NT AUTHORITY\\LocalService", "NT AUTHORITY\\LocalService", {}},
+        // The accounts the system logs on itself, however spelt: their own
+        // names, no password sent and no right to grant.
+        {"LocalService", "NT AUTHORITY\\LocalService", {}},
+        {"Network Service", "NT AUTHORITY\\NetworkService", {}},
+        {"NT AUTHORITY\\LOCAL SERVICE", "NT AUTHORITY\\LocalService", {}},
+        {"Local System", "LocalSystem", {}},
+        {"nt service\\KvVirtual", "NT SERVICE\\KvVirtual", {}},
+        {"KvManaged$", "KvManaged$", {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -1,8 +1,9 @@
 // A batch file's command line from arbitrary bytes: an Application, its
 // AppParameters and one start parameter, split at NULs. A batch file found is
 // a batch file named in them, its arguments the end of AppParameters; a quoted
-// start parameter reads back as it was; the line keeps the outer pair of
-// quotes that /s strips.
+// start parameter reads back as it was, and one left bare holds nothing cmd
+// acts on; the line keeps the outer pair of quotes that /s strips and leaves
+// no "%" for cmd to expand.
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -46,9 +47,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         Check(EndsWith(parameters, run.arguments));
         Check(run.arguments.empty() || (run.arguments[0] != ' ' && run.arguments[0] != '\t'));
         const std::string line = host::BuildBatchCommandLine("cmd.exe", run, {start});
-        Check(line.compare(0, 20, "\"cmd.exe\" /d /s /c \"") == 0);
+        const std::string prefix = "\"cmd.exe\" /d /e:on /v:off /s /c \"";
+        Check(line.compare(0, prefix.size(), prefix) == 0);
         Check(line.back() == '"');
-        Check(line.find("\"" + run.file + "\"") == 20);
+        // No "%" is left for cmd to take a variable's name after: each one
+        // stands in "%%cd:~,%", which reads back as "%".
+        const std::string body = line.substr(prefix.size(), line.size() - prefix.size() - 1);
+        std::string command;
+        for (size_t i = 0; i < body.size(); ++i) {
+            if (body[i] == '%') {
+                Check(body.compare(i, 8, "%%cd:~,%") == 0);
+                i += 7;
+            }
+            command += body[i];
+        }
+        Check(command == "\"" + run.file + "\"" + (run.arguments.empty() ? "" : " " + run.arguments) + " " +
+                             host::QuoteBatchArgument(start));
     }
 
     const std::string quoted = host::QuoteBatchArgument(start);
@@ -64,7 +78,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
         Check(back == start);
     } else {
-        Check(!start.empty() && start.find_first_of(" \t\"&|<>^(),;=") == std::string::npos);
+        // Left bare only when cmd neither splits at nor acts on any character of it.
+        Check(!start.empty() && start.find_first_of(std::string(" \t\"&|<>^(),;=%!'`\0\r\n", 20)) == std::string::npos);
     }
+    Check(host::JoinBatchArguments({start, start}) == quoted + " " + quoted);
     return 0;
 }

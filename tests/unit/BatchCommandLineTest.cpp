@@ -52,35 +52,68 @@ TEST(BatchCommandLineTest, FindsTheBatchFileInEitherWayAServiceNamesIt)
     }
 }
 
-TEST(BatchCommandLineTest, QuotesAStartParameterWhenCmdWouldSplitOrActOnIt)
+// cmd's rule, not the C runtime's: in quotes unless every character is one
+// cmd neither splits at nor acts on, a quote inside doubled; a backslash is
+// nothing to cmd.
+TEST(BatchCommandLineTest, AnArgumentIsQuotedByCmdsOwnRule)
 {
     const std::pair<const char*, const char*> rows[] = {
         {"plain", "plain"},
+        {"-x", "-x"},
+        {"C:\\dir\\", "C:\\dir\\"},
+        {"a/b:c?d@e#f$g*h+i.j_k", "a/b:c?d@e#f$g*h+i.j_k"},
+        {"caf\xc3\xa9", "caf\xc3\xa9"}, // beyond ASCII
         {"", "\"\""},
         {"two words", "\"two words\""},
+        {"tab\there", "\"tab\there\""},
         {"a&b", "\"a&b\""},
         {"x|y", "\"x|y\""},
+        {"<in", "\"<in\""},
+        {"out>", "\"out>\""},
+        {"c^d", "\"c^d\""},
         {"(1)", "\"(1)\""},
         {"a=b", "\"a=b\""},
+        {"a,b;c", "\"a,b;c\""},
+        {"50%", "\"50%\""},
+        {"!OS!", "\"!OS!\""},
+        {"it's", "\"it's\""},
         {"say \"hi\"", "\"say \"\"hi\"\"\""},
-        {"C:\\dir\\", "C:\\dir\\"},
-        {"^caret", "\"^caret\""},
+        {"\"", "\"\"\"\""},
+        {"x\"&calc&\"", "\"x\"\"&calc&\"\"\""},
+        {"C:\\a b\\", "\"C:\\a b\\\""},
     };
     for (const auto& row : rows)
         EXPECT_EQ(row.second, host::QuoteBatchArgument(row.first)) << row.first;
+    EXPECT_EQ("plain \"a&b\" \"\" \"c^d\"", host::JoinBatchArguments({"plain", "a&b", "", "c^d"}));
+    EXPECT_EQ("", host::JoinBatchArguments({}));
+    EXPECT_TRUE(host::HoldsLineBreak("a\nb"));
+    EXPECT_TRUE(host::HoldsLineBreak("a\r"));
+    EXPECT_FALSE(host::HoldsLineBreak("a&b"));
 }
 
 TEST(BatchCommandLineTest, TheLineKeepsItsOwnQuotesInsideTheOuterPair)
 {
     const host::BatchRun run = {"C:\\a (x86) & b\\run.cmd", "\"first arg\" second"};
-    EXPECT_EQ("\"C:\\windows\\system32\\cmd.exe\" /d /s /c \"\"C:\\a (x86) & b\\run.cmd\" \"first arg\" second "
-              "\"start param\" x\"",
-              host::BuildBatchCommandLine("C:\\windows\\system32\\cmd.exe", run, {"start param", "x"}));
-    EXPECT_EQ("\"cmd.exe\" /d /s /c \"\"C:\\run.cmd\"\"",
+    EXPECT_EQ("\"C:\\windows\\system32\\cmd.exe\" /d /e:on /v:off /s /c \"\"C:\\a (x86) & b\\run.cmd\" \"first arg\" "
+              "second \"start param\" x \"a&b\"\"",
+              host::BuildBatchCommandLine("C:\\windows\\system32\\cmd.exe", run, {"start param", "x", "a&b"}));
+    EXPECT_EQ("\"cmd.exe\" /d /e:on /v:off /s /c \"\"C:\\run.cmd\"\"",
               host::BuildBatchCommandLine("cmd.exe", {"C:\\run.cmd", ""}, {}));
     EXPECT_TRUE(host::IsBatchFile("C:\\x\\Y.Cmd"));
     EXPECT_FALSE(host::IsBatchFile("C:\\x.cmd\\y.exe"));
     EXPECT_FALSE(host::IsBatchFile("cmd"));
+}
+
+// A "%" left in the line (AppParameters' variables are expanded before) would
+// let cmd take the text up to the next "%" for a variable, or a part of one
+// (%PATH:~5,1%), whose value could bring a quote and end the quoting: each
+// becomes "%%cd:~,%", which cmd reads as "%" and an empty part of %cd%.
+TEST(BatchCommandLineTest, NoPercentSignIsLeftForCmdToExpand)
+{
+    const host::BatchRun run = {"C:\\100%\\run.cmd", "\"50%\" \"%PATH:~5,1%&calc\""};
+    EXPECT_EQ("\"cmd.exe\" /d /e:on /v:off /s /c \"\"C:\\100%%cd:~,%\\run.cmd\" \"50%%cd:~,%\" "
+              "\"%%cd:~,%PATH:~5,1%%cd:~,%&calc\" \"%%cd:~,%OS%%cd:~,%\"\"",
+              host::BuildBatchCommandLine("cmd.exe", run, {"%OS%"}));
 }
 
 } // namespace

@@ -62,7 +62,7 @@ TEST(ConfigRulesTest, AccountKindOfTheNameTheScmHolds)
                  {"NT AUTHORITY\\LocalService", AccountKind::LocalService},
                  {"nt authority\\localservice", AccountKind::LocalService},
                  {"NT AUTHORITY\\NetworkService", AccountKind::NetworkService},
-                 {"LocalService", AccountKind::Named}, // without its domain it is someone else's name
+                 {"LocalService", AccountKind::LocalService},
                  {".\\bob", AccountKind::Named},
                  {"DOMAIN\\alice", AccountKind::Named}};
     for (const auto& c : cases)
@@ -89,6 +89,54 @@ TEST(ConfigRulesTest, AccountNameForScmPrependsDotBackslashOnlyToABareName)
         const std::string sent = AccountNameForScm(c.kind, c.typed);
         EXPECT_EQ(c.sent, sent);
         EXPECT_EQ(c.lookedUp, AccountNameForLookup(sent));
+    }
+}
+
+// Every way an account reaches the SCM (korvaldc's options, the services
+// file, the properties window's "This account") goes through this one rule.
+TEST(ConfigRulesTest, EveryAccountTheSystemLogsOnItselfIsStoredByItsOwnNameWithoutPassword)
+{
+    const struct {
+        const char* typed;
+        const char* stored;
+        bool password; // takes a password and is granted the logon right
+    } cases[] = {
+        // The built-in accounts, however spelt.
+        {"LocalSystem", "LocalSystem", false},
+        {"Local System", "LocalSystem", false},
+        {"NT AUTHORITY\\SYSTEM", "LocalSystem", false},
+        {"nt authority\\localsystem", "LocalSystem", false},
+        {"LocalService", "NT AUTHORITY\\LocalService", false},
+        {"Local Service", "NT AUTHORITY\\LocalService", false},
+        {"LOCAL SERVICE", "NT AUTHORITY\\LocalService", false},
+        {"NT AUTHORITY\\LOCAL SERVICE", "NT AUTHORITY\\LocalService", false},
+        {"NT AUTHORITY\\LocalService", "NT AUTHORITY\\LocalService", false},
+        {".\\LocalService", "NT AUTHORITY\\LocalService", false},
+        {"NetworkService", "NT AUTHORITY\\NetworkService", false},
+        {"network service", "NT AUTHORITY\\NetworkService", false},
+        {"NT AUTHORITY\\Network Service", "NT AUTHORITY\\NetworkService", false},
+        // Virtual accounts and managed service accounts.
+        {"NT SERVICE\\MyApp", "NT SERVICE\\MyApp", false},
+        {"nt service\\MyApp", "NT SERVICE\\MyApp", false},
+        {"DOMAIN\\gmsa$", "DOMAIN\\gmsa$", false},
+        {"gmsa$", "gmsa$", false},
+        // Accounts with a password of their own.
+        {"bob", ".\\bob", true},
+        {".\\bob", ".\\bob", true},
+        {"DOMAIN\\alice", "DOMAIN\\alice", true},
+        {"alice@example.com", "alice@example.com", true},
+        {"NT AUTHORITY\\Someone", "NT AUTHORITY\\Someone", true},
+        {"NT SERVICEX\\Web", "NT SERVICEX\\Web", true},
+        {"Local Service Desk", ".\\Local Service Desk", true},
+        {"$", ".\\$", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        // As korvaldc and the services file take it, and as the window's "This account" does.
+        EXPECT_EQ(c.stored, AccountNameForScm(AccountKindOf(c.typed), c.typed));
+        EXPECT_EQ(c.stored, AccountNameForScm(AccountKind::Named, c.typed));
+        EXPECT_EQ(c.password, AccountTakesPassword(c.typed));
+        EXPECT_EQ(c.password, AccountTakesPassword(c.stored));
     }
 }
 

@@ -141,6 +141,63 @@ TEST(HostedWords, EachFieldChangesItsOneSetting)
     }
 }
 
+// A batch file's arguments go through cmd: quoted by cmd's rule, and after
+// the words that name the file when the service runs it through the
+// interpreter, which would otherwise run nothing (or what the words say).
+TEST(HostedWords, ArgsOfABatchFileAreQuotedForCmdAfterTheWordsThatNameIt)
+{
+    const struct {
+        const char* application; // as stored
+        const char* parameters;
+        std::vector<std::string> values;
+        const char* change;
+    } rows[] = {
+        {"%ComSpec%",
+         "/c \"C:\\svc\\run.bat\" old",
+         {"a&b", "c^d", "plain"},
+         "AppParameters=/c \"C:\\svc\\run.bat\" \"a&b\" \"c^d\" plain"},
+        {"%ComSpec%",
+         "/c \"C:\\svc\\run.bat\"",
+         {"x|y", "<in>", "(p)", "50%", "!v!", "say \"hi\""},
+         "AppParameters=/c \"C:\\svc\\run.bat\" \"x|y\" \"<in>\" \"(p)\" \"50%\" \"!v!\" \"say \"\"hi\"\"\""},
+        {"C:\\Windows\\System32\\cmd.exe",
+         "/d /c C:\\svc\\run.cmd  -v",
+         {"a b"},
+         "AppParameters=/d /c C:\\svc\\run.cmd \"a b\""},
+        // No arguments: the interpreter still names the file.
+        {"%ComSpec%", "/c \"C:\\svc\\run.bat\" old", {}, "AppParameters=/c \"C:\\svc\\run.bat\""},
+        {"%ComSpec%", "/c \"C:\\svc\\run.bat\" old", {""}, "AppParameters=/c \"C:\\svc\\run.bat\""},
+        // The batch file as the program, as the other wrapper keeps it.
+        {"C:\\svc\\run.cmd", "old", {"a&b"}, "AppParameters=\"a&b\""},
+        {"C:\\svc\\run.cmd", "old", {}, "AppParameters="},
+        // Any other program: the C runtime's rule, as before.
+        {"C:\\svc\\app.exe", "old", {"a&b", "say \"hi\""}, "AppParameters=a&b \"say \\\"hi\\\"\""},
+        {"%ComSpec%", "/c dir", {"a&b"}, "AppParameters=a&b"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(std::string(row.application) + " " + row.parameters);
+        hosted::StoredSettings stored;
+        stored.application = row.application;
+        stored.parameters = row.parameters;
+        hosted::SettingsChange change;
+        std::string problem;
+        ASSERT_TRUE(ParseHostedField("args", row.values, change, problem, &stored)) << problem;
+        EXPECT_EQ(row.change, Describe(change));
+    }
+
+    // A line break would end cmd's line there: refused, nothing changed.
+    hosted::StoredSettings stored;
+    stored.application = "%ComSpec%";
+    stored.parameters = "/c \"C:\\svc\\run.bat\"";
+    hosted::SettingsChange change;
+    std::string problem;
+    EXPECT_FALSE(ParseHostedField("args", {"ok", "two\nlines"}, change, problem, &stored));
+    EXPECT_EQ("A batch file's argument cannot hold a line break: cmd ends its command line there.", problem);
+    EXPECT_TRUE(change.Empty());
+    EXPECT_EQ("\"a&b\" \"\"", JoinProgramArguments("C:\\x\\RUN.CMD", {"a&b", ""}));
+    EXPECT_EQ("a&b \"\"", JoinProgramArguments("C:\\x\\run.exe", {"a&b", ""}));
+}
+
 TEST(HostedWords, WordsThatMakeNoChangeAreRefusedWithAReason)
 {
     const struct {
