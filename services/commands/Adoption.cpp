@@ -3,6 +3,7 @@
 #include "platform/Scm.h"
 #include "services/commands/ServiceCommands.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/Preshutdown.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
@@ -107,6 +108,8 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
         ChangePath(service, result.formerPath);
         return giveUp(AdoptStep::Host, result.hosting.error);
     }
+    // Best effort: the host warns at each start while the time is short.
+    hosted::RaisePreshutdownWhenShort(name);
     result.path = StoredPath(service);
 
     if (wasRunning) {
