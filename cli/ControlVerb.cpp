@@ -10,9 +10,12 @@ int RunControl(const ControlRequest& request)
 {
     if (!IsValidServiceName(request.name))
         return Fail(ERROR_INVALID_NAME, AnsiToUtf8(OpenServiceErrorText(ERROR_INVALID_NAME).str()));
-    // Only what this one action needs, unlike the window's opening for all of them.
+    // Only what this one action needs, unlike the window's opening for all of
+    // them: the status is queried only to wait.
+    const DWORD access =
+        request.wait ? ControlAccess(request.action) : ControlAccess(request.action) & ~SERVICE_QUERY_STATUS;
     CommandHandles handles;
-    CommandResult result = OpenServiceFor(handles, request.name, SC_MANAGER_CONNECT, ControlAccess(request.action));
+    CommandResult result = OpenServiceFor(handles, request.name, SC_MANAGER_CONNECT, access);
     if (result.Succeeded()) {
         SERVICE_STATUS answer = {};
         result = SendServiceAction(handles.Service(), request.action, request.parameter.c_str(), &answer);

@@ -69,6 +69,7 @@ int RunInstall(const InstallRequest& request)
     if (hosted)
         install.hosted = command;
     install.dependencies = [&dependencies] { return static_cast<const char*>(dependencies.get()); };
+    install.access = InstallAccess(install);
 
     CommandHandles handles;
     const InstallServiceResult result = InstallService(install, handles);

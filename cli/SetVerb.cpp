@@ -192,10 +192,11 @@ int RunSet(const SetRequest& request)
         if (const int failed = ReadPasswordFromInput(&secret))
             return failed;
     }
-    // Opened to read; the write opens the service again for what the field needs.
+    // Opened to read the configuration; the write opens the service again
+    // for what the field needs.
     ServiceSession session;
     const DWORD opened = OpenServiceSession(
-        request.name, SC_MANAGER_CONNECT, kConfigReadAccess,
+        request.name, SC_MANAGER_CONNECT, SERVICE_QUERY_CONFIG,
         [](DWORD error) { return OpenServiceErrorText(error).str(); }, session);
     if (opened != ERROR_SUCCESS)
         return static_cast<int>(opened);

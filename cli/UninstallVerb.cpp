@@ -10,7 +10,7 @@ int RunUninstall(const std::string& name)
     if (!IsValidServiceName(name))
         return Fail(ERROR_INVALID_NAME, AnsiToUtf8(OpeningErrorText(ERROR_INVALID_NAME)));
     CommandHandles handles;
-    const CommandResult result = UninstallService(name, handles);
+    const CommandResult result = UninstallService(name, handles, kUninstallAccess);
     if (!result.Succeeded())
         return Fail(result.error, AnsiToUtf8(UninstallErrorText(result).str()));
     PrintLine(kMarkedForDeletionText);

@@ -154,19 +154,6 @@ std::vector<std::string> StopWaitProblems(const std::vector<std::pair<const char
     return problems;
 }
 
-DWORD AddSaturated(DWORD a, DWORD b)
-{
-    return a > MAXDWORD - b ? MAXDWORD : a + b;
-}
-
-DWORD LadderTime(const std::vector<StopStep>& ladder)
-{
-    DWORD total = kStopMargin;
-    for (const StopStep& step : ladder)
-        total = AddSaturated(total, step.wait);
-    return total;
-}
-
 DWORD NextRestartDelay(DWORD restartDelay, DWORD throttle, DWORD runMs, DWORD* throttled)
 {
     if (runMs >= throttle) {

@@ -7,6 +7,8 @@
 #include <utility>
 #include <vector>
 
+#include "services/hosting/ProcessRules.h"
+
 namespace host
 {
 
@@ -48,15 +50,11 @@ struct ProcessPlan {
 // console of its own without a window.
 ProcessPlan PlanProcess(DWORD priority, const std::string& affinity, DWORD noConsole, ULONGLONG machineProcessors);
 
-// The longest a stop step waits for the program to end: a larger stored
-// value is capped, so that a stop, and the service manager's wait for it,
-// always ends.
-const DWORD kMaxStopStepWait = 300000;
-// How long the host waits for the program after terminating it.
-const DWORD kTerminateWait = 5000;
-// Added to the ladder's time for the preshutdown time and to each wait hint:
-// what the host itself needs around the steps.
-const DWORD kStopMargin = 5000;
+// The stop steps' times are the service's settings' (services/hosting).
+using hosted::AddSaturated;
+using hosted::kMaxStopStepWait;
+using hosted::kStopMargin;
+using hosted::kTerminateWait;
 
 enum class StopMethod { Console, Window, Threads, Terminate };
 struct StopStep {
@@ -68,10 +66,6 @@ struct StopStep {
 std::vector<StopStep> StopLadder(DWORD skip, DWORD consoleWait, DWORD windowWait, DWORD threadsWait);
 // A setting line for each step wait above the cap (value name, stored ms).
 std::vector<std::string> StopWaitProblems(const std::vector<std::pair<const char*, DWORD>>& waits);
-// a + b, at most 0xFFFFFFFF: times never wrap around.
-DWORD AddSaturated(DWORD a, DWORD b);
-// The preshutdown time that covers the whole ladder, with kStopMargin.
-DWORD LadderTime(const std::vector<StopStep>& ladder);
 
 // The delay before a restart. A run shorter than `throttle` ms doubles the
 // throttled delay (from 250 ms or the restart delay, if longer, at the first

@@ -15,6 +15,7 @@
 #include "host/HostedProgram.h"
 #include "platform/Scm.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/Preshutdown.h"
 
 namespace host
 {
@@ -47,7 +48,7 @@ class Host
     // output is let go on a thread of its own, which waits for them.
     void RetireProgram();
     // Gives the service's preshutdown time the whole ladder when it has less.
-    void CoverLadderAtShutdown();
+    void CheckPreshutdownTime();
     // Ends the service: the program is gone by now.
     void Finish(DWORD win32Exit, DWORD specificExit);
 
@@ -187,26 +188,22 @@ void Host::RetireProgram()
     }).detach();
 }
 
-void Host::CoverLadderAtShutdown()
+// The time is set where the service is made or changed, by an administrator:
+// a service running as anything but LocalSystem may not change its own
+// configuration, so the host only reads it and says when it is short.
+void Host::CheckPreshutdownTime()
 {
-    const DWORD needed = LadderTime(m_ladder);
+    const DWORD needed = hosted::StopStepsTime(m_settings.stopSkip, m_settings.stopConsole, m_settings.stopWindow,
+                                               m_settings.stopThreads);
     const platform::ScHandle manager(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-    const platform::ScHandle service(manager ? platform::OpenServiceW(manager.get(), base::Utf8ToWide(m_name).c_str(),
-                                                                      SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG)
-                                             : nullptr);
-    if (!service) {
-        m_events.Warning("the preshutdown time cannot be set (error " + std::to_string(::GetLastError()) + ")");
-        return;
-    }
-    SERVICE_PRESHUTDOWN_INFO info = {};
-    DWORD size = 0;
-    if (platform::QueryServiceConfig2A(service.get(), SERVICE_CONFIG_PRESHUTDOWN_INFO, reinterpret_cast<BYTE*>(&info),
-                                       sizeof info, &size) &&
-        info.dwPreshutdownTimeout >= needed)
-        return;
-    info.dwPreshutdownTimeout = needed;
-    if (!platform::ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_PRESHUTDOWN_INFO, &info))
-        m_events.Warning("the preshutdown time cannot be set (error " + std::to_string(::GetLastError()) + ")");
+    DWORD current = 0;
+    const DWORD read =
+        manager ? hosted::ReadPreshutdown(manager.get(), m_name, &current, base::TextEncoding::Utf8) : ::GetLastError();
+    if (read != ERROR_SUCCESS)
+        m_events.Warning("the preshutdown time cannot be read (error " + std::to_string(read) + ")");
+    else if (current < needed)
+        m_events.Warning("the preshutdown time, " + std::to_string(current) + " ms, is shorter than the " +
+                         std::to_string(needed) + " ms the stop steps need: a shutdown may end the program first");
 }
 
 void Host::Finish(DWORD win32Exit, DWORD specificExit)
@@ -259,7 +256,7 @@ void Host::Main(DWORD argc, LPWSTR* argv)
         Report(SERVICE_STOPPED, error, 0);
         return;
     }
-    CoverLadderAtShutdown();
+    CheckPreshutdownTime();
     Report(SERVICE_RUNNING);
 
     DWORD throttled = 0;

@@ -58,6 +58,7 @@ void CInstallerDlg::OnInstall()
     request.name = m_strServiceName.str();
     request.displayName = m_strDisplayName.str();
     request.path = m_strPath.str();
+    request.access = {GENERIC_WRITE, desiredAccess};
 
     const ProgramCommand command = SplitProgramCommand(m_strPath.str(), IsExistingFile);
     const InstallWay way = IsOwnOrSharedProcess(request.serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
@@ -105,7 +106,7 @@ void CInstallerDlg::OnUninstall()
     CWaitCursor wait;
     UpdateData(TRUE);
     CommandHandles handles(m_hSCManager, m_hService);
-    const CommandResult result = UninstallService(m_strServiceName.str(), handles);
+    const CommandResult result = UninstallService(m_strServiceName.str(), handles, kWindowCommandAccess);
     if (result.Succeeded())
         AfxMessageBox(CString(kMarkedForDeletionText) + kMarkedForDeletionRestartText, 0);
     else

@@ -24,6 +24,7 @@ struct Granted {
     DWORD rights;
     bool underLocalMachine;
     std::string service; // the name a service handle was opened by
+    size_t record;       // its entry in State::rights
 };
 
 struct State {
@@ -43,6 +44,8 @@ struct State {
     std::map<std::string, std::vector<BYTE>> serviceSecurity; // by the name in upper case
     bool keepExtended = false;
     std::map<std::string, KeptConfig> kept; // by the name in upper case
+    std::vector<HandleRights> rights;
+    std::wstring rightsFile;
 };
 
 std::string Upper(std::string text)
@@ -87,10 +90,12 @@ DWORD MapGeneric(detail::Object kind, DWORD desired)
         mapped |= mapping.execute;
     if (desired & (GENERIC_ALL | MAXIMUM_ALLOWED))
         mapped |= mapping.all;
-    // Every SCM handle may connect, whatever was asked.
-    if (kind == detail::Object::ScManager)
-        mapped |= SC_MANAGER_CONNECT;
     return mapped;
+}
+
+const char* KindName(detail::Object kind)
+{
+    return kind == detail::Object::ScManager ? "scm" : kind == detail::Object::Service ? "service" : "key";
 }
 
 // The most a handle of that kind may hold in the current mode.
@@ -105,8 +110,11 @@ DWORD Allowed(detail::Object kind, const char* service, bool underLocalMachine)
     case detail::Object::Service: {
         if (service && !state.protectedService.empty() && lstrcmpiA(service, state.protectedService.c_str()) == 0)
             return SERVICE_QUERY_STATUS | SERVICE_QUERY_CONFIG;
-        const DWORD writes = SERVICE_CHANGE_CONFIG | SERVICE_START | SERVICE_STOP | SERVICE_PAUSE_CONTINUE | DELETE;
-        return state.standardUser ? SERVICE_ALL_ACCESS & ~writes : SERVICE_ALL_ACCESS;
+        // Windows' default service DACL grants interactive and service users
+        // (IU, SU) CCLCSWLOCRRC and nothing more.
+        const DWORD reads = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS |
+                            SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL | READ_CONTROL;
+        return state.standardUser ? reads : SERVICE_ALL_ACCESS;
     }
     case detail::Object::Key:
         return state.standardUser && underLocalMachine ? KEY_READ : KEY_ALL_ACCESS | ACCESS_SYSTEM_SECURITY;
@@ -222,6 +230,34 @@ bool LastPassword(std::wstring* password)
     return Get().passwordGiven;
 }
 
+void ResetHandleRights()
+{
+    State& state = Get();
+    state.rights.clear();
+    // Handles still open start their record again.
+    for (auto& handle : state.handles) {
+        handle.second.record = state.rights.size();
+        state.rights.push_back({KindName(handle.second.kind), handle.second.service, handle.second.rights, 0});
+    }
+}
+
+const std::vector<HandleRights>& HandleRightsRecord()
+{
+    return Get().rights;
+}
+
+std::string HandleRightsLine(const HandleRights& handle)
+{
+    char masks[32];
+    wsprintfA(masks, "%08lX\t%08lX", handle.asked, handle.used);
+    return std::string(handle.kind) + "\t" + masks + "\t" + handle.name;
+}
+
+void SetHandleRightsFile(const std::wstring& path)
+{
+    Get().rightsFile = path;
+}
+
 int OpenScHandleCount()
 {
     return Get().scHandles;
@@ -316,23 +352,54 @@ DWORD RefusedOpen(Object kind, DWORD desired, const char* service, bool underLoc
     return (asked & ~allowed) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
-void Grant(const void* handle, Object kind, DWORD desired, const char* service, bool underLocalMachine)
+void Grant(const void* handle, Object kind, DWORD desired, const char* name, bool underLocalMachine)
 {
+    State& state = Get();
     DWORD rights = MapGeneric(kind, desired);
     if (desired & MAXIMUM_ALLOWED)
-        rights = Allowed(kind, service, underLocalMachine);
-    Get().handles[handle] = {kind, rights, underLocalMachine, service ? service : ""};
+        rights = Allowed(kind, name, underLocalMachine);
+    state.handles[handle] = {kind, rights, underLocalMachine, name ? name : "", state.rights.size()};
+    state.rights.push_back({KindName(kind), name ? name : "", rights, 0});
+    // Every SCM handle may connect, whatever was asked.
+    if (kind == Object::ScManager)
+        state.handles[handle].rights |= SC_MANAGER_CONNECT;
 }
 
 void Forget(const void* handle)
 {
-    Get().handles.erase(handle);
+    State& state = Get();
+    const auto found = state.handles.find(handle);
+    if (found == state.handles.end())
+        return;
+    if (!state.rightsFile.empty() && found->second.record < state.rights.size()) {
+        const std::string line = HandleRightsLine(state.rights[found->second.record]) + "\n";
+        const HANDLE file =
+            ::CreateFileW(state.rightsFile.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                          OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+        if (file != INVALID_HANDLE_VALUE) {
+            DWORD written = 0;
+            ::WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+            ::CloseHandle(file);
+        }
+    }
+    state.handles.erase(found);
+}
+
+bool LacksUnused(const void* handle, DWORD needed)
+{
+    const auto found = Get().handles.find(handle);
+    return found != Get().handles.end() && (found->second.rights & needed) != needed;
 }
 
 bool Lacks(const void* handle, DWORD needed)
 {
-    const auto found = Get().handles.find(handle);
-    return found != Get().handles.end() && (found->second.rights & needed) != needed;
+    State& state = Get();
+    const auto found = state.handles.find(handle);
+    if (found == state.handles.end())
+        return false;
+    if (found->second.record < state.rights.size())
+        state.rights[found->second.record].used |= needed;
+    return (found->second.rights & needed) != needed;
 }
 
 const std::vector<BYTE>* ServiceSecurity(const void* handle)

@@ -86,9 +86,11 @@ bool LastPassword(std::wstring* password);
 // the predefined roots, pass every check.
 //
 // A standard user: the SCM opened for more than connect, enumerate, query
-// lock status and read control, a service opened to change, start, stop,
-// pause, continue or delete it, and a key under HKEY_LOCAL_MACHINE opened for
-// writing are refused.
+// lock status and read control, a service opened for more than Windows'
+// default service DACL grants users (query config and status, enumerate
+// dependents, interrogate, user-defined control, read control: no start,
+// stop, pause, change config, DELETE, WRITE_DAC or WRITE_OWNER), and a key
+// under HKEY_LOCAL_MACHINE opened for writing are refused.
 void SetStandardUser(bool on);
 // A service that grants nobody, not even an administrator, more than query
 // status and query config (as WinDefend does). Empty protects none.
@@ -109,6 +111,29 @@ void SetServiceSecurity(const std::string& service, const std::vector<BYTE>& des
 // with nothing kept, as a new service on Windows. Off (the default) forgets
 // everything kept.
 void SetKeepExtendedConfig(bool on);
+
+// Rights asked against rights used: every SCM, service and key handle opened
+// through this layer, closed or not, in the order they were opened, with the
+// rights it was opened with (generic rights mapped, as Windows maps them) and
+// those its calls needed, each call by the right Windows checks for it
+// (QueryServiceStatus: SERVICE_QUERY_STATUS, DeleteService: DELETE,
+// RegSetValueEx: KEY_SET_VALUE, OpenService: SC_MANAGER_CONNECT...). A right
+// asked that no call used was asked for nothing.
+struct HandleRights {
+    const char* kind; // "scm", "service" or "key"
+    std::string name; // the service's name, or the key's path from its parent
+    DWORD asked;
+    DWORD used;
+};
+void ResetHandleRights();
+const std::vector<HandleRights>& HandleRightsRecord();
+// One handle as a line of text ("kind<TAB>asked<TAB>used<TAB>name", the
+// masks in hexadecimal), the form of the file below.
+std::string HandleRightsLine(const HandleRights& handle);
+// Appends each handle's line to the file as the handle is closed, so that a
+// test reads what another process (the checked korvaldc) asked and used.
+// Empty: no file.
+void SetHandleRightsFile(const std::wstring& path);
 
 // Handles opened through this layer and not closed yet.
 int OpenScHandleCount();
@@ -135,11 +160,15 @@ enum class Object { ScManager, Service, Key };
 // `service` names the service being opened; `underLocalMachine` says a key
 // lies below HKEY_LOCAL_MACHINE.
 DWORD RefusedOpen(Object kind, DWORD desired, const char* service, bool underLocalMachine);
-// Keeps the rights a handle was opened with, generic rights mapped.
-void Grant(const void* handle, Object kind, DWORD desired, const char* service, bool underLocalMachine);
+// Keeps the rights a handle was opened with, generic rights mapped. `name`:
+// the service's, or the key's path.
+void Grant(const void* handle, Object kind, DWORD desired, const char* name, bool underLocalMachine);
 void Forget(const void* handle);
-// True when the handle was opened through this layer without all of `needed`.
+// True when the handle was opened through this layer without all of `needed`;
+// the call that checks it records `needed` as used by the handle.
 bool Lacks(const void* handle, DWORD needed);
+// The same check without the record, for a right needed only in one case.
+bool LacksUnused(const void* handle, DWORD needed);
 bool UnderLocalMachine(HKEY key);
 // The descriptor a test gave the service the handle was opened for; null when none.
 const std::vector<BYTE>* ServiceSecurity(const void* handle);
@@ -177,6 +206,10 @@ inline DWORD RefusedOpen(Object, DWORD, const char*, bool)
 inline void Grant(const void*, Object, DWORD, const char*, bool) {}
 inline void Forget(const void*) {}
 inline bool Lacks(const void*, DWORD)
+{
+    return false;
+}
+inline bool LacksUnused(const void*, DWORD)
 {
     return false;
 }

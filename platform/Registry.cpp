@@ -29,12 +29,34 @@ LONG Refused(HKEY key, DWORD needed)
     return detail::Lacks(key, needed) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
-// Opening a key relative to a handle needs no right on that handle, only on
-// the key opened.
-LONG Opened(HKEY parent, REGSAM desired, LONG result, PHKEY key)
+#ifdef KORVALD_TEST_SEAMS
+// A key's path as the rights record names it.
+std::string PathName(LPCSTR subKey)
 {
+    return subKey ? subKey : "";
+}
+std::string PathName(LPCWSTR subKey)
+{
+    std::string narrow;
+    for (; subKey && *subKey; ++subKey)
+        narrow += *subKey < 0x80 ? static_cast<char>(*subKey) : '?';
+    return narrow;
+}
+#endif
+
+// Opening a key relative to a handle needs no right on that handle, only on
+// the key opened; making a new key needs the right to make it under its parent.
+template <class Char>
+LONG Opened(HKEY parent, const Char* subKey, REGSAM desired, LONG result, PHKEY key, DWORD disposition = 0)
+{
+#ifdef KORVALD_TEST_SEAMS
     if (result == ERROR_SUCCESS && key && *key)
-        detail::Grant(*key, detail::Object::Key, desired, nullptr, detail::UnderLocalMachine(parent));
+        detail::Grant(*key, detail::Object::Key, desired, PathName(subKey).c_str(), detail::UnderLocalMachine(parent));
+    if (result == ERROR_SUCCESS && disposition == REG_CREATED_NEW_KEY)
+        detail::Lacks(parent, KEY_CREATE_SUB_KEY);
+#else
+    (void)parent, (void)subKey, (void)desired, (void)disposition;
+#endif
     return CountedOpen(result, key);
 }
 
@@ -77,7 +99,7 @@ template <class Char> LONG CheckCreate(HKEY key, const Char* subKey, REGSAM desi
     if (detail::RefusedOpen(detail::Object::Key, desired, nullptr, detail::UnderLocalMachine(key)) != ERROR_SUCCESS)
         return ERROR_ACCESS_DENIED;
     // Only a key that must be made needs the right to make it under its parent.
-    const bool mayCreate = Refused(key, KEY_CREATE_SUB_KEY) == ERROR_SUCCESS &&
+    const bool mayCreate = !detail::LacksUnused(key, KEY_CREATE_SUB_KEY) &&
                            detail::RefusedOpen(detail::Object::Key, KEY_CREATE_SUB_KEY, nullptr,
                                                detail::UnderLocalMachine(key)) == ERROR_SUCCESS;
     if (!mayCreate && !Exists(key, subKey, desired))
@@ -116,7 +138,7 @@ LONG RegOpenKeyExA(HKEY key, LPCSTR subKey, DWORD options, REGSAM desired, PHKEY
     const LONG checked = CheckOpen(key, desired);
     if (checked != ERROR_SUCCESS)
         return checked;
-    return Opened(key, desired, ::RegOpenKeyExA(key, subKey, options, desired, result), result);
+    return Opened(key, subKey, desired, ::RegOpenKeyExA(key, subKey, options, desired, result), result);
 }
 
 LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DWORD options, REGSAM desired,
@@ -125,9 +147,11 @@ LONG RegCreateKeyExA(HKEY key, LPCSTR subKey, DWORD reserved, LPSTR keyClass, DW
     const LONG checked = CheckCreate(key, subKey, desired);
     if (checked != ERROR_SUCCESS)
         return checked;
-    return Opened(key, desired,
-                  ::RegCreateKeyExA(key, subKey, reserved, keyClass, options, desired, security, result, disposition),
-                  result);
+    DWORD made = 0;
+    const LONG created = ::RegCreateKeyExA(key, subKey, reserved, keyClass, options, desired, security, result, &made);
+    if (disposition)
+        *disposition = made;
+    return Opened(key, subKey, desired, created, result, made);
 }
 
 LONG RegQueryInfoKeyA(HKEY key, LPSTR keyClass, LPDWORD classLength, LPDWORD reserved, LPDWORD subKeys,
@@ -209,7 +233,7 @@ LONG RegOpenKeyExW(HKEY key, LPCWSTR subKey, DWORD options, REGSAM desired, PHKE
     const LONG checked = CheckOpen(key, desired);
     if (checked != ERROR_SUCCESS)
         return checked;
-    return Opened(key, desired, ::RegOpenKeyExW(key, subKey, options, desired, result), result);
+    return Opened(key, subKey, desired, ::RegOpenKeyExW(key, subKey, options, desired, result), result);
 }
 
 LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, DWORD options, REGSAM desired,
@@ -218,9 +242,11 @@ LONG RegCreateKeyExW(HKEY key, LPCWSTR subKey, DWORD reserved, LPWSTR keyClass, 
     const LONG checked = CheckCreate(key, subKey, desired);
     if (checked != ERROR_SUCCESS)
         return checked;
-    return Opened(key, desired,
-                  ::RegCreateKeyExW(key, subKey, reserved, keyClass, options, desired, security, result, disposition),
-                  result);
+    DWORD made = 0;
+    const LONG created = ::RegCreateKeyExW(key, subKey, reserved, keyClass, options, desired, security, result, &made);
+    if (disposition)
+        *disposition = made;
+    return Opened(key, subKey, desired, created, result, made);
 }
 
 LONG RegEnumKeyExW(HKEY key, DWORD index, LPWSTR name, LPDWORD nameLength, LPDWORD reserved, LPWSTR keyClass,

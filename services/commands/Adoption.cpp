@@ -4,6 +4,7 @@
 #include "services/audit/Audit.h"
 #include "services/commands/ServiceCommands.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/Preshutdown.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
@@ -108,6 +109,8 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
         ChangePath(service, result.formerPath);
         return giveUp(AdoptStep::Host, result.hosting.error);
     }
+    // Best effort: the host warns at each start while the time is short.
+    hosted::RaisePreshutdownWhenShort(name);
     result.path = StoredPath(service);
     result.hosting.writable = audit::WritableHostedPaths(name);
 

@@ -2,7 +2,20 @@
 
 #include "platform/Registry.h"
 #include "platform/Scm.h"
+#include "services/hosting/Preshutdown.h"
 #include "services/scm/ScmQueries.h"
+
+namespace
+{
+bool ChangesStopTimes(const hosted::SettingsChange& change)
+{
+    for (const char* value : {hosted::kAppStopMethodTimeout, hosted::kAppStopMethodSkip, hosted::kAppStopMethodConsole,
+                              hosted::kAppStopMethodWindow, hosted::kAppStopMethodThreads})
+        if (change.Find(value))
+            return true;
+    return false;
+}
+} // namespace
 
 ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& name, const ConfigChange& change)
 {
@@ -41,5 +54,10 @@ ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& nam
     }
     if (hosted)
         result.hostedError = hosted::WriteSettingsChange(parameters.get(), change.hosted, &result.hostedFailedValue);
+    if (hosted && result.hostedError == ERROR_SUCCESS && ChangesStopTimes(change.hosted)) {
+        parameters.reset();
+        // Best effort: the host warns at each start while the time is short.
+        hosted::RaisePreshutdownWhenShort(name, change.encoding);
+    }
     return result;
 }

@@ -38,4 +38,6 @@ struct ConfigChangeResult {
 // The order: the host's settings checked, the service opened (for
 // WriteAccess) when an SCM item is to be written, the Parameters key opened
 // when a setting is; then the SCM's items (WriteServiceConfig), then the settings.
+// A change of the stop times then raises the preshutdown time when it is
+// shorter than they need (hosted::RaisePreshutdownWhenShort).
 ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& name, const ConfigChange& change);

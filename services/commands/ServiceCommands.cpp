@@ -92,6 +92,20 @@ CString ActionErrorText(ControlAction action, DWORD error)
 }
 } // namespace
 
+const CommandAccess kWindowCommandAccess = {GENERIC_WRITE, kServiceAccess};
+const CommandAccess kUninstallAccess = {SC_MANAGER_CONNECT, DELETE};
+
+CommandAccess InstallAccess(const InstallServiceRequest& request)
+{
+    CommandAccess access;
+    access.scm = SC_MANAGER_CREATE_SERVICE;
+    if (request.description || request.delayedStart)
+        access.service |= SERVICE_CHANGE_CONFIG | DELETE;
+    if (request.delayedStart)
+        access.service |= SERVICE_QUERY_CONFIG;
+    return access;
+}
+
 bool NeedsHostedQuestion(const ProgramCommand& command)
 {
     const ProgramKind kind = ClassifyProgramFile(command.program.c_str());
@@ -128,7 +142,7 @@ CString ServiceOpenErrorText(const CommandResult& result)
 InstallServiceResult InstallService(const InstallServiceRequest& request, CommandHandles& handles)
 {
     InstallServiceResult result;
-    const CommandResult opened = OpenScmFor(handles, GENERIC_WRITE);
+    const CommandResult opened = OpenScmFor(handles, request.access.scm);
     if (!opened.Succeeded()) {
         static_cast<CommandResult&>(result) = opened;
         return result;
@@ -146,6 +160,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         form.program = request.hosted->program;
         form.arguments = request.hosted->arguments;
         form.encoding = request.encoding;
+        form.access = DELETE;
         result.hosted = InstallHostedService(handles.ScManager(), form, HostProgramPath());
         if (result.hosted.step != HostedInstallStep::Done) {
             result.step = result.hosted.step == HostedInstallStep::CreateService ? CommandStep::CreateService
@@ -160,7 +175,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         if (!request.description && !request.delayedStart)
             return result;
         platform::ScHandle service =
-            OpenNamedService(handles.ScManager(), request.name, kServiceAccess, request.encoding);
+            OpenNamedService(handles.ScManager(), request.name, request.access.service, request.encoding);
         const DWORD openError = service ? ERROR_SUCCESS : ::GetLastError();
         if (!handles.SetService(std::move(service))) {
             result.step = CommandStep::OpenService;
@@ -171,7 +186,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         ServiceCreation creation;
         creation.name = request.name;
         creation.displayName = request.displayName;
-        creation.access = kServiceAccess;
+        creation.access = request.access.service;
         creation.serviceType = request.serviceType;
         creation.startType = request.startType;
         creation.errorControl = request.errorControl;
@@ -205,9 +220,10 @@ CString InstallErrorText(const InstallServiceResult& result)
     }
 }
 
-CommandResult UninstallService(const std::string& name, CommandHandles& handles, base::TextEncoding encoding)
+CommandResult UninstallService(const std::string& name, CommandHandles& handles, const CommandAccess& access,
+                               base::TextEncoding encoding)
 {
-    const CommandResult opened = OpenServiceFor(handles, name, GENERIC_WRITE, kServiceAccess, encoding);
+    const CommandResult opened = OpenServiceFor(handles, name, access.scm, access.service, encoding);
     if (!opened.Succeeded())
         return opened;
     if (!platform::DeleteService(handles.Service()))

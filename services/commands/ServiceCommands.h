@@ -39,6 +39,18 @@ struct CommandResult {
     bool Succeeded() const { return step == CommandStep::Done; }
 };
 
+// What a command asks of the SCM and of the service it opens or makes. The
+// main window asks the masks its specification fixes (kWindowCommandAccess);
+// korvaldc and the services file ask only what their calls use.
+struct CommandAccess {
+    DWORD scm = 0;
+    DWORD service = 0;
+};
+// GENERIC_WRITE of the SCM; GENERIC_WRITE with SERVICE_ALL_ACCESS of the service.
+extern const CommandAccess kWindowCommandAccess;
+// Connect, and DELETE of the service: all that marking it for deletion uses.
+extern const CommandAccess kUninstallAccess;
+
 // Whether installing this program as it is calls for the hosted question: an
 // executable that never talks to the SCM, or a batch file.
 bool NeedsHostedQuestion(const ProgramCommand& command);
@@ -72,7 +84,15 @@ struct InstallServiceRequest {
     // The texts' encoding (the password's aside); a hosted service's name is
     // in the ANSI code page whatever it is (see HostedServiceForm).
     base::TextEncoding encoding = base::TextEncoding::Ansi;
+    // What to ask: the window's masks, or InstallAccess(request). A hosted
+    // install's creation asks DELETE alone, which takes back a failed install.
+    CommandAccess access;
 };
+
+// What the install of this request uses: creating a service, and of that
+// service changing the items written after the creation, deleting it again
+// when one fails, and reading back a refused delayed start.
+CommandAccess InstallAccess(const InstallServiceRequest& request);
 
 struct InstallServiceResult : CommandResult {
     HostedInstallResult hosted;       // where a hosted install stopped
@@ -86,9 +106,9 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
 // What the user is told about a failed install.
 CString InstallErrorText(const InstallServiceResult& result);
 
-// Opens the service for writing and marks it for deletion; then removes its
+// Opens the service with `access` and marks it for deletion; then removes its
 // event log source when that is the host's.
-CommandResult UninstallService(const std::string& name, CommandHandles& handles,
+CommandResult UninstallService(const std::string& name, CommandHandles& handles, const CommandAccess& access,
                                base::TextEncoding encoding = base::TextEncoding::Ansi);
 // What the user is told about a failed uninstall.
 CString UninstallErrorText(const CommandResult& result);

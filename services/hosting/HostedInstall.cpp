@@ -9,6 +9,7 @@
 #include "services/hosting/HostEventSource.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/hosting/NamedKeys.h"
+#include "services/hosting/Preshutdown.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceParameters.h"
 
@@ -121,7 +122,7 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
     ServiceCreation creation;
     creation.name = form.name;
     creation.displayName = form.displayName;
-    creation.access = kServiceAccess;
+    creation.access = form.access;
     creation.serviceType = type;
     creation.startType = form.startType;
     creation.errorControl = form.errorControl;
@@ -163,6 +164,8 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
         FinishHostedService(form.name, &result, form.encoding);
     if (result.step != HostedInstallStep::Done)
         Undo(service.get(), form.name, form.encoding);
+    else // Best effort: the host warns at each start while the time is short.
+        hosted::RaisePreshutdownWhenShort(form.name, form.encoding);
     return result;
 }
 

@@ -23,6 +23,9 @@ struct HostedServiceForm {
     // The texts' encoding; the name is in the ANSI code page whatever it is,
     // as the host finds its settings by it through the narrow calls.
     base::TextEncoding encoding = base::TextEncoding::Ansi;
+    // What the creation asks of the service: the handle only takes back a
+    // failed install (DELETE).
+    DWORD access = DELETE;
 };
 
 // Where an install stopped; Done when it did not.

@@ -557,7 +557,9 @@ void ReadExitCodes(HKEY parameters, base::TextEncoding encoding, Settings* setti
 LONG ReadAll(const std::string& serviceName, Reading reading, base::TextEncoding encoding, Settings* settings)
 {
     platform::RegKey key;
-    const LONG opened = OpenKey(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName), KEY_READ, &key, encoding);
+    // Values are read from the key itself; a subkey is opened by its name,
+    // which needs no right of the key.
+    const LONG opened = OpenKey(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName), KEY_QUERY_VALUE, &key, encoding);
     if (opened != ERROR_SUCCESS)
         return opened;
     for (const Value& value : Table()) {
@@ -912,8 +914,8 @@ LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKe
 {
     const std::string path = ParametersKeyPath(serviceName);
     if (!create)
-        return OpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE, key, encoding);
-    return CreateKey(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE, key, nullptr, encoding);
+        return OpenKey(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, key, encoding);
+    return CreateKey(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, key, nullptr, encoding);
 }
 
 LONG SetValue(HKEY key, const char* valueName, DWORD type, const std::string& data, base::TextEncoding encoding)

@@ -165,4 +165,22 @@ std::vector<std::string> StopSkipWords(DWORD bits)
     return words;
 }
 
+DWORD AddSaturated(DWORD a, DWORD b)
+{
+    return a > MAXDWORD - b ? MAXDWORD : a + b;
+}
+
+DWORD StopStepsTime(DWORD skip, DWORD consoleWait, DWORD windowWait, DWORD threadsWait)
+{
+    const std::pair<DWORD, DWORD> steps[] = {{kSkipConsole, consoleWait},
+                                             {kSkipWindow, windowWait},
+                                             {kSkipThreads, threadsWait},
+                                             {kSkipTerminate, kTerminateWait}};
+    DWORD total = kStopMargin;
+    for (const auto& step : steps)
+        if (!(skip & step.first))
+            total = AddSaturated(total, step.second < kMaxStopStepWait ? step.second : kMaxStopStepWait);
+    return total;
+}
+
 } // namespace hosted

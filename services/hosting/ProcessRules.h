@@ -52,4 +52,20 @@ bool ParseStopSkip(const std::string& text, DWORD* bits);
 // no step are left out.
 std::vector<std::string> StopSkipWords(DWORD bits);
 
+// The longest a stop step waits for the program to end: a larger stored
+// value is capped, so that a stop, and the service manager's wait for it,
+// always ends.
+const DWORD kMaxStopStepWait = 300000;
+// How long the host waits for the program after terminating it.
+const DWORD kTerminateWait = 5000;
+// Added to the stop steps' time for the preshutdown time and to each wait
+// hint: what the host itself needs around the steps.
+const DWORD kStopMargin = 5000;
+// a + b, at most 0xFFFFFFFF: times never wrap around.
+DWORD AddSaturated(DWORD a, DWORD b);
+// The preshutdown time that covers a whole stop: the wait of each step not
+// skipped (capped at kMaxStopStepWait; terminate waits kTerminateWait), and
+// kStopMargin.
+DWORD StopStepsTime(DWORD skip, DWORD consoleWait, DWORD windowWait, DWORD threadsWait);
+
 } // namespace hosted

@@ -7,6 +7,9 @@ namespace hosted
 {
 namespace
 {
+// Listing a key's values and subkeys, and nothing more.
+const REGSAM kListAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
+
 // The other wrapper nests its hooks two keys deep; deeper still is read as
 // far as this, so that a looping or hostile tree cannot keep the reading going.
 const int kMaxDepth = 8;
@@ -36,7 +39,7 @@ void ReadKey(HKEY key, const std::string& prefix, int depth, std::vector<StoredN
             break;
         const std::string subkeyName(keyName, length);
         platform::RegKey subkey;
-        if (platform::RegOpenKeyExA(key, subkeyName.c_str(), 0, KEY_READ, subkey.put()) == ERROR_SUCCESS)
+        if (platform::RegOpenKeyExA(key, subkeyName.c_str(), 0, kListAccess, subkey.put()) == ERROR_SUCCESS)
             ReadKey(subkey.get(), prefix + subkeyName + "\\", depth + 1, names);
     }
 }
@@ -51,7 +54,7 @@ LONG ReadStoredNames(const std::string& serviceName, std::vector<StoredName>* na
 {
     platform::RegKey key;
     const LONG opened =
-        platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName).c_str(), 0, KEY_READ, key.put());
+        platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName).c_str(), 0, kListAccess, key.put());
     if (opened == ERROR_SUCCESS)
         ReadKey(key.get(), std::string(), 0, names);
     return opened;

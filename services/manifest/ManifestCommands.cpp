@@ -15,6 +15,7 @@
 #include "services/commands/ServiceCommands.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/hosting/NamedKeys.h"
+#include "services/hosting/Preshutdown.h"
 #include "services/manifest/ManifestPlan.h"
 #include "services/scm/AccountRights.h"
 #include "services/scm/ConfigRules.h"
@@ -94,7 +95,8 @@ std::vector<HostedValue> ReadHostedValues(const std::string& service)
 {
     std::vector<HostedValue> values;
     platform::RegKey key;
-    if (hosted::OpenKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service), KEY_READ, &key, kUtf8) != ERROR_SUCCESS)
+    if (hosted::OpenKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service),
+                        KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key, kUtf8) != ERROR_SUCCESS)
         return values;
     for (const std::string& name : ValueNames(key.get())) {
         HostedValue value;
@@ -110,7 +112,7 @@ std::vector<HostedValue> ReadHostedValues(const std::string& service)
             break;
         platform::RegKey subkey;
         if (read != ERROR_SUCCESS ||
-            platform::RegOpenKeyExW(key.get(), name.data(), 0, KEY_READ, subkey.put()) != ERROR_SUCCESS)
+            platform::RegOpenKeyExW(key.get(), name.data(), 0, KEY_QUERY_VALUE, subkey.put()) != ERROR_SUCCESS)
             continue;
         HostedValue value;
         value.name = base::WideToUtf8(std::wstring(name.data(), length));
@@ -160,8 +162,15 @@ LONG WriteHostedValues(const std::string& service, const std::vector<HostedValue
             changed.push_back(value);
     if (changed.empty())
         return ERROR_SUCCESS;
+    // Only the rights the changed values' writes use.
+    REGSAM access = 0;
+    for (const HostedValue& value : changed)
+        access |= value.kind == HostedValue::Kind::Text     ? KEY_QUERY_VALUE | KEY_SET_VALUE
+                  : value.kind == HostedValue::Kind::Subkey ? KEY_CREATE_SUB_KEY
+                                                            : KEY_SET_VALUE;
     platform::RegKey key;
-    LONG result = hosted::OpenParameters(service, true, &key, kUtf8);
+    LONG result =
+        hosted::CreateKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service), access, &key, nullptr, kUtf8);
     if (result != ERROR_SUCCESS) {
         *failedValue = "Parameters";
         return result;
@@ -329,7 +338,7 @@ bool Remove(const Plan& plan, const ApplyOptions& options, Error* error)
             return Refuse(error, Problem(plan, "", result.error, Flat(ControlErrorText(ControlAction::Stop, result))));
     }
     CommandHandles handles;
-    const CommandResult result = UninstallService(name, handles, kUtf8);
+    const CommandResult result = UninstallService(name, handles, kUninstallAccess, kUtf8);
     if (!result.Succeeded())
         return Refuse(error, Problem(plan, "", result.error, Flat(UninstallErrorText(result))));
     return true;
@@ -367,6 +376,7 @@ bool Create(Plan& plan, Error* error)
     }
     const std::string dependencies = JoinMultiString(entry.dependsOn ? *entry.dependsOn : std::vector<std::string>());
     install.dependencies = [&dependencies] { return dependencies.c_str(); };
+    install.access = InstallAccess(install);
     CommandHandles handles;
     const InstallServiceResult result = InstallService(install, handles);
     if (!result.Succeeded())
@@ -425,6 +435,8 @@ bool Change(Plan& plan, Error* error)
             return Refuse(error,
                           Problem(plan, "hosted." + failedValue, static_cast<DWORD>(written),
                                   Flat(HostedChangeErrorText(static_cast<DWORD>(written), failedValue.c_str()))));
+        // Whatever its stop times now are: raised only when short, best effort.
+        hosted::RaisePreshutdownWhenShort(entry.name, kUtf8);
     }
     return true;
 }

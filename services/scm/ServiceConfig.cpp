@@ -499,7 +499,9 @@ DWORD FindDependents(const std::string& name, const std::string& group, std::vec
 {
     dependents->clear();
     platform::RegKey services;
-    const LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, KEY_READ, services.put());
+    // Its count (RegQueryInfoKey) and its subkeys' names.
+    const LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0,
+                                                KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, services.put());
     if (opened != ERROR_SUCCESS)
         return static_cast<DWORD>(opened);
     DWORD subKeys = 0;

@@ -18,6 +18,8 @@ const DWORD kNameBufferSize = 256;
 const DWORD kListScmAccess = SC_MANAGER_CONNECT;
 const DWORD kListServiceAccess = SERVICE_QUERY_CONFIG;
 const DWORD kDriverListAccess = SC_MANAGER_ENUMERATE_SERVICE;
+// Its counts (RegQueryInfoKey) and its subkeys' names.
+const REGSAM kListKeyAccess = KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS;
 
 std::string Upper(const char* text)
 {
@@ -70,7 +72,7 @@ ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, 
     char emptyClass[] = "";
     const LONG opened =
         platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, emptyClass, REG_OPTION_NON_VOLATILE,
-                                  KEY_READ, nullptr, services.put(), &disposition);
+                                  kListKeyAccess, nullptr, services.put(), &disposition);
     if (opened != ERROR_SUCCESS) {
         listing.error = static_cast<DWORD>(opened);
         onEvent(ServiceListEvent::KeyNotOpened, listing.error);

@@ -229,14 +229,18 @@ TEST_F(AccessRightsTest, AStandardUserMayOnlyRead)
     EXPECT_FALSE(OpenServiceManager(GENERIC_WRITE));
     const platform::ScHandle scManager = OpenServiceManager(GENERIC_READ);
     ASSERT_TRUE(scManager);
-    const DWORD writeRights[] = {SERVICE_CHANGE_CONFIG,  SERVICE_START, SERVICE_STOP,
-                                 SERVICE_PAUSE_CONTINUE, DELETE,        SERVICE_ALL_ACCESS};
+    // Windows' default service DACL grants users CCLCSWLOCRRC alone.
+    const DWORD writeRights[] = {
+        SERVICE_CHANGE_CONFIG, SERVICE_START, SERVICE_STOP,      SERVICE_PAUSE_CONTINUE, DELETE, WRITE_DAC,
+        WRITE_OWNER,           GENERIC_WRITE, SERVICE_ALL_ACCESS};
     for (const DWORD right : writeRights) {
         EXPECT_FALSE(OpenNamedService(scManager.get(), name, right)) << std::hex << right;
         EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError()) << std::hex << right;
     }
-    EXPECT_TRUE(
-        OpenNamedService(scManager.get(), name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_INTERROGATE));
+    EXPECT_TRUE(OpenNamedService(scManager.get(), name,
+                                 SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS |
+                                     SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL | READ_CONTROL));
+    EXPECT_TRUE(OpenNamedService(scManager.get(), name, GENERIC_READ));
     platform::RegKey key;
     EXPECT_EQ(ERROR_ACCESS_DENIED,
               platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_SET_VALUE, key.put()));

@@ -54,6 +54,7 @@ void PlatformTest::SetUp()
     platform::SetKeepExtendedConfig(false);
     platform::ClearFaults();
     platform::ResetCallLog();
+    platform::ResetHandleRights();
     ASSERT_EQ(0, platform::OpenScHandleCount());
     ASSERT_EQ(0, platform::OpenRegKeyCount());
 }

@@ -11,8 +11,10 @@
 #include <vector>
 
 #include "integration/Harness.h"
+#include "platform/Faults.h"
 #include "services/hosting/HostedInstall.h"
 #include "services/hosting/HostedSettings.h"
+#include "services/hosting/Preshutdown.h"
 
 namespace
 {
@@ -668,17 +670,21 @@ struct PreshutdownRow {
     DWORD before; // set before the start; 0: the service manager's own
     DWORD consoleWait, windowWait, threadsWait;
     DWORD after;
+    const char* warned; // in the events; empty: no word of the preshutdown time
 };
 
-TEST_F(HostServiceTest, ThePreshutdownTimeCoversTheLadder)
+// The host only reads the time (a service running as anything but
+// LocalSystem may not change its own configuration) and says when it is short.
+TEST_F(HostServiceTest, TheHostLeavesThePreshutdownTimeAndSaysWhenItIsShort)
 {
     const PreshutdownRow rows[] = {
         // Wine gives every service 180 s (the time Windows documents), which
         // covers a short ladder.
-        {"a short ladder", 0, 1000, 2000, 3000, 180000},
-        // The three steps, the terminate wait and the margin.
-        {"a long ladder", 0, 100000, 50000, 40000, 100000 + 50000 + 40000 + 5000 + 5000},
-        {"an administrator's longer time stays", 600000, 100000, 50000, 40000, 600000},
+        {"a short ladder", 0, 1000, 2000, 3000, 180000, ""},
+        // The three steps, the terminate wait and the margin: 200 s.
+        {"a long ladder", 0, 100000, 50000, 40000, 180000,
+         "the preshutdown time, 180000 ms, is shorter than the 200000 ms the stop steps need"},
+        {"an administrator's longer time", 600000, 100000, 50000, 40000, 600000, ""},
     };
     for (const PreshutdownRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -700,7 +706,50 @@ TEST_F(HostServiceTest, ThePreshutdownTimeCoversTheLadder)
         ASSERT_TRUE(::QueryServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, reinterpret_cast<BYTE*>(&info),
                                            sizeof info, &needed));
         EXPECT_EQ(row.after, info.dwPreshutdownTimeout);
-        EXPECT_EQ(std::string::npos, Events().find("preshutdown")) << Events();
+        if (*row.warned)
+            EXPECT_NE(std::string::npos, Events().find(row.warned)) << Events();
+        else
+            EXPECT_EQ(std::string::npos, Events().find("preshutdown")) << Events();
+    }
+}
+
+// Where the service is made or changed: raised to what the stop steps need
+// when shorter, opening the service for change config only then.
+TEST_F(HostServiceTest, ThePreshutdownTimeIsRaisedWhenShortAndLeftWhenLonger)
+{
+    const PreshutdownRow rows[] = {
+        {"Wine's 180 s covers the default steps", 0, 1500, 1500, 1500, 180000, ""},
+        {"Windows 10's 10 s does not", 10000, 1500, 1500, 1500, 1500 * 3 + 5000 + 5000, ""},
+        {"a long ladder", 0, 100000, 50000, 40000, 200000, ""},
+        {"an administrator's longer time", 600000, 100000, 50000, 40000, 600000, ""},
+    };
+    for (const PreshutdownRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(Fixture("kv_console.exe"), "", [&](HKEY key) {
+            SetDword(key, hosted::kAppStopMethodConsole, row.consoleWait);
+            SetDword(key, hosted::kAppStopMethodWindow, row.windowWait);
+            SetDword(key, hosted::kAppStopMethodThreads, row.threadsWait);
+        });
+        SERVICE_PRESHUTDOWN_INFO info = {};
+        DWORD needed = 0;
+        ASSERT_TRUE(::QueryServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, reinterpret_cast<BYTE*>(&info),
+                                           sizeof info, &needed));
+        if (row.before) {
+            info.dwPreshutdownTimeout = row.before;
+            ASSERT_TRUE(::ChangeServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &info));
+        }
+        const bool writes = info.dwPreshutdownTimeout != row.after;
+        platform::ResetHandleRights();
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), hosted::RaisePreshutdownWhenShort(name));
+        ASSERT_TRUE(::QueryServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, reinterpret_cast<BYTE*>(&info),
+                                           sizeof info, &needed));
+        EXPECT_EQ(row.after, info.dwPreshutdownTimeout);
+        bool changer = false;
+        for (const platform::HandleRights& handle : platform::HandleRightsRecord())
+            changer = changer || (handle.asked & SERVICE_CHANGE_CONFIG);
+        EXPECT_EQ(writes, changer);
     }
 }
 

@@ -117,6 +117,7 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
         request.startType = SERVICE_AUTO_START;
         request.delayedStart = true;
         request.description = std::string("Made by the shared install");
+        request.access = InstallAccess(request);
         if (c.occurrence > 0)
             platform::InjectFault(c.call, c.occurrence, c.error);
         platform::ResetCallLog();

@@ -162,16 +162,29 @@ TEST(HostRulesTest, TheStopLadderSkipsItsStepsByBitAndCapsTheirWaits)
               host::StopWaitProblems({{"AppStopMethodConsole", cap}, {"AppStopMethodWindow", cap + 1}}));
 }
 
-TEST(HostRulesTest, TheLadderTimeCoversEveryStepAndNeverWraps)
+TEST(HostRulesTest, TheStopStepsTimeCoversEveryStepOfTheLadderAndNeverWraps)
 {
-    const std::pair<std::vector<host::StopStep>, DWORD> rows[] = {
-        {{}, host::kStopMargin},
-        {host::StopLadder(0, 1500, 1500, 1500), 4500 + host::kTerminateWait + host::kStopMargin},
-        {host::StopLadder(hosted::kSkipTerminate, 100, 0, 0), 100 + host::kStopMargin},
-        {{{host::StopMethod::Console, MAXDWORD - 1}, {host::StopMethod::Window, 2}}, MAXDWORD},
+    struct Row {
+        DWORD skip, console, window, threads;
+        DWORD time;
     };
-    for (const auto& row : rows)
-        EXPECT_EQ(row.second, host::LadderTime(row.first));
+    const DWORD all = hosted::kSkipConsole | hosted::kSkipWindow | hosted::kSkipThreads | hosted::kSkipTerminate;
+    const DWORD cap = host::kMaxStopStepWait;
+    const Row rows[] = {
+        {all, 1500, 1500, 1500, host::kStopMargin},
+        {0, 1500, 1500, 1500, 4500 + host::kTerminateWait + host::kStopMargin},
+        {hosted::kSkipTerminate, 100, 0, 0, 100 + host::kStopMargin},
+        {hosted::kSkipWindow, 100000, 50000, 40000, 140000 + host::kTerminateWait + host::kStopMargin},
+        {0, MAXDWORD, MAXDWORD, MAXDWORD, 3 * cap + host::kTerminateWait + host::kStopMargin},
+    };
+    for (const Row& row : rows) {
+        EXPECT_EQ(row.time, hosted::StopStepsTime(row.skip, row.console, row.window, row.threads));
+        // The time is the ladder's the host walks.
+        DWORD ladder = host::kStopMargin;
+        for (const host::StopStep& step : host::StopLadder(row.skip, row.console, row.window, row.threads))
+            ladder += step.wait;
+        EXPECT_EQ(row.time, ladder);
+    }
     EXPECT_EQ(7u, host::AddSaturated(3, 4));
     EXPECT_EQ(MAXDWORD, host::AddSaturated(MAXDWORD, 1));
     EXPECT_EQ(MAXDWORD, host::AddSaturated(MAXDWORD - 5, 5));
