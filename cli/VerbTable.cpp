@@ -39,6 +39,18 @@ bool ParseWaitSeconds(const std::vector<std::string>& values, unsigned& seconds)
     return true;
 }
 
+const char kVersionSynopsis[] = "korvaldc version [--json] | korvaldc --version";
+const char kVersionDetails[] = "Shows korvaldc's version, as its file's version resource holds it (\"+dirty\" after it "
+                               "for a build of a checkout with changes not committed).\nJSON keys: version, commit, "
+                               "built (the commit's time, UTC); commit and built are null for a build outside git.";
+
+// "korvaldc --version" alone, as most programs take it.
+bool TakeVersionOption(const std::vector<std::string>& arguments, int& exitCode)
+{
+    exitCode = arguments.size() == 1 ? RunVersion(false) : UsageError("--version", "--version takes no other word.");
+    return true;
+}
+
 bool TakeHelp(const std::vector<std::string>& arguments, int& exitCode)
 {
     exitCode = 0;
@@ -333,6 +345,9 @@ const std::vector<VerbEntry>& Verbs()
          "same. --json: {changed, services: [{name, action, fields}], error}.\nA password comes from the "
          "environment variable named by password_env, written when the account changes or with --set-passwords.",
          nullptr, AddApply, nullptr, base::TextEncoding::Utf8},
+        {"version", kVersionSynopsis, kVersionDetails, nullptr,
+         [](CLI::App& app, const std::string&) { return AddJsonOnly<RunVersion>(app, "version"); }},
+        {"--version", kVersionSynopsis, kVersionDetails, TakeVersionOption, nullptr},
         {"help", "korvaldc help [VERB]", "Shows how to use korvaldc or one of its verbs.", TakeHelp, nullptr},
     };
     return rows;

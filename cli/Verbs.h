@@ -12,6 +12,9 @@
 int RunList(bool json);
 int RunStatus(const std::string& name, bool json);
 int RunUninstall(const std::string& name);
+// "korvaldc VERSION", or {"version", "commit", "built"}: built is the commit's
+// time, never the clock's.
+int RunVersion(bool json);
 int RunConfig(const std::string& name, bool json);
 
 struct SetRequest {
