@@ -294,10 +294,13 @@ bool HostedProgram::TreeRunning() const
            accounting.ActiveProcesses > 0;
 }
 
-void HostedProgram::WaitTreeEnd(DWORD timeout)
+void HostedProgram::WaitTreeEnd(DWORD timeout, const std::function<void()>& programEnded)
 {
     const ULONGLONG end = ::GetTickCount64() + timeout;
-    if (!WaitEnd(timeout))
+    const bool ended = WaitEnd(timeout);
+    if (programEnded)
+        programEnded();
+    if (!ended)
         return;
     while (TreeRunning() && ::GetTickCount64() < end)
         ::Sleep(kTreePollMs);
@@ -350,10 +353,11 @@ void HostedProgram::Stop(const std::vector<StopStep>& ladder,
                       : "stop: Ctrl+C not sent to " + process + " (no console to reach, error " +
                             std::to_string(::GetLastError()) + ")",
                  next.wait);
-            if (sent) {
-                WaitTreeEnd(next.wait);
-                LeaveConsole();
-            }
+            // The host leaves the console once the program is gone: the
+            // console's own host process, in the job too, lasts while anyone
+            // is joined to it.
+            if (sent)
+                WaitTreeEnd(next.wait, [this] { LeaveConsole(); });
             break;
         }
         case StopMethod::Window: {

@@ -66,8 +66,8 @@ class HostedProgram
     int QuitThreads(const std::vector<DWORD>& processes);
     bool WaitEnd(DWORD timeout);
     // Waits up to `timeout` for the program and then, with its tree, for the
-    // rest of its job to end.
-    void WaitTreeEnd(DWORD timeout);
+    // rest of its job to end; `programEnded` (when given) is called between.
+    void WaitTreeEnd(DWORD timeout, const std::function<void()>& programEnded = nullptr);
     // The processes of the job (the program's tree); none without the tree.
     std::vector<DWORD> TreeProcesses() const;
     bool TreeRunning() const;
