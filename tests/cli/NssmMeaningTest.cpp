@@ -267,9 +267,10 @@ TEST_F(NssmMeaning, RotateNowRotatesTheOutputAsNssmDoes)
     Adopt(name);
     const std::string events = folder.File("events.log");
     SetString(name, "KorvaldEventLog", events);
-    const size_t before = folder.Rotated();
     ASSERT_TRUE(support::StartService(name));
     ASSERT_TRUE(WaitForText(output, "line 2\n"));
+    // NSSM's output was moved aside when the program started.
+    const size_t before = folder.Rotated();
     const cli::Run rotate = cli::Korvaldc({"rotate", name});
     EXPECT_EQ(0u, rotate.exitCode) << rotate.err;
     EXPECT_EQ("", rotate.out);
