@@ -62,6 +62,19 @@ std::string ErrorText(const AdoptResult& result)
         return StepFailedText(result, HostedInstallStepName(result.hosting.step));
     case AdoptStep::ChangePath: return StepFailedText(result, "changing its path");
     case AdoptStep::Start:
+        if (result.putBack && result.putBackError == ERROR_SUCCESS)
+            return name + " did not start again under Korvald's host: " +
+                   FlattenMessage(StartServiceErrorText(result.error).str()) +
+                   " Its former path was put back and it runs as NSSM's service again.";
+        if (result.putBack)
+            return name + " did not start again under Korvald's host: " +
+                   FlattenMessage(StartServiceErrorText(result.error).str()) +
+                   " Its former path was put back, but it did not start as NSSM's service either: " +
+                   FlattenMessage(StartServiceErrorText(result.putBackError).str());
+        if (result.putBackError != ERROR_SUCCESS)
+            return name + " is now run by Korvald's host but did not start again: " +
+                   FlattenMessage(StartServiceErrorText(result.error).str()) +
+                   " Its former path could not be put back: " + GetSystemErrorText(result.putBackError).str();
         return name + " is now run by Korvald's host but did not start again: " +
                FlattenMessage(StartServiceErrorText(result.error).str());
     }
@@ -71,7 +84,7 @@ std::string ErrorText(const AdoptResult& result)
 // Adopted: the service is run by the host, whether or not it started again.
 bool Adopted(const AdoptResult& result)
 {
-    return result.step == AdoptStep::Done || result.step == AdoptStep::Start;
+    return result.step == AdoptStep::Done || (result.step == AdoptStep::Start && !result.putBack);
 }
 
 Json AdoptedJson(const AdoptResult& result)
@@ -97,6 +110,9 @@ void PrintAdopted(const AdoptResult& result)
         PrintLine(note);
     for (const hosted::StoredName& name : result.ignored)
         PrintError(result.name + ": " + Shown(name) + " is kept, but Korvald's host does not carry it out.");
+    if (result.timestamps)
+        PrintError(result.name + ": AppTimestampLog is carried out with Korvald's own stamp, the UTC time as "
+                                 "\"YYYY-MM-DDThh:mm:ss.mmmZ \", not NSSM's later \"YYYY-MM-DD HH:MM:SS.mmm: \".");
 }
 
 // Adopts one service and tells it; returns its exit code.

@@ -181,6 +181,29 @@ int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const Service
     }
     return 0;
 }
+// One of the host's event hooks: "hook EVENT/ACTION COMMAND", the command a
+// whole command line as the hook runs it; an empty one removes the hook.
+int SetHook(const SetRequest& request, const ServiceConfig& current)
+{
+    if (!hosted::IsHostedImagePath(current.binaryPath))
+        return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(request.name + " is not run by Korvald's host: " +
+                                                        request.field + " applies to a hosted service only."));
+    std::string pairs;
+    for (const hosted::HookName& name : hosted::HookNames())
+        pairs += (pairs.empty() ? "" : ", ") + hosted::HookText(name);
+    if (request.values.empty() || request.values.size() > 2)
+        return Fail(ERROR_INVALID_PARAMETER,
+                    "hook takes EVENT/ACTION and one COMMAND (empty removes the hook): " + pairs + ".");
+    const hosted::HookName* name = hosted::FindHook(request.values[0]);
+    if (!name)
+        return Fail(ERROR_INVALID_PARAMETER, "Unknown hook: " + request.values[0] + " (" + pairs + ").");
+    const LONG written = hosted::WriteHook(request.name, *name, request.values.size() == 2 ? request.values[1] : "");
+    if (written != ERROR_SUCCESS) {
+        const DWORD error = static_cast<DWORD>(written);
+        return Fail(error, AnsiToUtf8(HostedChangeErrorText(error, hosted::kAppEventsKey).str()));
+    }
+    return 0;
+}
 } // namespace
 
 int RunSet(const SetRequest& request)
@@ -204,6 +227,8 @@ int RunSet(const SetRequest& request)
     const DWORD read = ReadServiceConfig(session.service.get(), request.name, &current);
     if (read != ERROR_SUCCESS)
         return Fail(read, AnsiToUtf8(ReadErrorText(read).str()));
+    if (request.field == "hook")
+        return SetHook(request, current);
     if (IsHostedField(request.field))
         return SetHostedField(request, session.scManager.get(), current);
     ServiceConfig desired = current;

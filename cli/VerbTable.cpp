@@ -141,6 +141,13 @@ VerbRun AddAdopt(CLI::App& app, const std::string&)
     };
 }
 
+VerbRun AddRotate(CLI::App& app, const std::string&)
+{
+    auto name = std::make_shared<std::string>();
+    app.add_subcommand("rotate")->add_option("NAME", *name)->required();
+    return [name] { return RunRotate(*name); };
+}
+
 VerbRun AddUninstall(CLI::App& app, const std::string&)
 {
     auto name = std::make_shared<std::string>();
@@ -309,7 +316,9 @@ const std::vector<VerbEntry>& Verbs()
          "Changes one item, as the properties window writes it. Fields: display, description, path, type, "
          "interactive on|off, start, error,\naccount NAME (with --password-stdin), depend NAME... (none: remove "
          "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, "
-         "command=TEXT).\n",
+         "command=TEXT).\nFor a hosted service, hook EVENT/ACTION COMMAND sets one of NSSM's event hooks "
+         "(Start/Pre, Start/Post, Stop/Pre, Exit/Post, Power/Change,\nPower/Resume, Rotate/Pre, Rotate/Post): "
+         "COMMAND is a whole command line, run with NSSM's variables; an empty one removes it.\n",
          TakeSetArgs, AddSet, HostedFieldsUsage},
         {"uninstall", "korvaldc uninstall NAME", "Marks the service for deletion.", nullptr, AddUninstall},
         {"start", "korvaldc start NAME [PARAMETER] [--wait [SECONDS]]",
@@ -325,6 +334,11 @@ const std::vector<VerbEntry>& Verbs()
          [](CLI::App& app, const std::string& typed) {
              return AddControl(app, typed, "continue", ControlAction::Continue);
          }},
+        {"rotate", "korvaldc rotate NAME",
+         "Asks a service run by Korvald's host to rotate its output files now (control 128, as NSSM's rotate): with "
+         "AppRotateOnline on they rotate\nat the next line written; otherwise nothing changes and the service's "
+         "event lines say so. Exit code 0 once the service took it\n(1062 when it is not running).",
+         nullptr, AddRotate},
         {"audit", "korvaldc audit [--json] [--fail-on high|medium|low] [--fix]",
          "Lists what lets a normal user take over a service, as the security audit window does, high severity "
          "first.\nJSON: an array of {service, finding, severity, path, account}. With --fail-on, exits with 1 when "

@@ -55,6 +55,8 @@ struct ControlRequest {
     unsigned waitSeconds = 30;
 };
 int RunControl(const ControlRequest& request);
+// Asks a hosted service to rotate its output files now; 0 once it took the control.
+int RunRotate(const std::string& name);
 
 struct AuditRequest {
     bool json = false;

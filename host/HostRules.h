@@ -21,15 +21,25 @@ std::string QuoteArgument(const std::string& argument);
 std::string BuildCommandLine(const std::string& program, const std::string& parameters,
                              const std::vector<std::string>& extraArguments);
 
+// The text with each %NAME% that `block` defines replaced by its value (names
+// compared without regard to case), as ExpandEnvironmentStrings does; a name
+// it lacks stays as written. `block` is an environment block as below.
+std::string ExpandIn(const char* block, const std::string& text);
+
 // An environment block (NAME=value entries, each NUL-ended, one more NUL at the
-// end) from the current one and the extra entries: an extra entry replaces a
-// current one of the same name (names compared without regard to case) and
-// the others are added. Extra entries without "=" or with an empty name are
-// skipped. `current` is a block of the same form. The entries are UTF-8.
+// end) from the current one and the extra entries, set in order: each
+// entry's value is expanded (ExpandIn) against the block as the entries
+// before it left it, then replaces an entry of the same name (names compared
+// without regard to case) or is added. Extra entries without "=" or with an
+// empty name are skipped. `current` is a block of the same form. The entries
+// are UTF-8.
 std::string BuildEnvironmentBlock(const char* current, const std::vector<std::string>& extra);
 
 // The program's environment: the host's own (`current`), or the replacement
 // entries when there are any, with the extra entries applied on top as above.
+// The replacement's entries are set in order too, each expanded against the
+// host's own environment with the entries before it set (so that
+// %SystemRoot% still reads), and only they stay in its block.
 std::string ProgramEnvironment(const char* current, const std::vector<std::string>& replacement,
                                const std::vector<std::string>& extra);
 
@@ -44,11 +54,12 @@ struct ProcessPlan {
     std::vector<std::string> problems;
 };
 // `machineProcessors` is the mask of the processors this machine has. A
-// priority that is no class runs at normal; a CPU list that cannot be read or
-// names a processor the machine lacks runs on all. No console: the program is
-// detached (it has none at all, so no Ctrl+C can reach it); else it gets a
-// console of its own without a window.
-ProcessPlan PlanProcess(DWORD priority, const std::string& affinity, DWORD noConsole, ULONGLONG machineProcessors);
+// priority that is no class runs at normal; a CPU list that cannot be read, or
+// names no processor the machine has, runs on all; one that names some it
+// lacks runs on those it has. The program always gets a console of its own
+// without a window (AppNoConsole included), so that Ctrl+C can reach it there
+// alone.
+ProcessPlan PlanProcess(DWORD priority, const std::string& affinity, ULONGLONG machineProcessors);
 
 // The stop steps' times are the service's settings' (services/hosting).
 using hosted::AddSaturated;

@@ -12,9 +12,17 @@ namespace host
 namespace
 {
 struct WindowSearch {
-    DWORD processId;
+    const std::vector<DWORD>* processes;
     int count;
 };
+
+bool Contains(const std::vector<DWORD>& processes, DWORD id)
+{
+    for (DWORD process : processes)
+        if (process == id)
+            return true;
+    return false;
+}
 
 BOOL CALLBACK CloseIfOwned(HWND window, LPARAM param)
 {
@@ -22,11 +30,16 @@ BOOL CALLBACK CloseIfOwned(HWND window, LPARAM param)
         auto* search = reinterpret_cast<WindowSearch*>(param);
         DWORD owner = 0;
         ::GetWindowThreadProcessId(window, &owner);
-        if (owner == search->processId && ::PostMessageA(window, WM_CLOSE, 0, 0))
+        if (Contains(*search->processes, owner) && ::PostMessageA(window, WM_CLOSE, 0, 0))
             ++search->count;
     });
     return TRUE;
 }
+
+// How often a stop looks whether the program's job has emptied.
+const DWORD kTreePollMs = 20;
+// The most processes of a tree the later stop steps reach.
+const DWORD kMaxTreeProcesses = 1024;
 
 // The window station and desktop the service manager gave the host ("" when
 // it named none). Wine joins a process to its desktop only when user32 first
@@ -85,14 +98,6 @@ std::string EnvironmentUtf8(const wchar_t* block)
     return block ? base::WideToUtf8(std::wstring(block, end)) : std::string();
 }
 
-std::string CommandLineOf(const hosted::Settings& settings, const std::vector<std::string>& extraArguments)
-{
-    BatchRun batch;
-    if (FindBatchRun(settings.application, settings.parameters, &batch))
-        return BuildBatchCommandLine(Interpreter(settings.application), batch, extraArguments);
-    return BuildCommandLine(settings.application, settings.parameters, extraArguments);
-}
-
 // The host's own answer to Ctrl+C and Ctrl+Break: it goes on. The host joins
 // a program's console to send it the event and receives it too, possibly
 // after it has left that console again; this handler stays for the host's
@@ -104,6 +109,14 @@ BOOL WINAPI IgnoreOwnCtrlC(DWORD type)
 }
 } // namespace
 
+std::string ProgramCommandLine(const hosted::Settings& settings, const std::vector<std::string>& extraArguments)
+{
+    BatchRun batch;
+    if (FindBatchRun(settings.application, settings.parameters, &batch))
+        return BuildBatchCommandLine(Interpreter(settings.application), batch, extraArguments);
+    return BuildCommandLine(settings.application, settings.parameters, extraArguments);
+}
+
 HostedProgram::~HostedProgram()
 {
     EndTree();
@@ -111,7 +124,8 @@ HostedProgram::~HostedProgram()
 }
 
 DWORD HostedProgram::Start(const hosted::Settings& settings, const ProcessPlan& plan,
-                           const std::vector<std::string>& extraArguments, std::string* what)
+                           const std::vector<std::string>& extraArguments, std::string* what,
+                           std::shared_ptr<RotationRequests> rotation)
 {
     if (settings.application.empty()) {
         *what = "Application is not set";
@@ -137,11 +151,13 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const ProcessPlan& 
     // stop, or the host's end, then reaches the program alone.
     m_killTree = settings.killTree != 0;
     JOBOBJECT_EXTENDED_LIMIT_INFORMATION limits = {};
-    limits.BasicLimitInformation.LimitFlags =
-        JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | (m_killTree ? 0 : JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
+    // A child started with CREATE_BREAKAWAY_FROM_JOB leaves it, as it asked,
+    // and outlives the service.
+    limits.BasicLimitInformation.LimitFlags = JOB_OBJECT_LIMIT_KILL_ON_JOB_CLOSE | JOB_OBJECT_LIMIT_BREAKAWAY_OK |
+                                              (m_killTree ? 0 : JOB_OBJECT_LIMIT_SILENT_BREAKAWAY_OK);
     ::SetInformationJobObject(m_job.get(), JobObjectExtendedLimitInformation, &limits, sizeof limits);
 
-    if (const DWORD error = m_output.Prepare(settings, what)) {
+    if (const DWORD error = m_output.Prepare(settings, what, std::move(rotation))) {
         m_output.Finish();
         return error;
     }
@@ -154,7 +170,7 @@ DWORD HostedProgram::Start(const hosted::Settings& settings, const ProcessPlan& 
     startup.hStdOutput = m_output.Stdout();
     startup.hStdError = m_output.Stderr();
 
-    std::wstring commandLine = base::Utf8ToWide(CommandLineOf(settings, extraArguments));
+    std::wstring commandLine = base::Utf8ToWide(ProgramCommandLine(settings, extraArguments));
     // The block holds NULs of its own: converted whole, they stay where they are.
     std::wstring environment;
     if (!settings.environment.empty() || !settings.environmentExtra.empty()) {
@@ -250,14 +266,54 @@ void HostedProgram::LeaveConsole()
     ::FreeConsole();
 }
 
-int HostedProgram::CloseWindows()
+std::vector<DWORD> HostedProgram::TreeProcesses() const
 {
-    WindowSearch search = {m_processId, 0};
+    if (!m_job || !m_killTree)
+        return {};
+    std::vector<BYTE> buffer(sizeof(JOBOBJECT_BASIC_PROCESS_ID_LIST) + kMaxTreeProcesses * sizeof(ULONG_PTR));
+    auto* list = reinterpret_cast<JOBOBJECT_BASIC_PROCESS_ID_LIST*>(buffer.data());
+    std::vector<DWORD> processes;
+    if (!::QueryInformationJobObject(m_job.get(), JobObjectBasicProcessIdList, list, static_cast<DWORD>(buffer.size()),
+                                     nullptr) &&
+        ::GetLastError() != ERROR_MORE_DATA)
+        return processes;
+    for (DWORD i = 0; i < list->NumberOfProcessIdsInList; ++i)
+        processes.push_back(static_cast<DWORD>(list->ProcessIdList[i]));
+    return processes;
+}
+
+bool HostedProgram::TreeRunning() const
+{
+    if (Running())
+        return true;
+    if (!m_job || !m_killTree)
+        return false;
+    JOBOBJECT_BASIC_ACCOUNTING_INFORMATION accounting = {};
+    return ::QueryInformationJobObject(m_job.get(), JobObjectBasicAccountingInformation, &accounting, sizeof accounting,
+                                       nullptr) &&
+           accounting.ActiveProcesses > 0;
+}
+
+void HostedProgram::WaitTreeEnd(DWORD timeout, const std::function<void()>& programEnded)
+{
+    const ULONGLONG end = ::GetTickCount64() + timeout;
+    const bool ended = WaitEnd(timeout);
+    if (programEnded)
+        programEnded();
+    if (!ended)
+        return;
+    while (TreeRunning() && ::GetTickCount64() < end)
+        ::Sleep(kTreePollMs);
+}
+
+int HostedProgram::CloseWindows(const std::vector<DWORD>& processes)
+{
+    WindowSearch search = {&processes, 0};
     ::EnumWindows(CloseIfOwned, reinterpret_cast<LPARAM>(&search));
     return search.count;
 }
 
-int HostedProgram::QuitThreads()
+int HostedProgram::QuitThreads(const std::vector<DWORD>& processes)
 {
     const FileHandle snapshot(::CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
     if (!snapshot)
@@ -266,7 +322,7 @@ int HostedProgram::QuitThreads()
     THREADENTRY32 entry = {};
     entry.dwSize = sizeof entry;
     for (BOOL more = ::Thread32First(snapshot.get(), &entry); more; more = ::Thread32Next(snapshot.get(), &entry)) {
-        if (entry.th32OwnerProcessID == m_processId && ::PostThreadMessageA(entry.th32ThreadID, WM_QUIT, 0, 0))
+        if (Contains(processes, entry.th32OwnerProcessID) && ::PostThreadMessageA(entry.th32ThreadID, WM_QUIT, 0, 0))
             ++count;
     }
     return count;
@@ -279,38 +335,49 @@ void HostedProgram::Stop(const std::vector<StopStep>& ladder,
     bool terminates = false;
     for (const StopStep& next : ladder) {
         terminates = terminates || next.method == StopMethod::Terminate;
-        if (!Running())
+        if (!TreeRunning())
             break;
+        // The program, or once it ended what it left in its job.
+        const bool programRuns = Running();
+        std::vector<DWORD> reached = TreeProcesses();
+        if (reached.empty() || programRuns)
+            reached.push_back(m_processId);
+        const std::string of = programRuns ? process : "what " + process + " left running";
         switch (next.method) {
         case StopMethod::Console: {
+            // The program's console reaches its children too; once it ended, none is left to join.
+            if (!programRuns)
+                break;
             const bool sent = SendCtrlC();
             step(sent ? "stop: Ctrl+C sent to " + process
                       : "stop: Ctrl+C not sent to " + process + " (no console to reach, error " +
                             std::to_string(::GetLastError()) + ")",
                  next.wait);
-            if (sent) {
-                WaitEnd(next.wait);
-                LeaveConsole();
-            }
+            // The host leaves the console once the program is gone: the
+            // console's own host process, in the job too, lasts while anyone
+            // is joined to it.
+            if (sent)
+                WaitTreeEnd(next.wait, [this] { LeaveConsole(); });
             break;
         }
         case StopMethod::Window: {
-            const int windows = CloseWindows();
-            step("stop: WM_CLOSE posted to " + std::to_string(windows) + " window(s) of " + process, next.wait);
+            const int windows = CloseWindows(reached);
+            step("stop: WM_CLOSE posted to " + std::to_string(windows) + " window(s) of " + of, next.wait);
             if (windows > 0)
-                WaitEnd(next.wait);
+                WaitTreeEnd(next.wait);
             break;
         }
         case StopMethod::Threads: {
-            const int threads = QuitThreads();
-            step("stop: WM_QUIT posted to " + std::to_string(threads) + " thread(s) of " + process, next.wait);
+            const int threads = QuitThreads(reached);
+            step("stop: WM_QUIT posted to " + std::to_string(threads) + " thread(s) of " + of, next.wait);
             if (threads > 0)
-                WaitEnd(next.wait);
+                WaitTreeEnd(next.wait);
             break;
         }
         case StopMethod::Terminate:
-            step(m_killTree ? "stop: job terminated, ending " + process + " and its children"
-                            : "stop: " + process + " terminated, its children left running",
+            step(!m_killTree   ? "stop: " + process + " terminated, its children left running"
+                 : programRuns ? "stop: job terminated, ending " + process + " and its children"
+                               : "stop: job terminated, ending what " + process + " left running",
                  next.wait);
             EndTree();
             WaitEnd(next.wait);

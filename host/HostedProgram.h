@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,10 @@
 
 namespace host
 {
+
+// The program's command line as the host starts it: a batch file under its
+// interpreter, the start's extra arguments added.
+std::string ProgramCommandLine(const hosted::Settings& settings, const std::vector<std::string>& extraArguments);
 
 class HostedProgram
 {
@@ -26,8 +31,10 @@ class HostedProgram
 
     // Starts the program as `plan` says; 0, or the Win32 error with what
     // failed in *what.
+    // `rotation` is shared with the output's log files (OutputRedirection).
     DWORD Start(const hosted::Settings& settings, const ProcessPlan& plan,
-                const std::vector<std::string>& extraArguments, std::string* what);
+                const std::vector<std::string>& extraArguments, std::string* what,
+                std::shared_ptr<RotationRequests> rotation = nullptr);
     HANDLE Process() const { return m_process.get(); }
     DWORD ProcessId() const { return m_processId; }
     bool Running() const;
@@ -42,9 +49,12 @@ class HostedProgram
     // True once a stop without its terminate step left the program running.
     bool LeftRunning() const { return m_leftRunning; }
 
-    // The steps of the ladder, in order, each taken only while the program
-    // runs and each waiting up to its time for it to end. `step` is told what
-    // each did, and how long it will wait, before the wait.
+    // The steps of the ladder, in order, each taken only while the program,
+    // or with its tree anything else in its job, runs, and each waiting up to
+    // its time for the program to end and then, in what is left of that
+    // time, for its job to empty (a launcher's children flushing their
+    // output). What still runs then goes through the later steps. `step` is
+    // told what each did, and how long it will wait, before the wait.
     void Stop(const std::vector<StopStep>& ladder, const std::function<void(const std::string&, DWORD)>& step);
 
   private:
@@ -52,9 +62,15 @@ class HostedProgram
     // (LeaveConsole) until the event can no longer reach it.
     bool SendCtrlC();
     void LeaveConsole();
-    int CloseWindows();
-    int QuitThreads();
+    int CloseWindows(const std::vector<DWORD>& processes);
+    int QuitThreads(const std::vector<DWORD>& processes);
     bool WaitEnd(DWORD timeout);
+    // Waits up to `timeout` for the program and then, with its tree, for the
+    // rest of its job to end; `programEnded` (when given) is called between.
+    void WaitTreeEnd(DWORD timeout, const std::function<void()>& programEnded = nullptr);
+    // The processes of the job (the program's tree); none without the tree.
+    std::vector<DWORD> TreeProcesses() const;
+    bool TreeRunning() const;
 
     KernelHandle m_job;
     KernelHandle m_process;

@@ -151,8 +151,10 @@ void RotateAtStart(const std::string& path, const LogPolicy& policy)
     RemoveOldRotated(path, policy, std::string());
 }
 
-LogFile::LogFile(std::string path, const FileOpening& opening, const LogPolicy& policy)
-    : m_path(std::move(path)), m_opening(opening), m_policy(policy)
+LogFile::LogFile(std::string path, const FileOpening& opening, const LogPolicy& policy,
+                 std::shared_ptr<RotationRequests> requests)
+    : m_path(std::move(path)), m_opening(opening), m_policy(policy), m_requests(std::move(requests)),
+      m_seen(m_requests ? m_requests->asked.load() : 0)
 {
 }
 
@@ -185,8 +187,8 @@ void LogFile::Write(const char* data, size_t size)
         const size_t firstLine = lineEnd ? static_cast<size_t>(lineEnd - data) + 1 : size;
         // Rotated only between lines, and not again in this write once a
         // move failed; the next write tries again.
-        if (!moveFailed && m_file && m_writingTo.empty() && RotatesOnline(m_policy, m_size, firstLine, AgeMs()))
-            moveFailed = !Rotate();
+        if (!moveFailed && m_file && m_writingTo.empty() && RotationDue(firstLine))
+            moveFailed = !RotateTold();
         size_t part = size;
         if (!moveFailed && m_writingTo.empty() && m_policy.rotate && m_policy.online && m_policy.bytes) {
             // The whole lines that fit under the size; at least one line.
@@ -204,8 +206,32 @@ void LogFile::Write(const char* data, size_t size)
     }
 }
 
+bool LogFile::RotationDue(size_t adding)
+{
+    if (m_requests && m_requests->asked.load() != m_seen) {
+        m_seen = m_requests->asked.load();
+        return true;
+    }
+    return RotatesOnline(m_policy, m_size - m_skippedSize, adding, AgeMs());
+}
+
+bool LogFile::RotateTold()
+{
+    if (m_requests && m_requests->around && !m_requests->around(true)) {
+        // Skipped: due again only after as much output, or time, once more.
+        m_skippedSize = m_size;
+        m_began = ::GetTickCount64();
+        return true;
+    }
+    const bool rotated = Rotate();
+    if (rotated && m_requests && m_requests->around)
+        m_requests->around(false);
+    return rotated;
+}
+
 bool LogFile::Rotate()
 {
+    m_skippedSize = 0;
     FILETIME written = {};
     ::GetFileTime(m_file.get(), nullptr, nullptr, &written);
     const std::string target = FreeRotatedName(m_path, written);
@@ -256,8 +282,10 @@ OutputRedirection::~OutputRedirection()
     Finish();
 }
 
-DWORD OutputRedirection::Prepare(const hosted::Settings& settings, std::string* what)
+DWORD OutputRedirection::Prepare(const hosted::Settings& settings, std::string* what,
+                                 std::shared_ptr<RotationRequests> requests)
 {
+    m_requests = std::move(requests);
     SECURITY_ATTRIBUTES inherit = {sizeof inherit, nullptr, TRUE};
     if (settings.stdinPath.empty()) {
         m_stdin.reset(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
@@ -319,7 +347,7 @@ DWORD OutputRedirection::PrepareOne(const std::string& path, const FileOpening& 
         *childEnd = OpenOutput(path, opening, true);
         return *childEnd ? 0 : ::GetLastError();
     }
-    auto file = std::make_shared<LogFile>(path, opening, policy);
+    auto file = std::make_shared<LogFile>(path, opening, policy, m_requests);
     if (!file->Open())
         return ::GetLastError();
     HANDLE readEnd = nullptr, writeEnd = nullptr;

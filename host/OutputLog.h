@@ -6,6 +6,8 @@
 // it to the file in whole lines, rotating the file between lines.
 #include <windows.h>
 
+#include <atomic>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -35,11 +37,20 @@ struct FileOpening {
 // empty it first).
 FileHandle OpenOutput(const std::string& path, const FileOpening& opening, bool inheritable);
 
+// Shared by the host and the log files of every run: the rotations the rotate
+// control asks for, and what is told around each rotation while the program
+// runs (before it, where false skips it, and after it).
+struct RotationRequests {
+    std::atomic<unsigned> asked{0}; // one more for each rotate control
+    std::function<bool(bool before)> around;
+};
+
 // One log file with its rotation; shared by stdout and stderr when both name it.
 class LogFile
 {
   public:
-    LogFile(std::string path, const FileOpening& opening, const LogPolicy& policy);
+    LogFile(std::string path, const FileOpening& opening, const LogPolicy& policy,
+            std::shared_ptr<RotationRequests> requests = nullptr);
     // Rotates the file when it is due at the program's start, then opens it.
     // False when it cannot be opened (the reason in GetLastError).
     bool Open();
@@ -51,6 +62,9 @@ class LogFile
 
   private:
     bool Rotate();
+    // A rotation asked for by the control or due by the policy, told around.
+    bool RotationDue(size_t adding);
+    bool RotateTold();
     void OpenAgainIfPending();
     ULONGLONG AgeMs() const;
 
@@ -62,6 +76,9 @@ class LogFile
     std::string m_writingTo; // the file m_file writes to, while it is not m_path
     ULONGLONG m_size = 0;
     ULONGLONG m_began = 0; // tick count when the live file was begun
+    std::shared_ptr<RotationRequests> m_requests;
+    unsigned m_seen = 0;         // the requests taken
+    ULONGLONG m_skippedSize = 0; // the size at a skipped rotation: counted from there
 };
 
 // Rotates the log at `path` when it is due at the program's start, and
@@ -81,7 +98,8 @@ class OutputRedirection
     // Sets up the three streams: stdin from AppStdin (NUL when empty), the
     // outputs to AppStdout and AppStderr (discarded when empty). Returns 0 or
     // the error of the file that could not be opened, with what failed in *what.
-    DWORD Prepare(const hosted::Settings& settings, std::string* what);
+    DWORD Prepare(const hosted::Settings& settings, std::string* what,
+                  std::shared_ptr<RotationRequests> requests = nullptr);
     // Null for a stream that has no handle.
     HANDLE Stdin() const { return m_stdin ? m_stdin.get() : nullptr; }
     HANDLE Stdout() const { return m_stdout ? m_stdout.get() : nullptr; }
@@ -95,6 +113,7 @@ class OutputRedirection
   private:
     DWORD PrepareOne(const std::string& path, const FileOpening& opening, const LogPolicy& policy, bool viaPipe,
                      FileHandle* childEnd);
+    std::shared_ptr<RotationRequests> m_requests;
 
     FileHandle m_stdin;
     // A file, or the write end of a pipe.

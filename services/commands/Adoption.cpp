@@ -68,6 +68,7 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
     hosted::StoredSettings stored;
     if (hosted::ReadStoredSettings(name, &stored) != ERROR_SUCCESS || stored.application.empty())
         return Failed(result, AdoptStep::NoApplication, ERROR_INVALID_PARAMETER);
+    result.timestamps = stored.timestamps != 0;
 
     SERVICE_STATUS status = {};
     if (!platform::QueryServiceStatus(service, &status))
@@ -120,8 +121,22 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
             started = CommandResult{CommandStep::StartService, ::GetLastError()};
         else
             started = WaitForAction(service, ControlAction::Start, waitSeconds);
-        if (!started.Succeeded())
+        if (!started.Succeeded()) {
+            // Not left stopped: it runs again as it ran before.
+            DWORD again = ERROR_SUCCESS;
+            if (!ChangePath(service, result.formerPath)) {
+                again = ::GetLastError();
+            } else {
+                result.putBack = true;
+                result.path = result.formerPath;
+                if (!platform::StartServiceA(service, 0, nullptr))
+                    again = ::GetLastError();
+                else
+                    again = WaitForAction(service, ControlAction::Start, waitSeconds).error;
+            }
+            result.putBackError = again;
             return Failed(result, AdoptStep::Start, started.error);
+        }
     }
     return result;
 }

@@ -26,7 +26,7 @@ enum class AdoptStep {
     ReadParameters,
     Host, // which korvaldc.exe to run, its event log source or its copy (see `hosting`)
     ChangePath,
-    Start, // adopted, but it did not start again
+    Start, // it did not start again under the host (see putBack)
 };
 
 struct AdoptResult {
@@ -38,6 +38,13 @@ struct AdoptResult {
     std::string path;                        // the ImagePath after, as stored
     std::vector<hosted::StoredName> ignored; // values kept that the host does not carry out
     HostedInstallResult hosting;             // which korvaldc.exe it runs; for Host, the step that failed
+    // For Start: the former path was put back (path then holds it), and the
+    // service started again as the other wrapper's unless putBackError says
+    // why not (the path's change or that start).
+    bool putBack = false;
+    DWORD putBackError = ERROR_SUCCESS;
+    // AppTimestampLog is set: the host stamps lines in its own form.
+    bool timestamps = false;
     bool Succeeded() const { return step == AdoptStep::Done; }
 };
 
@@ -46,8 +53,10 @@ struct AdoptResult {
 // stops it (waiting up to `waitSeconds`); then points its ImagePath at the
 // host's copy in the Program Files folder and registers its event log source,
 // putting the former path back when that fails (once adopted, hosting.writable
-// holds the program's paths others than administrators may write); with `restart`, a
-// service that was not stopped is started again and waited for. The refusals
+// holds the program's paths others than administrators may write); with
+// `restart`, a service that was not stopped is started again and waited for,
+// and when it does not start under the host its former path is put back and it
+// is started again as the other wrapper's (Start, with putBack). The refusals
 // come before anything changes: AlreadyHosted, NotNssm and NoApplication
 // with ERROR_INVALID_PARAMETER, NotStopped with ERROR_SERVICE_ALREADY_RUNNING.
 AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSeconds);

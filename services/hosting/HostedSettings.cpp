@@ -496,7 +496,10 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, base::TextE
             const size_t length = strnlen(text + at, data.size() - at);
             if (length > 0) {
                 const std::string entry(text + at, length);
-                entries.push_back(reading == Reading::Used ? Expand(entry, encoding) : entry);
+                // An environment's entries are expanded by the host as it sets
+                // them, in order, so that one sees the entries set before it.
+                entries.push_back(reading == Reading::Used && value.form != Form::Environment ? Expand(entry, encoding)
+                                                                                              : entry);
             }
             at += length + 1;
         }
@@ -569,6 +572,7 @@ LONG ReadAll(const std::string& serviceName, Reading reading, base::TextEncoding
         ReadValue(key.get(), value, reading, encoding, settings);
     }
     ReadExitCodes(key.get(), encoding, settings);
+    ReadHooks(key.get(), reading == Reading::Used, encoding, &settings->hooks, &settings->problems);
     return ERROR_SUCCESS;
 }
 
@@ -682,6 +686,13 @@ const char* ExitActionName(ExitAction action)
 std::string ParametersKeyPath(const std::string& serviceName)
 {
     return ServiceKeyPath(serviceName) + "\\Parameters";
+}
+
+std::string WithoutQuotes(const std::string& path)
+{
+    if (path.size() >= 2 && path.front() == '"' && path.back() == '"')
+        return path.substr(1, path.size() - 2);
+    return path;
 }
 
 std::string FolderOf(const std::string& path)
@@ -833,6 +844,11 @@ std::vector<std::pair<const Value*, std::string>> SettingsChange::Entries() cons
 LONG ReadSettings(const std::string& serviceName, Settings* settings, base::TextEncoding encoding)
 {
     const LONG read = ReadAll(serviceName, Reading::Used, encoding, settings);
+    // The folder and the files are taken as the other wrapper takes them: a
+    // path written in quotes names the path inside them.
+    for (std::string Settings::*path :
+         {&Settings::directory, &Settings::stdinPath, &Settings::stdoutPath, &Settings::stderrPath})
+        settings->*path = WithoutQuotes(settings->*path);
     if (read == ERROR_SUCCESS && settings->directory.empty())
         settings->directory = FolderOf(settings->application);
     return read;

@@ -11,6 +11,7 @@
 
 #include "base/TextEncoding.h"
 #include "platform/Registry.h"
+#include "services/hosting/Hooks.h"
 #include "services/hosting/ProcessRules.h"
 
 namespace hosted
@@ -126,6 +127,9 @@ struct Settings {
     DWORD noConsole;
     std::string eventsLegacyPath;
     std::string eventsPath;
+    // The event hooks under the AppEvents subkey (kept apart from the value
+    // of that name above). Read, never written through the table.
+    std::vector<Hook> hooks;
     // One line per value that was present but unusable (wrong type, unknown
     // text); the default stands in for each.
     std::vector<std::string> problems;
@@ -297,6 +301,11 @@ std::string Expand(const std::string& text, base::TextEncoding encoding = base::
 // data of a string type is given in it.
 bool ReadRaw(HKEY key, const char* name, DWORD* type, std::vector<BYTE>* data,
              base::TextEncoding encoding = base::TextEncoding::Ansi);
+
+// A path written in quotes, such as "C:\My Logs\out.log", without them; any
+// other text as it is. AppDirectory, AppStdin, AppStdout and AppStderr are
+// read through it.
+std::string WithoutQuotes(const std::string& path);
 
 // The folder part of a path ("C:\dir" for "C:\dir\prog.exe"); empty when it has none.
 std::string FolderOf(const std::string& path);

@@ -69,6 +69,9 @@ bool IsCarriedOut(const StoredName& name)
     if (slash != std::string::npos && SameName(name.substr(0, slash), kAppExit) &&
         IsExitCodeName(name.substr(slash + 1)))
         return true;
+    // A hook of one of the pairs the host runs.
+    if (IsHookValueName(name))
+        return true;
     if (slash != std::string::npos && !subkeyDefault)
         return false;
     const std::string rowName = name.substr(0, slash);

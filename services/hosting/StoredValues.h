@@ -1,7 +1,7 @@
 #pragma once
 // Every value stored under a service's Parameters key, and which of them our
 // host carries out. A service set up by the other wrapper may hold values our
-// host has no row for (its later builds' hooks under an AppEvents key, say):
+// host has no row for (its later switches, or a hook of a pair it lacks):
 // they stay where they are, and whoever moves the service is told of each.
 #include <windows.h>
 
@@ -23,7 +23,8 @@ using StoredName = std::string;
 LONG ReadStoredNames(const std::string& serviceName, std::vector<StoredName>* names);
 
 // True when the host reads the value: a row of the settings table, directly
-// under Parameters, or the default value of the subkey that a row lives in.
+// under Parameters, or the default value of the subkey that a row lives in,
+// an exit code's action, or one of the hooks it runs ("AppEvents\Start\Pre").
 // Names are compared as the registry compares them, in any case.
 bool IsCarriedOut(const StoredName& name);
 // The names the host does not carry out, in the order given.

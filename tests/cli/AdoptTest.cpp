@@ -127,15 +127,15 @@ class OutputFolder
 };
 
 // Values the other wrapper's later builds store and our host has no row for:
-// a hook, under a key of its own, and a switch.
+// a hook of a pair it does not define, under a key of its own, and a switch.
 void StoreValuesTheHostLeaves(const std::string& name)
 {
     const std::string parameters = support::ServiceKeyPath(name) + "\\Parameters";
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (parameters + "\\AppEvents\\Start").c_str(), 0,
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, (parameters + "\\AppEvents\\Stop").c_str(), 0,
                                                nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
     const char hook[] = "cmd /c exit 0";
-    ::RegSetValueExA(key, "Pre", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(hook), sizeof(hook));
+    ::RegSetValueExA(key, "Post", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(hook), sizeof(hook));
     ::RegCloseKey(key);
     ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, parameters.c_str(), 0, KEY_SET_VALUE, &key));
     const DWORD on = 1;
@@ -146,7 +146,7 @@ void StoreValuesTheHostLeaves(const std::string& name)
 std::vector<std::string> IgnoredWarnings(const std::string& name)
 {
     return {name + ": AppRedirectHook is kept, but Korvald's host does not carry it out.",
-            name + ": AppEvents\\Start\\Pre is kept, but Korvald's host does not carry it out."};
+            name + ": AppEvents\\Stop\\Post is kept, but Korvald's host does not carry it out."};
 }
 
 // The file name of the program the service's process runs, in lower case.
@@ -237,7 +237,7 @@ TEST_F(Adopt, AServiceRunsTheSameProgramUnderTheHostWithEveryValueKept)
     support::KeyTree unchanged = before;
     unchanged.erase("ImagePath");
     EXPECT_EQ(unchanged, after);
-    EXPECT_EQ(1u, before.count("Parameters\\AppEvents\\Start\\Pre"));
+    EXPECT_EQ(1u, before.count("Parameters\\AppEvents\\Stop\\Post"));
 
     // The host runs the program as NSSM ran it: the same arguments, folder and output file.
     ASSERT_TRUE(support::StartService(name));
@@ -467,7 +467,7 @@ TEST_F(Adopt, JsonNamesTheFormerPathAndTheIgnoredValues)
     EXPECT_EQ((nlohmann::ordered_json{{"name", one.name()},
                                       {"former_path", support::NssmPath()},
                                       {"path", HostImagePath()},
-                                      {"ignored", {"AppRedirectHook", "AppEvents\\Start\\Pre"}}}),
+                                      {"ignored", {"AppRedirectHook", "AppEvents\\Stop\\Post"}}}),
               object);
 
     const cli::Run all = cli::Korvaldc({"adopt", "--all", "--json"});

@@ -430,3 +430,42 @@ TEST(HostedSet, ConfigNamesAStoredValueTheHostCannotUse)
     EXPECT_EQ("exit", HostedJson(name)["exit"]) << "set replaces what the host could not use";
 }
 } // namespace
+
+// set NAME hook EVENT/ACTION COMMAND writes the hook where the host and NSSM
+// read it, beside a string value named AppEvents, which it leaves alone; an
+// empty command removes it; a pair NSSM does not define is refused.
+TEST(HostedSet, AHookIsWrittenUnderAppEventsApartFromTheValueOfThatName)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = InstallHosted(cleanup, "KvHk");
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, support::ServiceKeyPath(Parameters(name)).c_str(), 0,
+                                             KEY_SET_VALUE, &key));
+    const char former[] = "C:\\logs\\events.log";
+    ::RegSetValueExA(key, "AppEvents", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(former), sizeof former);
+    ::RegCloseKey(key);
+
+    const std::string command = "\"C:\\hooks\\on start.cmd\" --quiet %NSSM_EVENT%";
+    const cli::Run set = Set(name, {"hook", "start/pre", command});
+    ASSERT_EQ(0u, set.exitCode) << set.err;
+    EXPECT_EQ("", set.out);
+    std::string stored;
+    ASSERT_TRUE(support::ReadString(Parameters(name) + "\\AppEvents\\Start", "Pre", stored));
+    EXPECT_EQ(command, stored);
+    ASSERT_TRUE(support::ReadString(Parameters(name), "AppEvents", stored));
+    EXPECT_EQ(former, stored);
+
+    const cli::Run removed = Set(name, {"hook", "Start/Pre", ""});
+    ASSERT_EQ(0u, removed.exitCode) << removed.err;
+    EXPECT_FALSE(support::HasValue(Parameters(name) + "\\AppEvents\\Start", "Pre"));
+    EXPECT_EQ(0u, Set(name, {"hook", "Rotate/Post", ""}).exitCode) << "removing a hook that is not there";
+    ASSERT_TRUE(support::ReadString(Parameters(name), "AppEvents", stored));
+    EXPECT_EQ(former, stored);
+
+    const cli::Run unknown = Set(name, {"hook", "Stop/Post", "cmd /c exit 0"});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), unknown.exitCode);
+    EXPECT_EQ((std::vector<std::string>{"Unknown hook: Stop/Post (Start/Pre, Start/Post, Stop/Pre, Exit/Post, "
+                                        "Power/Change, Power/Resume, Rotate/Pre, Rotate/Post)."}),
+              unknown.ErrLines());
+    EXPECT_FALSE(support::HasValue(Parameters(name) + "\\AppEvents\\Stop", "Post"));
+}

@@ -186,6 +186,26 @@ class HostServiceTest : public ::testing::Test
         ::RegCloseKey(exitKey);
     }
 
+    // A hook: the string value `action` under AppEvents\<event>.
+    static void SetHook(HKEY key, const char* event, const char* action, const std::string& command)
+    {
+        HKEY hookKey = nullptr;
+        ::RegCreateKeyExA(key, (std::string("AppEvents\\") + event).c_str(), 0, nullptr, 0, KEY_ALL_ACCESS, nullptr,
+                          &hookKey, nullptr);
+        SetString(hookKey, action, command);
+        ::RegCloseKey(hookKey);
+    }
+    // A hook that prints the variables it was given, one line each, and ends with 0.
+    static std::string ProbeHook()
+    {
+        std::string command = "\"" + Fixture("kv_console.exe") + "\" --lines 0";
+        for (const char* variable :
+             {"NSSM_HOOK_VERSION", "NSSM_EVENT", "NSSM_ACTION", "NSSM_TRIGGER", "NSSM_SERVICE_NAME", "NSSM_START_COUNT",
+              "NSSM_EXIT_COUNT", "NSSM_EXITCODE", "NSSM_APPLICATION_PID", "NSSM_DEADLINE", "NSSM_PID"})
+            command += std::string(" --env ") + variable;
+        return command;
+    }
+
     bool Start(std::vector<const char*> arguments = {})
     {
         return ::StartServiceA(service, static_cast<DWORD>(arguments.size()),
@@ -445,14 +465,19 @@ TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
         {"WM_CLOSE", "kv_window.exe", "", "window\n", "stop: WM_CLOSE posted to ", "closed\n"},
         {"WM_QUIT", "kv_stubborn.exe", "--message-loop", "running", "stop: WM_QUIT posted to", "quit\n"},
         {"job terminated", "kv_stubborn.exe", "", "running", "stop: job terminated", ""},
-        // Ctrl+C ends the parent; its child, which ignores it, goes with the job.
-        {"child of the program", "kv_parent.exe", "", "child ", "stop: Ctrl+C sent", ""},
+        // Ctrl+C ends the parent; its child, which ignores it, is what the later
+        // steps reach (it has a thread but no message loop), and goes with the job.
+        {"child of the program", "kv_parent.exe", "", "child ", "stop: job terminated, ending what process ", ""},
         {"console step skipped", "kv_console.exe", "--interval 50", "line 2\n", "stop: job terminated", "",
          hosted::kSkipConsole, 1, "", "Ctrl+C"},
         {"only the terminate step", "kv_stubborn.exe", "--message-loop", "running", "stop: job terminated", "",
          hosted::kSkipConsole | hosted::kSkipWindow | hosted::kSkipThreads, 1, "", "WM_QUIT"},
         {"terminate skipped", "kv_stubborn.exe", "", "running", "stop: process ", "", hosted::kSkipTerminate, 1,
          " left running (terminate is skipped)", "job terminated", true},
+        // A launcher ends at Ctrl+C at once; its child takes 500 ms to flush
+        // and end, within the step's time, which waits for the job to empty.
+        {"a launcher's child flushing", "kv_parent.exe", "kv_console.exe --linger 500 --interval 50", "line 2\n",
+         "stop: Ctrl+C sent", "ctrl-c\n"},
         {"tree not killed", "kv_parent.exe", "", "child ", "stop: Ctrl+C sent", "", 0, 0, "", "", false, true},
         {"tree not killed, program terminated", "kv_stubborn.exe", "", "running", "stop: process ", "", 0, 0,
          " terminated, its children left running", "job terminated"},
@@ -499,6 +524,23 @@ TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
             EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(child); }, 5000)) << "the child is ended with it";
         }
     }
+}
+
+// A child started out of the job, as it asked, leaves it: the stop, which
+// ends the program and its tree, leaves that child running.
+TEST_F(HostServiceTest, AChildThatBreaksAwayOutlivesTheService)
+{
+    Install(Fixture("kv_parent.exe"), "--breakaway", [&](HKEY key) { SetString(key, hosted::kAppStdout, output); });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(output, "child "));
+    const std::string said = ReadWholeFile(output);
+    ASSERT_EQ(std::string::npos, said.find("child refused")) << said;
+    const DWORD child = NumberAfter(said, "child ");
+    ASSERT_NE(0u, child);
+    ASSERT_TRUE(Stop());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    EXPECT_TRUE(ProcessAlive(child)) << Events();
+    EndProcess(child);
 }
 
 TEST_F(HostServiceTest, AKilledHostEndsTheWholeTree)
@@ -779,7 +821,8 @@ TEST_F(HostServiceTest, TheProgramRunsWithItsPriorityProcessorsEnvironmentAndCon
              ::RegSetValueExA(key, hosted::kAppEnvironmentExtra, 0, REG_MULTI_SZ, reinterpret_cast<const BYTE*>(extra),
                               sizeof extra);
          },
-         {"priority 16384\n", "affinity 1\n", "console no\n", "env KV_ONLY=replaced\n", "env KV_MORE=on top\n",
+         // AppNoConsole 1 too: the program has a console of its own, for the Ctrl+C step.
+         {"priority 16384\n", "affinity 1\n", "console yes\n", "env KV_ONLY=replaced\n", "env KV_MORE=on top\n",
           "env PATH=(unset)\n"},
          {}},
         {"unusable",
@@ -789,7 +832,7 @@ TEST_F(HostServiceTest, TheProgramRunsWithItsPriorityProcessorsEnvironmentAndCon
          },
          {"priority 32\n", all},
          {"setting: AppPriority 12345 is not a priority class; normal is used",
-          "setting: AppAffinity 63 names processors this machine lacks"}},
+          "setting: AppAffinity 63 names no processor this machine has"}},
     };
     for (const ProcessRow& row : rows) {
         SCOPED_TRACE(row.what);
@@ -865,6 +908,167 @@ TEST_F(HostServiceTest, SuicideEndsTheHostWithoutStoppingTheService)
     const std::string log = Events();
     EXPECT_EQ(std::string::npos, log.find("service stopped")) << log;
     EXPECT_EQ(std::string::npos, log.find("restarting")) << log;
+}
+
+// Suicide after exit code 0 is a clean end: the service stops with 0, and
+// neither a restart nor a crash follows.
+TEST_F(HostServiceTest, SuicideAfterACleanEndStopsTheService)
+{
+    Install(Fixture("kv_console.exe"), "--lines 2 --interval 50", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetExit(key, "Suicide");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    const SERVICE_STATUS_PROCESS status = Status();
+    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), status.dwWin32ExitCode);
+    EXPECT_EQ(0u, status.dwServiceSpecificExitCode);
+    const std::string log = Events();
+    EXPECT_NE(std::string::npos, log.find("exit action Suicide: the program ended cleanly, so the service stops"))
+        << log;
+    EXPECT_EQ(std::string::npos, log.find("restarting")) << log;
+}
+
+// Each hook runs at its point with NSSM's variables, its output in the event
+// lines, in turn with the service's own steps.
+TEST_F(HostServiceTest, HooksRunAtTheirPointsWithNssmsVariables)
+{
+    Install(Fixture("kv_console.exe"), "--interval 50", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        for (const auto& hook : {std::make_pair("Start", "Pre"), std::make_pair("Start", "Post"),
+                                 std::make_pair("Stop", "Pre"), std::make_pair("Exit", "Post")})
+            SetHook(key, hook.first, hook.second, ProbeHook());
+        SetHook(key, "Power", "Resume", ProbeHook());
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(events, "hook Start/Post: exited with code 0"));
+    // A power hook makes the service take power events.
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_ACCEPT_POWEREVENT), Status().dwControlsAccepted & SERVICE_ACCEPT_POWEREVENT);
+    const DWORD program = NumberAfter(Events(), "as process ");
+    const DWORD host = Status().dwProcessId;
+    ASSERT_TRUE(Stop());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    const std::string log = Events();
+    // In this order, each after the one before.
+    const std::vector<std::string> lines = {
+        "hook Start/Pre: starting \"",
+        "hook Start/Pre: env NSSM_HOOK_VERSION=1",
+        "hook Start/Pre: env NSSM_EVENT=Start",
+        "hook Start/Pre: env NSSM_ACTION=Pre",
+        "hook Start/Pre: env NSSM_TRIGGER=START",
+        "hook Start/Pre: env NSSM_SERVICE_NAME=" + name,
+        "hook Start/Pre: env NSSM_START_COUNT=0",
+        "hook Start/Pre: env NSSM_EXITCODE=\r\n",
+        "hook Start/Pre: env NSSM_APPLICATION_PID=\r\n",
+        "hook Start/Pre: env NSSM_DEADLINE=60000",
+        "hook Start/Pre: env NSSM_PID=" + std::to_string(host),
+        "hook Start/Pre: exited with code 0",
+        "started ",
+        "hook Start/Post: env NSSM_START_COUNT=1",
+        "hook Start/Post: env NSSM_APPLICATION_PID=" + std::to_string(program),
+        "hook Stop/Pre: env NSSM_TRIGGER=STOP",
+        "hook Stop/Pre: env NSSM_APPLICATION_PID=" + std::to_string(program),
+        "stop: Ctrl+C sent",
+        "ended with code 0",
+        "hook Exit/Post: env NSSM_EXIT_COUNT=1",
+        "hook Exit/Post: env NSSM_EXITCODE=0",
+        "service stopped",
+    };
+    size_t at = 0;
+    for (const std::string& line : lines) {
+        const size_t found = log.find(line, at);
+        ASSERT_NE(std::string::npos, found) << line << " after " << at << " in " << log;
+        at = found + line.size();
+    }
+    EXPECT_EQ(std::string::npos, log.find("hook Power/")) << log;
+}
+
+// A Start/Pre hook's 99 cancels the start: the program never runs, and the
+// service stops saying why.
+TEST_F(HostServiceTest, AStartPreHookThatExitsWith99CancelsTheStart)
+{
+    Install(Fixture("kv_console.exe"), "--interval 50", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetHook(key, "Start", "Pre", "cmd.exe /c exit 99");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    const SERVICE_STATUS_PROCESS status = Status();
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_SPECIFIC_ERROR), status.dwWin32ExitCode);
+    EXPECT_EQ(99u, status.dwServiceSpecificExitCode);
+    const std::string log = Events();
+    EXPECT_NE(std::string::npos, log.find("start cancelled: the Start/Pre hook exited with 99")) << log;
+    EXPECT_EQ(std::string::npos, log.find(" started ")) << log;
+    EXPECT_EQ(std::string::npos, ReadWholeFile(output).find("line 1"));
+}
+
+// The rotate control (128): with online rotation the file rotates at the next
+// line, around the Rotate hooks, a Rotate/Pre 99 skipping it; without, the
+// control is taken and nothing changes.
+TEST_F(HostServiceTest, TheRotateControlRotatesAtTheNextLineAroundItsHooks)
+{
+    const struct {
+        const char* what;
+        DWORD online;
+        const char* pre; // Rotate/Pre ("" for none)
+        size_t rotated;
+        const char* said;
+    } rows[] = {
+        {"online", 1, "", 1, "hook Rotate/Post: env NSSM_EVENT=Rotate"},
+        {"skipped by its hook", 1, "cmd.exe /c exit 99", 0, "rotate: skipped, as the Rotate/Pre hook asked"},
+        {"not online", 0, "", 0,
+         "rotate: asked, but the output files rotate only while the program runs with "
+         "AppRotateOnline on; nothing changes"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        TearDown();
+        SetUp();
+        Install(Fixture("kv_console.exe"), "--interval 50", [&](HKEY key) {
+            SetString(key, hosted::kAppStdout, output);
+            SetDword(key, hosted::kAppRotateFiles, 1);
+            SetDword(key, hosted::kAppRotateOnline, row.online);
+            SetHook(key, "Rotate", "Post", ProbeHook());
+            if (*row.pre)
+                SetHook(key, "Rotate", "Pre", row.pre);
+        });
+        ASSERT_TRUE(Start());
+        ASSERT_TRUE(WaitText(output, "line 2\n"));
+        SERVICE_STATUS status = {};
+        ASSERT_TRUE(::ControlService(service, 128, &status)) << ::GetLastError();
+        ASSERT_TRUE(WaitText(events, row.said)) << Events();
+        ASSERT_TRUE(WaitText(output, "line 40\n"));
+        const LogFiles logs = Logs();
+        EXPECT_EQ(row.rotated, logs.rotated.size());
+        if (row.rotated) {
+            // Not a line lost or doubled across the two files.
+            EXPECT_EQ(NumberedLines(1, NumberAfter(logs.current, "line ") - 1),
+                      logs.rotated[0].substr(logs.rotated[0].find("line 1\n")));
+        }
+        ASSERT_TRUE(Stop());
+        ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    }
+}
+
+// A hook still running at its deadline is ended with what it started, and
+// the service goes on.
+TEST_F(HostServiceTest, AHookPastItsDeadlineIsEndedAndTheServiceGoesOn)
+{
+    Install(Fixture("kv_console.exe"), "--interval 50", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetHook(key, "Start", "Post", "\"" + Fixture("kv_stubborn.exe") + "\"");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(events, "hook Start/Post: running "));
+    const DWORD hook = NumberAfter(Events(), "hook Start/Post: running ");
+    ASSERT_TRUE(WaitText(events,
+                         "hook Start/Post: still running after 60000 ms; it was ended with all it started, and the "
+                         "service goes on",
+                         90000));
+    EXPECT_TRUE(WaitFor([&] { return !ProcessAlive(hook); }, 10000));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), State());
+    ASSERT_TRUE(Stop());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
 }
 
 struct StartRotationRow {

@@ -60,11 +60,17 @@ TEST(AdoptionRules, TheHostCarriesOutItsRowsAndNothingElse)
         {"AppStopMethodSkip", true},
         {"AppExit\\", true}, // the exit action is the default value of its subkey
         {"appexit\\", true},
-        {"AppExit\\3", true},             // an action for one exit code
-        {"AppExit\\x3", false},           // a name that is no exit code
-        {"AppExit", false},               // a value of that name, not the subkey
-        {"AppEvents", true},              // the former name of Korvald's event-line file
-        {"AppEvents\\Start\\Pre", false}, // a hook of the other wrapper's later builds
+        {"AppExit\\3", true},   // an action for one exit code
+        {"AppExit\\x3", false}, // a name that is no exit code
+        {"AppExit", false},     // a value of that name, not the subkey
+        {"AppEvents", true},    // the former name of Korvald's event-line file
+        // The hooks of the other wrapper's later builds: the pairs it defines, in any case.
+        {"AppEvents\\Start\\Pre", true},
+        {"appevents\\rotate\\post", true},
+        {"AppEvents\\Power\\Resume", true},
+        {"AppEvents\\Stop\\Post", false}, // no such pair
+        {"AppEvents\\Start\\Pre\\x", false},
+        {"AppEvents\\Start\\", false},
         {"AppEvents\\", false},
         {"AppRedirectHook", false},
         {"Application\\", false},
@@ -81,9 +87,9 @@ TEST(AdoptionRules, TheHostCarriesOutItsRowsAndNothingElse)
     }
 
     const std::vector<hosted::StoredName> ignored =
-        hosted::NotCarriedOut({"Application", "AppEvents\\Start\\Pre", "AppStdout", "AppExit\\", "AppRedirectHook",
-                               "AppExit\\1", "AppExit\\one"});
-    EXPECT_EQ((std::vector<hosted::StoredName>{"AppEvents\\Start\\Pre", "AppRedirectHook", "AppExit\\one"}), ignored);
+        hosted::NotCarriedOut({"Application", "AppEvents\\Stop\\Post", "AppStdout", "AppExit\\", "AppRedirectHook",
+                               "AppExit\\1", "AppExit\\one", "AppEvents\\Start\\Pre"});
+    EXPECT_EQ((std::vector<hosted::StoredName>{"AppEvents\\Stop\\Post", "AppRedirectHook", "AppExit\\one"}), ignored);
     EXPECT_TRUE(hosted::NotCarriedOut({}).empty());
 }
 

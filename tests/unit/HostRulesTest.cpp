@@ -77,6 +77,57 @@ TEST(HostRulesTest, AReplacementEnvironmentStandsInForTheHostsOwnAndTheExtraEntr
         EXPECT_EQ(row.expected, host::ProgramEnvironment(current, row.replacement, row.extra)) << row.what;
 }
 
+// Entries are set in order, each expanded against what the entries before it
+// left, as the other wrapper sets them: B=%A%x sees the A just above it.
+TEST(HostRulesTest, EachEnvironmentEntryIsExpandedAfterTheOnesBeforeIt)
+{
+    const char current[] = "Path=C:\\windows\0HOME=C:\\home\0\0";
+    struct Row {
+        const char* what;
+        std::vector<std::string> replacement, extra;
+        std::string expected;
+    };
+    const Row rows[] = {
+        {"an entry above", {}, {"A=1", "B=%A%x"}, Block("Path=C:\\windows\0HOME=C:\\home\0A=1\0B=1x\0")},
+        {"the host's own, in any case",
+         {},
+         {"P=%PATH%;C:\\more"},
+         Block("Path=C:\\windows\0HOME=C:\\home\0P=C:\\windows;C:\\more\0")},
+        {"an entry set again sees its former value",
+         {},
+         {"Path=%Path%;C:\\bin", "Path=%Path%;C:\\tools"},
+         Block("HOME=C:\\home\0Path=C:\\windows;C:\\bin;C:\\tools\0")},
+        {"one below is not seen yet", {}, {"B=%A%x", "A=1"}, Block("Path=C:\\windows\0HOME=C:\\home\0B=%A%x\0A=1\0")},
+        {"unknown names and lone signs stay",
+         {},
+         {"C=%NONE%%HOME%50%"},
+         Block("Path=C:\\windows\0HOME=C:\\home\0C=%NONE%C:\\home50%\0")},
+        {"the replacement reads the host's own and its entries above",
+         {"A=%HOME%\\a", "B=%A%\\b"},
+         {"C=%B%\\c"},
+         Block("A=C:\\home\\a\0B=C:\\home\\a\\b\0C=C:\\home\\a\\b\\c\0")},
+    };
+    for (const Row& row : rows)
+        EXPECT_EQ(row.expected, host::ProgramEnvironment(current, row.replacement, row.extra)) << row.what;
+    EXPECT_EQ("%%", host::ExpandIn(current, "%%"));
+    EXPECT_EQ("x C:\\home", host::ExpandIn(current, "x %home%"));
+}
+
+// A quoted folder or file is read as the path inside its quotes.
+TEST(HostRulesTest, AQuotedPathLosesItsQuotes)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"\"C:\\My Logs\\out.log\"", "C:\\My Logs\\out.log"},
+        {"C:\\plain", "C:\\plain"},
+        {"\"\"", ""},
+        {"\"", "\""},
+        {"\"C:\\half", "\"C:\\half"},
+        {"", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.second, hosted::WithoutQuotes(row.first)) << row.first;
+}
+
 TEST(HostRulesTest, TheProcessPlanTakesUsableSettingsAndNamesTheOthers)
 {
     const DWORD normal = NORMAL_PRIORITY_CLASS, suspended = CREATE_SUSPENDED;
@@ -84,7 +135,6 @@ TEST(HostRulesTest, TheProcessPlanTakesUsableSettingsAndNamesTheOthers)
         const char* what;
         DWORD priority;
         const char* affinity;
-        DWORD noConsole;
         ULONGLONG machine;
         DWORD flags;
         DWORD priorityClass;
@@ -92,21 +142,24 @@ TEST(HostRulesTest, TheProcessPlanTakesUsableSettingsAndNamesTheOthers)
         const char* problem; // "" for none
     };
     const Row rows[] = {
-        {"defaults", normal, "", 0, 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0, ""},
-        {"idle on two processors", IDLE_PRIORITY_CLASS, "1-2", 0, 0xF,
-         suspended | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW, IDLE_PRIORITY_CLASS, 0x6, ""},
-        {"no console", HIGH_PRIORITY_CLASS, "", 1, 0xF, suspended | HIGH_PRIORITY_CLASS | DETACHED_PROCESS,
-         HIGH_PRIORITY_CLASS, 0, ""},
-        {"no class", 12345, "", 0, 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
+        {"defaults", normal, "", 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0, ""},
+        {"idle on two processors", IDLE_PRIORITY_CLASS, "1-2", 0xF, suspended | IDLE_PRIORITY_CLASS | CREATE_NO_WINDOW,
+         IDLE_PRIORITY_CLASS, 0x6, ""},
+        {"no class", 12345, "", 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
          "AppPriority 12345 is not a priority class; normal is used"},
-        {"no list", normal, "0-", 0, 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
+        {"no list", normal, "0-", 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
          "AppAffinity \"0-\" is not a list of processors; all processors are used"},
-        {"a processor the machine lacks", normal, "0,4", 0, 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
-         "AppAffinity 0,4 names processors this machine lacks (it has 0-3); all processors are used"},
+        // The listed processors the machine has, as the other wrapper keeps them.
+        {"a processor the machine lacks", normal, "0,4", 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0x1,
+         "AppAffinity 0,4 names processors this machine lacks (it has 0-3); it runs on 0"},
+        {"some the machine lacks", normal, "1-5", 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0xE,
+         "AppAffinity 1-5 names processors this machine lacks (it has 0-3); it runs on 1-3"},
+        {"none the machine has", normal, "4-5", 0xF, suspended | normal | CREATE_NO_WINDOW, normal, 0,
+         "AppAffinity 4-5 names no processor this machine has (it has 0-3); all processors are used"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
-        const host::ProcessPlan plan = host::PlanProcess(row.priority, row.affinity, row.noConsole, row.machine);
+        const host::ProcessPlan plan = host::PlanProcess(row.priority, row.affinity, row.machine);
         EXPECT_EQ(row.flags, plan.creationFlags);
         EXPECT_EQ(row.priorityClass, plan.priorityClass);
         EXPECT_EQ(row.mask, plan.affinity);
