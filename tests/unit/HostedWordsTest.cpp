@@ -111,6 +111,12 @@ TEST(HostedWords, EachFieldChangesItsOneSetting)
         {"rotate-seconds", {"86400"}, "AppRotateSeconds=86400"},
         {"rotate-keep", {"7"}, "KorvaldRotateKeep=7"},
         {"rotate-keep-days", {"30"}, "KorvaldRotateKeepDays=30"},
+        {"rotate-delay", {"5000"}, "AppRotateDelay=5000"},
+        {"rotate-at", {"daily"}, "KorvaldRotateAt=daily"},
+        {"rotate-at", {"Hourly"}, "KorvaldRotateAt=hourly"},
+        {"rotate-at", {"never"}, "KorvaldRotateAt="},
+        {"stdout-copy-truncate", {"on"}, "AppStdoutCopyAndTruncate=1"},
+        {"stderr-copy-truncate", {"off"}, "AppStderrCopyAndTruncate=0"},
         {"timestamps", {"on"}, "AppTimestampLog=1"},
         {"throttle", {"0"}, "AppThrottle=0"},
         {"stop-skip", {"none"}, "AppStopMethodSkip=0"},
@@ -174,6 +180,10 @@ TEST(HostedWords, WordsThatMakeNoChangeAreRefusedWithAReason)
         {"kill-tree", {"ON"}, "kill-tree takes on or off."},
         {"no-console", {}, "no-console takes one value."},
         {"rotate-keep", {"-1"}, "rotate-keep takes a whole number of files from 0 to 4294967295."},
+        {"rotate-delay", {"1s"}, "rotate-delay takes a whole number of milliseconds from 0 to 4294967295."},
+        {"rotate-at", {"weekly"}, "rotate-at takes hourly, daily or never."},
+        {"rotate-at", {""}, "rotate-at takes hourly, daily or never."},
+        {"stdout-copy-truncate", {"1"}, "stdout-copy-truncate takes on or off."},
         {"rotate-seconds", {"1h"}, "rotate-seconds takes a whole number of seconds from 0 to 4294967295."},
         {"rotate-keep-days", {"4294967296"}, "rotate-keep-days takes a whole number of days from 0 to 4294967295."},
         {"throttle", {"1.5"}, "throttle takes a whole number of milliseconds from 0 to 4294967295."},
@@ -274,11 +284,19 @@ TEST(HostedWords, EachFormIsShownInItsWordsAndJsonType)
         const char* shown;
         const char* json;
     } defaults[] = {
-        {hosted::kAppRotateFiles, "off", "false"},          {hosted::kAppKillProcessTree, "on", "true"},
-        {hosted::kAppPriority, "normal", "\"normal\""},     {hosted::kAppAffinity, "all", "\"all\""},
-        {hosted::kAppStopMethodSkip, "none", "[]"},         {hosted::kAppRotateBytes, "never", "0"},
-        {hosted::kAppStopMethodConsole, "1500 ms", "1500"}, {hosted::kKorvaldRotateKeep, "all", "0"},
-        {hosted::kAppEnvironment, nullptr, "[]"},           {hosted::kAppStdin, "(none)", "\"\""},
+        {hosted::kAppRotateFiles, "off", "false"},
+        {hosted::kAppKillProcessTree, "on", "true"},
+        {hosted::kAppPriority, "normal", "\"normal\""},
+        {hosted::kAppAffinity, "all", "\"all\""},
+        {hosted::kAppStopMethodSkip, "none", "[]"},
+        {hosted::kAppRotateBytes, "never", "0"},
+        {hosted::kAppStopMethodConsole, "1500 ms", "1500"},
+        {hosted::kKorvaldRotateKeep, "all", "0"},
+        {hosted::kAppEnvironment, nullptr, "[]"},
+        {hosted::kAppStdin, "(none)", "\"\""},
+        {hosted::kKorvaldRotateAt, "never", "\"never\""},
+        {hosted::kAppRotateDelay, "0 ms", "0"},
+        {hosted::kAppStdoutCopyAndTruncate, "off", "false"},
     };
     for (const auto& row : defaults) {
         SCOPED_TRACE(row.value);
@@ -288,7 +306,9 @@ TEST(HostedWords, EachFormIsShownInItsWordsAndJsonType)
         }
         EXPECT_EQ(row.json, HostedJson(value, settings).dump());
     }
-    settings.rotateFiles = 3; // a count of before is on
+    settings.rotateFiles = 3; // any value but 0 is on
+    settings.rotateAt = "hourly";
+    settings.stderrCopyAndTruncate = 1;
     settings.killTree = 0;
     settings.priority = IDLE_PRIORITY_CLASS;
     settings.affinity = "0-1,3";
@@ -311,6 +331,8 @@ TEST(HostedWords, EachFormIsShownInItsWordsAndJsonType)
         {hosted::kAppRotateBytes, "past 4294967301 bytes", "4294967301"},
         {hosted::kKorvaldRotateKeep, "4", "4"},
         {hosted::kKorvaldRotateKeepDays, "30 days", "30"},
+        {hosted::kKorvaldRotateAt, "hourly", "\"hourly\""},
+        {hosted::kAppStderrCopyAndTruncate, "on", "true"},
         {hosted::kAppEnvironment, nullptr, "[\"A=1\",\"B=2\"]"},
     };
     for (const auto& row : set) {
