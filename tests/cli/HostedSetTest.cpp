@@ -128,7 +128,7 @@ TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
     ASSERT_NE(0u, ::GetEnvironmentVariableA("TEMP", temp, sizeof temp));
     EXPECT_EQ(std::string(temp) + "\\hosted-err.log", hosted["stderr"]) << "expanded as the host expands it";
     EXPECT_EQ("exit", hosted["exit"]);
-    EXPECT_EQ(25u, hosted.size()) << hosted.dump();
+    EXPECT_EQ(29u, hosted.size()) << hosted.dump();
 
     const cli::Run text = cli::Korvaldc({"config", name});
     ASSERT_EQ(0u, text.exitCode) << text.err;

@@ -215,18 +215,21 @@ TEST(HostedWords, WordsThatMakeNoChangeAreRefusedWithAReason)
 // of hosted values: each row's words, in the row's order.
 TEST(HostedWords, UsageAndFieldListComeFromTheTable)
 {
-    EXPECT_EQ("app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay, env, env-extra, stdin, priority, "
-              "affinity, no-console, rotate, rotate-online, rotate-seconds, rotate-keep, rotate-keep-days, timestamps, "
-              "throttle, stop-skip, stop-console, stop-window, stop-threads, kill-tree",
-              HostedFields());
+    EXPECT_EQ(
+        "app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay, env, env-extra, stdin, priority, "
+        "affinity, no-console, rotate, rotate-online, rotate-seconds, rotate-keep, rotate-keep-days, rotate-delay, "
+        "rotate-at, stdout-copy-truncate, stderr-copy-truncate, timestamps, throttle, stop-skip, stop-console, "
+        "stop-window, stop-threads, kill-tree",
+        HostedFields());
     EXPECT_EQ("For a service run by Korvald's host: app PROGRAM, dir FOLDER, args [--] ARGUMENT... (the program's own "
               "words, each one\nargument), stdout FILE, stderr FILE, rotate-bytes BYTES, exit restart|ignore|exit, "
               "restart-delay MS, env NAME=VALUE...\n(the program's whole environment), env-extra NAME=VALUE... (added "
               "to it), stdin FILE, priority\nrealtime|high|above-normal|normal|below-normal|idle, affinity all|LIST "
               "(processors such as 0-1,3), no-console on|off,\nrotate on|off, rotate-online on|off, rotate-seconds "
-              "SECONDS, rotate-keep FILES, rotate-keep-days DAYS, timestamps\non|off, throttle MS, stop-skip "
-              "none|console,window,threads,terminate, stop-console MS, stop-window MS, stop-threads MS,\nkill-tree "
-              "on|off. An empty text removes dir, args, stdout, stderr, env, env-extra or stdin, so that its default "
+              "SECONDS, rotate-keep FILES, rotate-keep-days DAYS, rotate-delay MS,\nrotate-at hourly|daily|never, "
+              "stdout-copy-truncate on|off, stderr-copy-truncate on|off, timestamps on|off, throttle MS,\nstop-skip "
+              "none|console,window,threads,terminate, stop-console MS, stop-window MS, stop-threads MS, kill-tree "
+              "on|off. An\nempty text removes dir, args, stdout, stderr, env, env-extra or stdin, so that its default "
               "applies.",
               HostedFieldsUsage());
     for (const hosted::Value& value : hosted::Values()) {
