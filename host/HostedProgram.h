@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,9 @@ class HostedProgram
     // failed in *what.
     DWORD Start(const hosted::Settings& settings, const ProcessPlan& plan,
                 const std::vector<std::string>& extraArguments, std::string* what);
+    // Where the writers of its output tell of failed writes, rotations and
+    // reopens; before Start.
+    void ReportOutputTo(LogReport report) { m_output.ReportTo(std::move(report)); }
     HANDLE Process() const { return m_process.get(); }
     DWORD ProcessId() const { return m_processId; }
     bool Running() const;
