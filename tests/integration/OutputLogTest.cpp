@@ -294,8 +294,9 @@ TEST_F(OutputLogTest, AFileAViewerHoldsIsToldOnceOrCopiedAndEmptied)
         }
         EXPECT_GT(Rotated().size(), before);
         EXPECT_EQ(Lines(1, n - 1, 60), All()) << "every line once, in order";
-        if (!row.copyTruncate)
+        if (!row.copyTruncate) {
             EXPECT_EQ(1u, CountTold(EVENTLOG_INFORMATION_TYPE, "the output file " + output + " is rotated again"));
+        }
     }
 }
 
