@@ -107,6 +107,16 @@ bool TextOfFormWord(const hosted::Value& value, const std::string& field, const 
                           problem);
         text = hosted::TextOf(value, parsed);
         return true;
+    case hosted::Form::RotateAt:
+        // Never is no boundary at all: the value is removed.
+        if (word == "never") {
+            text.clear();
+            return true;
+        }
+        if (word.empty() || !hosted::SetText(value, word, &parsed))
+            return Refuse(field + " takes hourly, daily or never.", problem);
+        text = hosted::TextOf(value, parsed);
+        return true;
     case hosted::Form::Plain:
     case hosted::Form::Environment: break;
     }
@@ -261,7 +271,7 @@ std::string HostedFieldsUsage()
             continue;
         fields += (fields.empty() ? "" : ", ") + std::string(value.word) + " " + UsageOf(value);
         const bool text = value.kind() == hosted::Kind::Text || value.kind() == hosted::Kind::List;
-        if (text && !value.required && value.form != hosted::Form::Affinity)
+        if (text && !value.required && value.form != hosted::Form::Affinity && value.form != hosted::Form::RotateAt)
             removable.push_back(value.word);
     }
     return Wrapped("For a service run by Korvald's host: " + fields + ". An empty text removes " +
@@ -317,6 +327,8 @@ nlohmann::ordered_json HostedJson(const hosted::Value& value, const hosted::Sett
     case hosted::Kind::Text:
         if (value.form == hosted::Form::Affinity && settings.affinity.empty())
             return "all";
+        if (value.form == hosted::Form::RotateAt && settings.rotateAt.empty())
+            return "never";
         return AnsiToUtf8(HostedJsonText(value, settings));
     case hosted::Kind::Choice: return HostedJsonText(value, settings);
     }

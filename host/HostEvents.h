@@ -30,10 +30,10 @@ class HostEvents
     void Info(const std::string& text) { Write(EVENTLOG_INFORMATION_TYPE, text); }
     void Warning(const std::string& text) { Write(EVENTLOG_WARNING_TYPE, text); }
     void Error(const std::string& text) { Write(EVENTLOG_ERROR_TYPE, text); }
-
-  private:
+    // A line of the event type given (EVENTLOG_ERROR_TYPE...).
     void Write(WORD type, const std::string& text);
 
+  private:
     std::mutex m_lock;
     platform::EventSource m_source;
     std::string m_file;

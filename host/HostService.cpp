@@ -277,6 +277,7 @@ DWORD Host::StartProgram(const char* trigger)
     }
     std::string what;
     m_program = std::make_unique<HostedProgram>();
+    m_program->ReportOutputTo([this](WORD type, const std::string& text) { m_events.Write(type, text); });
     const DWORD error = m_program->Start(m_settings, m_plan, m_startArguments, &what, m_rotation);
     if (error) {
         m_events.Error("cannot start: " + what + " (error " + std::to_string(error) + ")");

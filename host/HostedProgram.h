@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -35,6 +36,9 @@ class HostedProgram
     DWORD Start(const hosted::Settings& settings, const ProcessPlan& plan,
                 const std::vector<std::string>& extraArguments, std::string* what,
                 std::shared_ptr<RotationRequests> rotation = nullptr);
+    // Where the writers of its output tell of failed writes, rotations and
+    // reopens; before Start.
+    void ReportOutputTo(LogReport report) { m_output.ReportTo(std::move(report)); }
     HANDLE Process() const { return m_process.get(); }
     DWORD ProcessId() const { return m_processId; }
     bool Running() const;

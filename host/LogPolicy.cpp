@@ -5,7 +5,7 @@
 namespace host
 {
 
-LogPolicy PolicyOf(const hosted::Settings& settings)
+LogPolicy PolicyOf(const hosted::Settings& settings, bool stderrFile)
 {
     // What the values mean is the settings' own rule; the host adds the stamping.
     const hosted::Rotation rotation = hosted::RotationOf(settings);
@@ -16,6 +16,9 @@ LogPolicy PolicyOf(const hosted::Settings& settings)
     policy.bytes = rotation.on ? rotation.bytes : 0;
     policy.keep = rotation.keep;
     policy.keepDays = rotation.keepDays;
+    policy.delay = rotation.delay;
+    policy.at = rotation.at;
+    policy.copyTruncate = (stderrFile ? settings.stderrCopyAndTruncate : settings.stdoutCopyAndTruncate) != 0;
     policy.timestamps = settings.timestamps != 0;
     return policy;
 }
@@ -29,13 +32,19 @@ bool RotatesAtStart(const LogPolicy& policy, ULONGLONG size, ULONGLONG ageMs)
     return !(policy.bytes && size < policy.bytes);
 }
 
-bool RotatesOnline(const LogPolicy& policy, ULONGLONG size, ULONGLONG adding, ULONGLONG ageMs)
+bool RotatesOnline(const LogPolicy& policy, const LiveLog& log, ULONGLONG adding)
 {
-    if (!policy.rotate || !policy.online || size == 0)
+    if (!policy.WhileRunning() || log.size == 0)
         return false;
-    if (policy.bytes && size + adding > policy.bytes)
+    if (policy.delay && log.sinceRotationMs < policy.delay)
+        return false;
+    if (policy.at != hosted::RotateAt::Never && log.pastBoundary)
         return true;
-    return policy.seconds && ageMs >= policy.seconds * 1000ULL;
+    if (!policy.online)
+        return false;
+    if (policy.bytes && log.size + adding > policy.bytes)
+        return true;
+    return policy.seconds && log.ageMs >= policy.seconds * 1000ULL;
 }
 
 } // namespace host

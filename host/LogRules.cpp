@@ -164,6 +164,84 @@ std::vector<std::string> RotatedLogsToRemove(std::vector<RotatedLog> rotated, DW
     return removed;
 }
 
+namespace
+{
+bool IsSeparator(char c)
+{
+    return c == '\\' || c == '/';
+}
+
+// Where the part after the root begins: "C:\", "\\server\share\",
+// "\\?\C:\", "\\?\UNC\server\share\", a lone "\" or "C:"; 0 for a relative path.
+size_t RootLength(const std::string& path)
+{
+    const auto skipPart = [&](size_t at) {
+        while (at < path.size() && !IsSeparator(path[at]))
+            ++at;
+        return at < path.size() ? at + 1 : at;
+    };
+    const auto driveAt = [&](size_t at) {
+        if (at + 1 >= path.size() || path[at + 1] != ':')
+            return at;
+        return at + 2 < path.size() && IsSeparator(path[at + 2]) ? at + 3 : at + 2;
+    };
+    if (path.size() >= 2 && IsSeparator(path[0]) && IsSeparator(path[1])) {
+        if (path.size() >= 4 && (path[2] == '?' || path[2] == '.') && IsSeparator(path[3])) {
+            const size_t rest = 4;
+            if (path.size() >= rest + 4 && lstrcmpiA(path.substr(rest, 3).c_str(), "UNC") == 0 &&
+                IsSeparator(path[rest + 3]))
+                return skipPart(skipPart(rest + 4));
+            const size_t drive = driveAt(rest);
+            return drive != rest ? drive : skipPart(rest);
+        }
+        return skipPart(skipPart(2));
+    }
+    if (!path.empty() && IsSeparator(path[0]))
+        return 1;
+    return driveAt(0);
+}
+} // namespace
+
+std::vector<std::string> FoldersToMake(const std::string& path)
+{
+    const size_t root = RootLength(path);
+    // The folders as the system reads the path: "." and empty parts dropped,
+    // ".." taking back the folder before it.
+    std::vector<std::string> standing;
+    size_t at = root;
+    for (;;) {
+        size_t end = at;
+        while (end < path.size() && !IsSeparator(path[end]))
+            ++end;
+        if (end >= path.size())
+            break; // the file's own name
+        const std::string part = path.substr(at, end - at);
+        at = end + 1;
+        if (part == "..") {
+            if (!standing.empty())
+                standing.pop_back();
+        } else if (!part.empty() && part != ".") {
+            standing.push_back(part);
+        }
+    }
+    std::vector<std::string> folders;
+    std::string folder = path.substr(0, root);
+    for (size_t i = 0; i < standing.size(); ++i) {
+        folder += (i == 0 ? "" : "\\") + standing[i];
+        folders.push_back(folder);
+    }
+    return folders;
+}
+
+bool PassedBoundary(bool hourly, const SYSTEMTIME& began, const SYSTEMTIME& now)
+{
+    const auto slot = [&](const SYSTEMTIME& time) {
+        const long long day = DaysFromCivil(time.wYear, time.wMonth, time.wDay);
+        return hourly ? day * 24 + time.wHour : day;
+    };
+    return slot(now) > slot(began);
+}
+
 std::string LineStamp(const SYSTEMTIME& time)
 {
     char stamp[64];

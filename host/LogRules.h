@@ -36,6 +36,16 @@ bool ParseRotatedLog(const std::string& path, const std::string& fileName, Rotat
 std::vector<std::string> RotatedLogsToRemove(std::vector<RotatedLog> rotated, DWORD keep, DWORD keepDays,
                                              const SYSTEMTIME& now);
 
+// The folders to make, outermost first, so that the file at `path` can be
+// made: every folder of its path below the root (a drive, a share, "\\?\"),
+// split at "\" and "/". Folders that a ".." undoes, and "." and empty parts,
+// are left out, as the system drops them from the path before it opens it.
+std::vector<std::string> FoldersToMake(const std::string& path);
+
+// Whether a boundary of local time (each hour, or each day at midnight) lies
+// after `began` and at or before `now`, both local times.
+bool PassedBoundary(bool hourly, const SYSTEMTIME& began, const SYSTEMTIME& now);
+
 // "YYYY-MM-DDTHH:MM:SS.mmmZ " (one blank after it): a line's time stamp.
 std::string LineStamp(const SYSTEMTIME& time);
 

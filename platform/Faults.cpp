@@ -195,6 +195,8 @@ const char* CallName(Call call)
     case Call::GetNamedSecurityInfo: return "GetNamedSecurityInfoA";
     case Call::SetNamedSecurityInfo: return "SetNamedSecurityInfoA";
     case Call::QueryServiceObjectSecurity: return "QueryServiceObjectSecurity";
+    case Call::CreateFile: return "CreateFileW";
+    case Call::WriteFile: return "WriteFile";
     }
     return "?";
 }

@@ -56,6 +56,8 @@ enum class Call {
     GetNamedSecurityInfo,
     SetNamedSecurityInfo,
     QueryServiceObjectSecurity,
+    CreateFile, // the host's output files
+    WriteFile,
 };
 
 #ifdef KORVALD_TEST_SEAMS

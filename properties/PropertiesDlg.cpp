@@ -81,8 +81,8 @@ bool IsBlank(const std::string& text)
     return text.find_first_not_of(" \t") == std::string::npos;
 }
 
-// A switch is on at any number but 0 (a Korvald service of before may keep a
-// count in AppRotateFiles).
+// A switch is on at any number but 0, as the other wrapper reads
+// AppRotateFiles (a Korvald service of before may keep a count in it).
 bool IsOn(const std::string& text)
 {
     return !text.empty() && text != "0";

@@ -8,6 +8,7 @@
 #include "base/Utf8.h"
 #include "services/hosting/NamedKeys.h"
 #include "services/hosting/ProcessRules.h"
+#include "services/hosting/RotationRules.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
@@ -27,6 +28,10 @@ const char kAppRotateSeconds[] = "AppRotateSeconds";
 const char kAppRotateBytesHigh[] = "AppRotateBytesHigh";
 const char kKorvaldRotateKeep[] = "KorvaldRotateKeep";
 const char kKorvaldRotateKeepDays[] = "KorvaldRotateKeepDays";
+const char kAppRotateDelay[] = "AppRotateDelay";
+const char kKorvaldRotateAt[] = "KorvaldRotateAt";
+const char kAppStdoutCopyAndTruncate[] = "AppStdoutCopyAndTruncate";
+const char kAppStderrCopyAndTruncate[] = "AppStderrCopyAndTruncate";
 const char kAppTimestampLog[] = "AppTimestampLog";
 const char kAppStdin[] = "AppStdin";
 const char kAppStdinShareMode[] = "AppStdinShareMode";
@@ -215,8 +220,8 @@ const std::vector<Value>& Table()
          .word = "no-console",
          .label = "without a console",
          .jsonKey = "no_console"},
-        // AppRotateFiles is a switch; a Korvald service of before may keep a
-        // count of copies in it (see RotationOf).
+        // AppRotateFiles is a switch at any value but 0, as the other wrapper
+        // reads it; a Korvald service of before may keep a count in it.
         {.name = kAppRotateFiles,
          .type = REG_DWORD,
          .field = &Settings::rotateFiles,
@@ -266,6 +271,41 @@ const std::vector<Value>& Table()
          .jsonKey = "rotate_keep_days",
          .shownEmpty = "ever",
          .shownAfter = " days"},
+        {.name = kAppRotateDelay,
+         .type = REG_DWORD,
+         .field = &Settings::rotateDelay,
+         .defaultText = "0",
+         .word = "rotate-delay",
+         .usage = "MS",
+         .unit = "milliseconds",
+         .label = "least time between rotations",
+         .jsonKey = "rotate_delay_ms",
+         .shownAfter = " ms"},
+        {.name = kKorvaldRotateAt,
+         .type = REG_SZ,
+         .field = &Settings::rotateAt,
+         .form = Form::RotateAt,
+         .word = "rotate-at",
+         .usage = "hourly|daily|never",
+         .label = "rotated by the clock",
+         .jsonKey = "rotate_at",
+         .shownEmpty = "never"},
+        {.name = kAppStdoutCopyAndTruncate,
+         .type = REG_DWORD,
+         .field = &Settings::stdoutCopyAndTruncate,
+         .defaultText = "0",
+         .form = Form::Switch,
+         .word = "stdout-copy-truncate",
+         .label = "stdout rotated by copying and emptying",
+         .jsonKey = "stdout_copy_truncate"},
+        {.name = kAppStderrCopyAndTruncate,
+         .type = REG_DWORD,
+         .field = &Settings::stderrCopyAndTruncate,
+         .defaultText = "0",
+         .form = Form::Switch,
+         .word = "stderr-copy-truncate",
+         .label = "stderr rotated by copying and emptying",
+         .jsonKey = "stderr_copy_truncate"},
         {.name = kAppTimestampLog,
          .type = REG_DWORD,
          .field = &Settings::timestamps,
@@ -471,6 +511,13 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, base::TextE
                 settings->problems.push_back(valueName + " \"" + list + "\" is not a list of processors; all are used");
             else
                 settings->*std::get<std::string Settings::*>(value.field) = list;
+            return;
+        }
+        if (value.form == Form::RotateAt) {
+            const std::string word(text, strnlen(text, data.size()));
+            if (!SetText(value, word, settings))
+                settings->problems.push_back(valueName + " \"" + word +
+                                             "\" is not hourly or daily; the files are not rotated by the clock");
             return;
         }
         settings->*std::get<std::string Settings::*>(value.field) =
@@ -771,7 +818,13 @@ bool SetText(const Value& value, const std::string& text, Settings* settings)
     case Kind::Text: {
         std::string& field = settings->*std::get<std::string Settings::*>(value.field);
         ULONGLONG mask = 0;
-        if (value.form != Form::Affinity || text.empty())
+        RotateAt at = RotateAt::Never;
+        if (value.form == Form::RotateAt) {
+            // Kept in the one spelling the host writes.
+            if (!ParseRotateAt(text, &at))
+                return false;
+            field = RotateAtWord(at);
+        } else if (value.form != Form::Affinity || text.empty())
             field = text;
         else if (ParseAffinity(text, &mask))
             field = AffinityText(mask);

@@ -30,6 +30,10 @@ extern const char kAppRotateSeconds[];
 extern const char kAppRotateBytesHigh[];
 extern const char kKorvaldRotateKeep[];
 extern const char kKorvaldRotateKeepDays[];
+extern const char kAppRotateDelay[];
+extern const char kKorvaldRotateAt[];
+extern const char kAppStdoutCopyAndTruncate[];
+extern const char kAppStderrCopyAndTruncate[];
 extern const char kAppTimestampLog[];
 extern const char kAppStdin[];
 extern const char kAppStdinShareMode[];
@@ -97,16 +101,20 @@ struct Settings {
     DWORD stderrShareMode;
     DWORD stderrCreationDisposition;
     DWORD stderrFlagsAndAttributes;
-    // Rotation as stored: AppRotateFiles 1 turns it on (a Korvald service of
-    // before may hold a count of copies above 1 there), AppRotateOnline also
-    // while the program runs, by age and by size (the high DWORD above 4 GB).
+    // Rotation as stored: AppRotateFiles turns it on at any value but 0,
+    // AppRotateOnline also while the program runs, by age and by size (the
+    // high DWORD above 4 GB).
     DWORD rotateFiles;
     DWORD rotateOnline;
     DWORD rotateSeconds;
     DWORD rotateBytes;
     DWORD rotateBytesHigh;
-    DWORD rotateKeep;                          // rotated files kept per log; 0: all
-    DWORD rotateKeepDays;                      // rotated files older than this are removed; 0: never
+    DWORD rotateKeep;            // rotated files kept per log; 0: all
+    DWORD rotateKeepDays;        // rotated files older than this are removed; 0: never
+    DWORD rotateDelay;           // ms at least between two rotations while running
+    std::string rotateAt;        // "hourly", "daily" or empty (never), as RotationRules reads it
+    DWORD stdoutCopyAndTruncate; // 1: a rotation copies the file and empties it, not moves it
+    DWORD stderrCopyAndTruncate;
     DWORD timestamps;                          // 1: each output line starts with its UTC time
     std::vector<std::string> environment;      // replaces the host's own when not empty
     std::vector<std::string> environmentExtra; // added to (or replacing entries of) it
@@ -161,6 +169,7 @@ enum class Form {
     StopSkip,    // kSkip* bits; set's none or step words joined by commas
     Size,        // a number with a high DWORD of its own (`high`): up to 2^64-1
     Environment, // NAME=VALUE entries
+    RotateAt,    // "hourly" or "daily" (RotationRules); empty: never
 };
 
 // One hosted value: everything about it that is not the host's own use of it.

@@ -7,12 +7,15 @@ Rotation RotationOf(const Settings& settings)
 {
     Rotation rotation;
     rotation.on = settings.rotateFiles != 0;
-    const bool countOfBefore = settings.rotateFiles > 1;
-    rotation.online = rotation.on && (settings.rotateOnline != 0 || countOfBefore);
+    rotation.online = rotation.on && settings.rotateOnline != 0;
     rotation.seconds = settings.rotateSeconds;
     rotation.bytes = (static_cast<ULONGLONG>(settings.rotateBytesHigh) << 32) | settings.rotateBytes;
-    rotation.keep = settings.rotateKeep != 0 || !countOfBefore ? settings.rotateKeep : settings.rotateFiles;
+    rotation.keep = settings.rotateKeep;
     rotation.keepDays = settings.rotateKeepDays;
+    rotation.delay = settings.rotateDelay;
+    // A word the host cannot read was reported when the values were read.
+    if (rotation.on)
+        ParseRotateAt(settings.rotateAt, &rotation.at);
     return rotation;
 }
 

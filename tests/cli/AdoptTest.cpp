@@ -311,6 +311,69 @@ TEST_F(Adopt, TheHostCarriesOutWhatNssmSet)
     EXPECT_EQ(first, ReadLines(rotated[0]));
 }
 
+// Writes a DWORD under the service's Parameters, as NSSM's later builds store
+// values that 2.24's `set` does not know.
+void StoreDword(const std::string& name, const char* value, DWORD number)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, (support::ServiceKeyPath(name) + "\\Parameters").c_str(), 0,
+                              KEY_SET_VALUE, &key));
+    ::RegSetValueExA(key, value, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    ::RegCloseKey(key);
+}
+
+// NSSM reads any AppRotateFiles but 0 as "rotate" and removes no rotated file;
+// neither does the host once the service is adopted, and the value stays as
+// NSSM wrote it. The rotation values of NSSM's later builds are carried out,
+// with no warning.
+TEST_F(Adopt, ACountInAppRotateFilesRemovesNoRotatedFile)
+{
+    OutputFolder output;
+    support::NssmService& nssm = Nssm("KvAdR");
+    ASSERT_TRUE(nssm.installed());
+    const std::string name = nssm.name();
+    ASSERT_TRUE(nssm.Set("AppStdout", {output.File()}));
+    ASSERT_TRUE(nssm.Set("AppRotateFiles", {"4"}));
+    DWORD files = 0;
+    ASSERT_TRUE(support::ReadDword(name + "\\Parameters", "AppRotateFiles", files));
+    EXPECT_EQ(4u, files);
+    std::vector<std::string> old;
+    for (int day = 1; day <= 6; ++day) {
+        old.push_back(output.Path() + "\\out-2020010" + std::to_string(day) + "T000000.000.log");
+        ASSERT_TRUE(support::WriteFileBytes(old.back(), "old\n"));
+    }
+    ASSERT_TRUE(support::WriteFileBytes(output.File(), "before\n"));
+
+    ASSERT_TRUE(support::StartService(name));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_RUNNING, 30000));
+    ASSERT_EQ(1u, WaitForRuns(output.File(), 1).size()) << "NSSM did not run the program";
+    ASSERT_TRUE(support::ControlService(name, SERVICE_CONTROL_STOP));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_STOPPED, 30000));
+    for (const std::string& file : old)
+        EXPECT_TRUE(support::FileExists(file)) << "NSSM kept " << file;
+    EXPECT_EQ(7u, output.Rotated().size()) << "NSSM moved the live file aside at its start";
+
+    StoreDword(name, "AppRotateDelay", 5000);
+    StoreDword(name, "AppStdoutCopyAndTruncate", 1);
+    StoreDword(name, "AppStderrCopyAndTruncate", 0);
+    const cli::Run adopt = cli::Korvaldc({"adopt", name});
+    ASSERT_EQ(0u, adopt.exitCode) << adopt.err;
+    EXPECT_EQ(std::vector<std::string>{AdoptedLine(name)}, adopt.OutLines());
+    EXPECT_EQ(std::vector<std::string>{}, adopt.ErrLines()) << "every value is carried out";
+
+    ASSERT_TRUE(support::StartService(name));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_RUNNING, 30000));
+    ASSERT_EQ(1u, WaitForRuns(output.File(), 1).size()) << "the host did not run the program";
+    ASSERT_TRUE(support::ControlService(name, SERVICE_CONTROL_STOP));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_STOPPED, 30000));
+    for (const std::string& file : old)
+        EXPECT_TRUE(support::FileExists(file)) << "the host kept " << file;
+    EXPECT_EQ(8u, output.Rotated().size()) << "the host moved NSSM's file aside at its start, and removed none";
+    ASSERT_TRUE(support::ReadDword(name + "\\Parameters", "AppRotateFiles", files));
+    EXPECT_EQ(4u, files) << "left as NSSM wrote it";
+}
+
 // Each refusal comes before anything changes: the path stays as it was.
 TEST_F(Adopt, ARefusedServiceKeepsItsPath)
 {

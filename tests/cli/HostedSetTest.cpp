@@ -128,7 +128,7 @@ TEST(HostedSet, EachFieldIsWrittenWhereTheHostReadsIt)
     ASSERT_NE(0u, ::GetEnvironmentVariableA("TEMP", temp, sizeof temp));
     EXPECT_EQ(std::string(temp) + "\\hosted-err.log", hosted["stderr"]) << "expanded as the host expands it";
     EXPECT_EQ("exit", hosted["exit"]);
-    EXPECT_EQ(25u, hosted.size()) << hosted.dump();
+    EXPECT_EQ(29u, hosted.size()) << hosted.dump();
 
     const cli::Run text = cli::Korvaldc({"config", name});
     ASSERT_EQ(0u, text.exitCode) << text.err;
@@ -205,6 +205,25 @@ TEST(HostedSet, TheOtherWrappersValuesAreWrittenWithItsTypes)
          "rotate_keep_days",
          30},
         {{"timestamps", "on"}, "AppTimestampLog", REG_DWORD, std::string("\x01\0\0\0", 4), "timestamps", true},
+        {{"rotate-delay", "5000"},
+         "AppRotateDelay",
+         REG_DWORD,
+         std::string("\x88\x13\0\0", 4),
+         "rotate_delay_ms",
+         5000},
+        {{"rotate-at", "Daily"}, "KorvaldRotateAt", REG_SZ, std::string("daily\0", 6), "rotate_at", "daily"},
+        {{"stdout-copy-truncate", "on"},
+         "AppStdoutCopyAndTruncate",
+         REG_DWORD,
+         std::string("\x01\0\0\0", 4),
+         "stdout_copy_truncate",
+         true},
+        {{"stderr-copy-truncate", "on"},
+         "AppStderrCopyAndTruncate",
+         REG_DWORD,
+         std::string("\x01\0\0\0", 4),
+         "stderr_copy_truncate",
+         true},
         {{"throttle", "5000"}, "AppThrottle", REG_DWORD, std::string("\x88\x13\0\0", 4), "throttle_ms", 5000},
         {{"stop-skip", "window,terminate"},
          "AppStopMethodSkip",

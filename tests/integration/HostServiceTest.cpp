@@ -5,6 +5,7 @@
 #include <tlhelp32.h>
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <regex>
 #include <string>
@@ -323,8 +324,9 @@ struct RotationRow {
 TEST_F(HostServiceTest, RotatesTheOutputPastItsSizeBetweenLines)
 {
     const RotationRow rows[] = {
-        // As Korvald stored it before: a count of copies, rotated by size while running.
-        {"a count of copies", 2, 0, 0, 2},
+        // Any value but 0 is "on", as NSSM reads it; a count Korvald stored
+        // before keeps no copies: only KorvaldRotateKeep removes any.
+        {"a count of copies is on, and keeps every file", 2, 1, 0, 0},
         {"rotation on, online, every file kept", 1, 1, 0, 0},
         {"rotation on, online, three kept", 1, 1, 3, 3},
     };
@@ -1278,6 +1280,110 @@ TEST_F(HostServiceTest, AHeldLogIsRotatedOnceFreeWithoutLosingALine)
     const size_t start = all.find("line 1\n");
     ASSERT_NE(std::string::npos, start) << all.substr(0, 200);
     EXPECT_EQ(NumberedLines(1, lines), all.substr(start)) << "every line once, in order";
+    // Told once, in the event lines (and the event log), and once that it is over.
+    EXPECT_EQ(1u, CountOf(Events(), "cannot rotate the output file " + output + " (error 32)")) << Events();
+    EXPECT_EQ(1u, CountOf(Events(), "the output file " + output + " is rotated again")) << Events();
+}
+
+TEST_F(HostServiceTest, WithCopyAndTruncateAHeldLogStillRotates)
+{
+    const DWORD lines = 600;
+    Install(Fixture("kv_console.exe"), "--lines " + std::to_string(lines) + " --interval 10", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetDword(key, hosted::kAppRotateFiles, 1);
+        SetDword(key, hosted::kAppRotateOnline, 1);
+        SetDword(key, hosted::kAppRotateBytes, 1000);
+        SetDword(key, hosted::kAppStdoutCopyAndTruncate, 1);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitText(output, "line 2\n"));
+    HANDLE holder = ::CreateFileA(output.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                  OPEN_EXISTING, 0, nullptr);
+    ASSERT_NE(INVALID_HANDLE_VALUE, holder);
+    const size_t rotatedBefore = Logs().rotated.size();
+    EXPECT_TRUE(WaitFor([&] { return Logs().rotated.size() >= rotatedBefore + 2; })) << "copied and emptied";
+    EXPECT_LE(ReadWholeFile(output).size(), 1000u);
+    ::CloseHandle(holder);
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED, 120000));
+    const LogFiles logs = Logs();
+    std::string all;
+    for (const std::string& rotated : logs.rotated) {
+        EXPECT_LE(rotated.size(), 1000u);
+        all += rotated;
+    }
+    all += logs.current;
+    const size_t start = all.find("line 1\n");
+    ASSERT_NE(std::string::npos, start) << all.substr(0, 200);
+    EXPECT_EQ(NumberedLines(1, lines), all.substr(start)) << "every line once, in order";
+    EXPECT_EQ(std::string::npos, Events().find("cannot rotate")) << Events();
+}
+
+TEST_F(HostServiceTest, AMissingLogFolderIsMadeWithItsParents)
+{
+    const std::string deep = folder + "\\logs\\app";
+    const std::string log = deep + "\\out.log";
+    Install(Fixture("kv_console.exe"), "--lines 2 --interval 0 --stderr", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, log);
+        SetString(key, hosted::kAppStderr, folder + "\\err\\err.log");
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitFor([&] { return State() == SERVICE_STOPPED; }));
+    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode) << Events();
+    EXPECT_NE(std::string::npos, ReadWholeFile(log).find(NumberedLines(1, 2))) << Events();
+    EXPECT_NE(std::string::npos, ReadWholeFile(folder + "\\err\\err.log").find("err line 2\n"));
+    for (const std::string& file : {log, folder + "\\err\\err.log"})
+        ::DeleteFileA(file.c_str());
+    for (const std::string& made : {deep, folder + "\\logs", folder + "\\err"})
+        EXPECT_TRUE(::RemoveDirectoryA(made.c_str())) << made;
+}
+
+// Upper case, "/" for "\" and a relative part name the same file as stdout:
+// one writer (lines whole), one rotation (no file past its size).
+TEST_F(HostServiceTest, TwoSpellingsOfOneFileAreOneWriterWithOneRotation)
+{
+    std::string other = folder;
+    for (char& c : other)
+        c = c == '\\' ? '/' : static_cast<char>(::toupper(static_cast<unsigned char>(c)));
+    other += "/sub/../OUT.LOG";
+    const DWORD lines = 300;
+    Install(Fixture("kv_console.exe"), "--lines " + std::to_string(lines) + " --interval 0 --stderr", [&](HKEY key) {
+        SetString(key, hosted::kAppStdout, output);
+        SetString(key, hosted::kAppStderr, other);
+        SetDword(key, hosted::kAppRotateFiles, 1);
+        SetDword(key, hosted::kAppRotateOnline, 1);
+        SetDword(key, hosted::kAppRotateBytes, 1000);
+        SetExit(key, "Exit");
+    });
+    ASSERT_TRUE(Start());
+    ASSERT_TRUE(WaitState(SERVICE_STOPPED));
+    const LogFiles logs = Logs();
+    EXPECT_GE(logs.rotated.size(), 5u);
+    std::vector<const std::string*> files = {&logs.current};
+    for (const std::string& rotated : logs.rotated)
+        files.push_back(&rotated);
+    std::vector<std::string> out, err;
+    for (const std::string* file : files) {
+        EXPECT_LE(file->size(), 1000u) << "one size counted for both streams";
+        for (const std::string& line : LinesOf(*file, false, "", "")) {
+            if (line.compare(0, 5, "line ") == 0)
+                out.push_back(line);
+            else if (line.compare(0, 9, "err line ") == 0)
+                err.push_back(line);
+        }
+    }
+    std::sort(out.begin(), out.end());
+    std::sort(err.begin(), err.end());
+    std::vector<std::string> wantOut, wantErr;
+    for (DWORD n = 1; n <= lines; ++n) {
+        wantOut.push_back("line " + std::to_string(n));
+        wantErr.push_back("err line " + std::to_string(n));
+    }
+    std::sort(wantOut.begin(), wantOut.end());
+    std::sort(wantErr.begin(), wantErr.end());
+    EXPECT_EQ(wantOut, out) << "every line once, whole";
+    EXPECT_EQ(wantErr, err) << "every line once, whole";
 }
 
 struct OpeningRow {

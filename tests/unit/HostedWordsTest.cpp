@@ -111,6 +111,12 @@ TEST(HostedWords, EachFieldChangesItsOneSetting)
         {"rotate-seconds", {"86400"}, "AppRotateSeconds=86400"},
         {"rotate-keep", {"7"}, "KorvaldRotateKeep=7"},
         {"rotate-keep-days", {"30"}, "KorvaldRotateKeepDays=30"},
+        {"rotate-delay", {"5000"}, "AppRotateDelay=5000"},
+        {"rotate-at", {"daily"}, "KorvaldRotateAt=daily"},
+        {"rotate-at", {"Hourly"}, "KorvaldRotateAt=hourly"},
+        {"rotate-at", {"never"}, "KorvaldRotateAt="},
+        {"stdout-copy-truncate", {"on"}, "AppStdoutCopyAndTruncate=1"},
+        {"stderr-copy-truncate", {"off"}, "AppStderrCopyAndTruncate=0"},
         {"timestamps", {"on"}, "AppTimestampLog=1"},
         {"throttle", {"0"}, "AppThrottle=0"},
         {"stop-skip", {"none"}, "AppStopMethodSkip=0"},
@@ -231,6 +237,10 @@ TEST(HostedWords, WordsThatMakeNoChangeAreRefusedWithAReason)
         {"kill-tree", {"ON"}, "kill-tree takes on or off."},
         {"no-console", {}, "no-console takes one value."},
         {"rotate-keep", {"-1"}, "rotate-keep takes a whole number of files from 0 to 4294967295."},
+        {"rotate-delay", {"1s"}, "rotate-delay takes a whole number of milliseconds from 0 to 4294967295."},
+        {"rotate-at", {"weekly"}, "rotate-at takes hourly, daily or never."},
+        {"rotate-at", {""}, "rotate-at takes hourly, daily or never."},
+        {"stdout-copy-truncate", {"1"}, "stdout-copy-truncate takes on or off."},
         {"rotate-seconds", {"1h"}, "rotate-seconds takes a whole number of seconds from 0 to 4294967295."},
         {"rotate-keep-days", {"4294967296"}, "rotate-keep-days takes a whole number of days from 0 to 4294967295."},
         {"throttle", {"1.5"}, "throttle takes a whole number of milliseconds from 0 to 4294967295."},
@@ -262,18 +272,21 @@ TEST(HostedWords, WordsThatMakeNoChangeAreRefusedWithAReason)
 // of hosted values: each row's words, in the row's order.
 TEST(HostedWords, UsageAndFieldListComeFromTheTable)
 {
-    EXPECT_EQ("app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay, env, env-extra, stdin, priority, "
-              "affinity, no-console, rotate, rotate-online, rotate-seconds, rotate-keep, rotate-keep-days, timestamps, "
-              "throttle, stop-skip, stop-console, stop-window, stop-threads, kill-tree",
-              HostedFields());
+    EXPECT_EQ(
+        "app, dir, args, stdout, stderr, rotate-bytes, exit, restart-delay, env, env-extra, stdin, priority, "
+        "affinity, no-console, rotate, rotate-online, rotate-seconds, rotate-keep, rotate-keep-days, rotate-delay, "
+        "rotate-at, stdout-copy-truncate, stderr-copy-truncate, timestamps, throttle, stop-skip, stop-console, "
+        "stop-window, stop-threads, kill-tree",
+        HostedFields());
     EXPECT_EQ("For a service run by Korvald's host: app PROGRAM, dir FOLDER, args [--] ARGUMENT... (the program's own "
               "words, each one\nargument), stdout FILE, stderr FILE, rotate-bytes BYTES, exit restart|ignore|exit, "
               "restart-delay MS, env NAME=VALUE...\n(the program's whole environment), env-extra NAME=VALUE... (added "
               "to it), stdin FILE, priority\nrealtime|high|above-normal|normal|below-normal|idle, affinity all|LIST "
               "(processors such as 0-1,3), no-console on|off,\nrotate on|off, rotate-online on|off, rotate-seconds "
-              "SECONDS, rotate-keep FILES, rotate-keep-days DAYS, timestamps\non|off, throttle MS, stop-skip "
-              "none|console,window,threads,terminate, stop-console MS, stop-window MS, stop-threads MS,\nkill-tree "
-              "on|off. An empty text removes dir, args, stdout, stderr, env, env-extra or stdin, so that its default "
+              "SECONDS, rotate-keep FILES, rotate-keep-days DAYS, rotate-delay MS,\nrotate-at hourly|daily|never, "
+              "stdout-copy-truncate on|off, stderr-copy-truncate on|off, timestamps on|off, throttle MS,\nstop-skip "
+              "none|console,window,threads,terminate, stop-console MS, stop-window MS, stop-threads MS, kill-tree "
+              "on|off. An\nempty text removes dir, args, stdout, stderr, env, env-extra or stdin, so that its default "
               "applies.",
               HostedFieldsUsage());
     for (const hosted::Value& value : hosted::Values()) {
@@ -331,11 +344,19 @@ TEST(HostedWords, EachFormIsShownInItsWordsAndJsonType)
         const char* shown;
         const char* json;
     } defaults[] = {
-        {hosted::kAppRotateFiles, "off", "false"},          {hosted::kAppKillProcessTree, "on", "true"},
-        {hosted::kAppPriority, "normal", "\"normal\""},     {hosted::kAppAffinity, "all", "\"all\""},
-        {hosted::kAppStopMethodSkip, "none", "[]"},         {hosted::kAppRotateBytes, "never", "0"},
-        {hosted::kAppStopMethodConsole, "1500 ms", "1500"}, {hosted::kKorvaldRotateKeep, "all", "0"},
-        {hosted::kAppEnvironment, nullptr, "[]"},           {hosted::kAppStdin, "(none)", "\"\""},
+        {hosted::kAppRotateFiles, "off", "false"},
+        {hosted::kAppKillProcessTree, "on", "true"},
+        {hosted::kAppPriority, "normal", "\"normal\""},
+        {hosted::kAppAffinity, "all", "\"all\""},
+        {hosted::kAppStopMethodSkip, "none", "[]"},
+        {hosted::kAppRotateBytes, "never", "0"},
+        {hosted::kAppStopMethodConsole, "1500 ms", "1500"},
+        {hosted::kKorvaldRotateKeep, "all", "0"},
+        {hosted::kAppEnvironment, nullptr, "[]"},
+        {hosted::kAppStdin, "(none)", "\"\""},
+        {hosted::kKorvaldRotateAt, "never", "\"never\""},
+        {hosted::kAppRotateDelay, "0 ms", "0"},
+        {hosted::kAppStdoutCopyAndTruncate, "off", "false"},
     };
     for (const auto& row : defaults) {
         SCOPED_TRACE(row.value);
@@ -345,7 +366,9 @@ TEST(HostedWords, EachFormIsShownInItsWordsAndJsonType)
         }
         EXPECT_EQ(row.json, HostedJson(value, settings).dump());
     }
-    settings.rotateFiles = 3; // a count of before is on
+    settings.rotateFiles = 3; // any value but 0 is on
+    settings.rotateAt = "hourly";
+    settings.stderrCopyAndTruncate = 1;
     settings.killTree = 0;
     settings.priority = IDLE_PRIORITY_CLASS;
     settings.affinity = "0-1,3";
@@ -368,6 +391,8 @@ TEST(HostedWords, EachFormIsShownInItsWordsAndJsonType)
         {hosted::kAppRotateBytes, "past 4294967301 bytes", "4294967301"},
         {hosted::kKorvaldRotateKeep, "4", "4"},
         {hosted::kKorvaldRotateKeepDays, "30 days", "30"},
+        {hosted::kKorvaldRotateAt, "hourly", "\"hourly\""},
+        {hosted::kAppStderrCopyAndTruncate, "on", "true"},
         {hosted::kAppEnvironment, nullptr, "[\"A=1\",\"B=2\"]"},
     };
     for (const auto& row : set) {

@@ -39,8 +39,9 @@ TEST(LogRulesTest, ThePolicyTheStoredValuesGive)
         {"rotation at start only", 1, 0, 60, 1000, 0, 0, 0, 0, true, false, 60, 1000, 0, 0, false, false},
         {"online", 1, 1, 0, 1000, 0, 3, 7, 0, true, true, 0, 1000, 3, 7, false, true},
         {"size above 4 GB", 1, 1, 0, 5, 2, 0, 0, 0, true, true, 0, 0x200000005ULL, 0, 0, false, true},
-        {"a Korvald count of copies", 5, 0, 0, 1000, 0, 0, 0, 0, true, true, 0, 1000, 5, 0, false, true},
-        {"the kept count wins over the copies", 5, 0, 0, 1000, 0, 2, 0, 0, true, true, 0, 1000, 2, 0, false, true},
+        // Any value but 0 is "on", as NSSM reads it: never a count kept, never online by itself.
+        {"a Korvald count of copies is only on", 5, 0, 0, 1000, 0, 0, 0, 0, true, false, 0, 1000, 0, 0, false, false},
+        {"a count of copies with the kept count", 5, 1, 0, 1000, 0, 2, 0, 0, true, true, 0, 1000, 2, 0, false, true},
         {"time stamps alone", 0, 0, 0, 0, 0, 0, 0, 1, false, false, 0, 0, 0, 0, true, true},
         {"time stamps with rotation at start", 1, 0, 0, 0, 0, 0, 0, 1, true, false, 0, 0, 0, 0, true, true},
     };
@@ -104,7 +105,114 @@ TEST(LogRulesTest, WhenALogRotates)
         policy.seconds = row.seconds;
         policy.bytes = row.bytes;
         EXPECT_EQ(row.atStart, host::RotatesAtStart(policy, row.size, row.ageMs));
-        EXPECT_EQ(row.whileRunning, host::RotatesOnline(policy, row.size, row.adding, row.ageMs));
+        host::LiveLog live;
+        live.size = row.size;
+        live.ageMs = row.ageMs;
+        EXPECT_EQ(row.whileRunning, host::RotatesOnline(policy, live, row.adding));
+    }
+}
+
+struct OnlineRow {
+    const char* what;
+    bool online;
+    hosted::RotateAt at;
+    DWORD delay;
+    ULONGLONG sinceRotationMs;
+    bool pastBoundary;
+    ULONGLONG size;
+    bool rotates;
+};
+
+TEST(LogRulesTest, TheClockAndTheDelayWhileRunning)
+{
+    using hosted::RotateAt;
+    const ULONGLONG never = ~0ULL;
+    const OnlineRow rows[] = {
+        {"past the size", true, RotateAt::Never, 0, never, false, 200, true},
+        {"past a boundary of the clock", false, RotateAt::Daily, 0, never, true, 10, true},
+        {"the clock needs no AppRotateOnline", false, RotateAt::Hourly, 0, never, true, 10, true},
+        {"before the boundary", false, RotateAt::Daily, 0, never, false, 10, false},
+        {"a boundary with no clock set", true, RotateAt::Never, 0, never, true, 10, false},
+        {"an empty file past a boundary", false, RotateAt::Daily, 0, never, true, 0, false},
+        {"within the delay after the last rotation", true, RotateAt::Never, 5000, 4999, false, 200, false},
+        {"the delay passed", true, RotateAt::Never, 5000, 5000, false, 200, true},
+        {"the delay holds the clock too", false, RotateAt::Hourly, 5000, 10, true, 10, false},
+        {"no rotation yet: no delay", true, RotateAt::Never, 5000, never, false, 200, true},
+    };
+    for (const OnlineRow& row : rows) {
+        SCOPED_TRACE(row.what);
+        host::LogPolicy policy;
+        policy.rotate = true;
+        policy.online = row.online;
+        policy.bytes = 100;
+        policy.at = row.at;
+        policy.delay = row.delay;
+        EXPECT_EQ(row.online || row.at != RotateAt::Never, policy.NeedsPipe());
+        host::LiveLog live;
+        live.size = row.size;
+        live.sinceRotationMs = row.sinceRotationMs;
+        live.pastBoundary = row.pastBoundary;
+        EXPECT_EQ(row.rotates, host::RotatesOnline(policy, live, 1));
+    }
+    // Rotation off: the clock rotates nothing.
+    host::LogPolicy off;
+    off.at = RotateAt::Daily;
+    host::LiveLog live;
+    live.size = 10;
+    live.pastBoundary = true;
+    EXPECT_FALSE(host::RotatesOnline(off, live, 1));
+    EXPECT_FALSE(off.NeedsPipe());
+}
+
+TEST(LogRulesTest, BoundariesOfLocalTime)
+{
+    const struct {
+        const char* what;
+        SYSTEMTIME began, now;
+        bool hourly, daily;
+    } rows[] = {
+        {"the same hour", Time(2026, 3, 1, 10, 0, 0, 0), Time(2026, 3, 1, 10, 59, 59, 999), false, false},
+        {"the next hour", Time(2026, 3, 1, 10, 59, 59, 999), Time(2026, 3, 1, 11, 0, 0, 0), true, false},
+        {"past midnight", Time(2026, 3, 1, 23, 30, 0, 0), Time(2026, 3, 2, 0, 0, 1, 0), true, true},
+        {"across a month", Time(2026, 2, 28, 12, 0, 0, 0), Time(2026, 3, 1, 1, 0, 0, 0), true, true},
+        {"across a year", Time(2026, 12, 31, 23, 0, 0, 0), Time(2027, 1, 1, 0, 0, 0, 0), true, true},
+        {"days later, the same hour of day", Time(2026, 3, 1, 10, 0, 0, 0), Time(2026, 3, 5, 10, 0, 0, 0), true, true},
+        {"a file from the future", Time(2026, 3, 2, 10, 0, 0, 0), Time(2026, 3, 1, 10, 0, 0, 0), false, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        EXPECT_EQ(row.hourly, host::PassedBoundary(true, row.began, row.now));
+        EXPECT_EQ(row.daily, host::PassedBoundary(false, row.began, row.now));
+    }
+}
+
+TEST(LogRulesTest, TheFoldersMadeForAnOutputFile)
+{
+    using Folders = std::vector<std::string>;
+    const struct {
+        const char* path;
+        Folders folders;
+    } rows[] = {
+        {"C:\\logs\\app\\out.log", {"C:\\logs", "C:\\logs\\app"}},
+        {"C:/logs/app/out.log", {"C:/logs", "C:/logs\\app"}},
+        {"C:\\out.log", {}},
+        {"out.log", {}},
+        {"logs\\out.log", {"logs"}},
+        {"C:logs\\out.log", {"C:logs"}},
+        {"\\logs\\out.log", {"\\logs"}},
+        {"C:\\logs\\\\.\\app\\out.log", {"C:\\logs", "C:\\logs\\app"}},
+        {"C:\\logs\\old\\..\\app\\out.log", {"C:\\logs", "C:\\logs\\app"}},
+        {"C:\\..\\logs\\out.log", {"C:\\logs"}},
+        {"\\\\server\\share\\logs\\out.log", {"\\\\server\\share\\logs"}},
+        {"\\\\server\\share\\out.log", {}},
+        {"\\\\?\\C:\\logs\\out.log", {"\\\\?\\C:\\logs"}},
+        {"\\\\?\\UNC\\server\\share\\logs\\out.log", {"\\\\?\\UNC\\server\\share\\logs"}},
+        {"C:\\logs\\", {"C:\\logs"}},
+        {"", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(row.folders, host::FoldersToMake(row.path));
     }
 }
 
