@@ -537,19 +537,6 @@ TEST_F(AuditTest, TheServiceDllOfASharedHostIsItsProgram)
     }
 }
 
-// A driver with no ImagePath is read where the loader reads it: in the
-// drivers folder of the Windows folder, whatever the current folder is.
-TEST_F(AuditTest, ADriverWithoutAPathIsReadFromTheWindowsFolder)
-{
-    Service driver("", SERVICE_KERNEL_DRIVER);
-    char windows[MAX_PATH] = {};
-    ASSERT_NE(0u, ::GetSystemWindowsDirectoryA(windows, MAX_PATH));
-    const std::vector<Row> rows = RowsOf(audit::RunAudit(), driver.name());
-    ASSERT_EQ(1u, rows.size()) << Show(rows);
-    EXPECT_EQ(Finding::MissingExecutable, rows[0].finding);
-    EXPECT_EQ(std::string(windows) + "\\System32\\drivers\\" + driver.name() + ".sys", rows[0].path);
-}
-
 // Removes the copy in the Program Files folder before and after a test.
 struct ProgramFilesHostCleanup {
     ProgramFilesHostCleanup() { support::RemoveProgramFilesHost(); }

@@ -162,17 +162,17 @@ TEST(AccessRulesTest, WhoMayWriteAsWindowsDecides)
         {"a key Users read", "D:(A;;KA;;;BA)(A;;KR;;;BU)", key, kKeyWriteRights, {}},
         {"a key, generic write", "D:(A;;GW;;;IU)", key, kKeyWriteRights, {"S-1-5-4"}},
         {"a key, generic read", "D:(A;;GR;;;WD)", key, kKeyWriteRights, {}},
-        // Services: change the configuration, start, or own the DACL.
+        // Services: change the configuration or own the DACL; starting is no takeover.
         {"a service users query",
          "D:(A;;CCLCSWLOCRRC;;;IU)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;SY)",
          service,
          kServiceWriteRights,
          {}},
-        {"a service users start", "D:(A;;RP;;;IU)", service, kServiceWriteRights, {"S-1-5-4"}},
+        {"a service users start", "D:(A;;RP;;;IU)", service, kServiceWriteRights, {}},
         {"a service users reconfigure", "D:(A;;DC;;;AU)", service, kServiceWriteRights, {"S-1-5-11"}},
         {"a service users stop only", "D:(A;;WP;;;BU)", service, kServiceWriteRights, {}},
         {"a service, generic write", "D:(A;;GW;;;BU)", service, kServiceWriteRights, {"S-1-5-32-545"}},
-        {"a service, generic execute starts it", "D:(A;;GX;;;BU)", service, kServiceWriteRights, {"S-1-5-32-545"}},
+        {"a service, generic execute starts it", "D:(A;;GX;;;BU)", service, kServiceWriteRights, {}},
         {"a service's DACL", "D:(A;;WD;;;WD)", service, kServiceWriteRights, {"S-1-1-0"}},
     };
     const std::vector<uint8_t> open = NullDaclDescriptor();

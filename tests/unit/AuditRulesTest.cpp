@@ -149,7 +149,9 @@ TEST(AuditRulesTest, PathsOfDriversAndFolders)
     EXPECT_EQ("C:\\drv\\x.sys", DriverFilePath("C:\\drv\\x.sys", root));
     EXPECT_EQ("", DriverFilePath("", root));
     // A driver with no ImagePath is read where the loader reads it, from the
-    // Windows folder, never from the current one.
+    // Windows folder, never from the current one. (Wine's service manager
+    // refuses to make a driver without a path, error 87, so only this rule
+    // shows it.)
     const struct {
         const char* imagePath;
         const char* file;
