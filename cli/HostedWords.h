@@ -22,10 +22,10 @@ bool IsHostedField(const std::string& field);
 // a required one cannot be empty); args takes the program's arguments, one
 // word each (none, or one empty word, removes them); a number field a decimal
 // number that fits a DWORD; exit restart, ignore or exit. False, with
-// `problem` saying why, when they make no change.
-// `stored`, the service's values as stored, decides how args are written:
-// for a service that runs a batch file, quoted for cmd (JoinProgramArguments)
-// with the interpreter's words up to the file ("/c "<file>"") kept.
+// `problem` saying why, when they make no change. `stored`, the service's
+// values as stored, decides how args are written: for a service that runs a
+// batch file, quoted for cmd (JoinProgramArguments), after the interpreter's
+// words up to the file ("/c "<file>"") as they were.
 bool ParseHostedField(const std::string& field, const std::vector<std::string>& values, hosted::SettingsChange& change,
                       std::string& problem, const hosted::StoredSettings* stored = nullptr);
 

@@ -1,7 +1,8 @@
 // A netapi32.dll planted beside copies of the programs: korvaldc's verbs that
 // need netapi32 (the audit's group lookup, a hosted install's check of the
-// host's folder) take it from System32 and never run the planted one. Wine is
-// told to prefer a library file of that name wherever it is searched for.
+// host's folder) take it from System32 and never run the planted one. The
+// layer's programs start with WINEDLLOVERRIDES=netapi32=n,b (tests/CMakeLists.txt),
+// so that Wine prefers a library file of that name wherever it is searched for.
 #include <gtest/gtest.h>
 
 #include "cli/Korvaldc.h"
@@ -17,14 +18,13 @@ std::string Planted()
     return support::WindowsPath(KORVALD_PLANTED_DIR) + "\\netapi32.dll";
 }
 
-// Wine's own netapi32 yields to a file of that name wherever one is found,
-// for this process and those it starts.
-class PreferLibraryFiles
+// Wine's own netapi32 yields to a file of that name wherever one is found.
+bool LibraryFilesPreferred()
 {
-  public:
-    PreferLibraryFiles() { ::SetEnvironmentVariableA("WINEDLLOVERRIDES", "netapi32=n,b"); }
-    ~PreferLibraryFiles() { ::SetEnvironmentVariableA("WINEDLLOVERRIDES", nullptr); }
-};
+    char value[64] = {};
+    const DWORD length = ::GetEnvironmentVariableA("WINEDLLOVERRIDES", value, sizeof(value));
+    return length > 0 && length < sizeof(value) && std::string(value) == "netapi32=n,b";
+}
 
 // The folder the programs run from, with the library planted in it.
 class PlantedFolder
@@ -51,7 +51,7 @@ TEST(PlantedLibrary, ThePlantedLibraryLeavesItsMarkWhenLoaded)
 {
     // The fixture and the override themselves: a program that loads the file
     // runs its code, which marks the folder.
-    const PreferLibraryFiles prefer;
+    ASSERT_TRUE(LibraryFilesPreferred());
     PlantedFolder folder;
     ASSERT_TRUE(folder.Copied());
     char system[MAX_PATH] = {};
@@ -62,7 +62,7 @@ TEST(PlantedLibrary, ThePlantedLibraryLeavesItsMarkWhenLoaded)
 
 TEST(PlantedLibrary, NoVerbRunsALibraryPlantedBesideKorvaldc)
 {
-    const PreferLibraryFiles prefer;
+    ASSERT_TRUE(LibraryFilesPreferred());
     PlantedFolder folder;
     ASSERT_TRUE(folder.Copied());
 

@@ -1,8 +1,9 @@
 // A netapi32.dll planted beside a copy of Korvald.exe, which runs elevated:
 // the security audit window, which looks up whether user accounts are
 // administrators through netapi32, takes it from System32 and never runs the
-// planted one. Wine is told to prefer a library file of that name wherever it
-// is searched for.
+// planted one. The layer's programs start with WINEDLLOVERRIDES=netapi32=n,b
+// (tests/CMakeLists.txt), so that Wine prefers a library file of that name
+// wherever it is searched for (cli.PlantedLibrary shows the file then runs).
 #include <gtest/gtest.h>
 
 #include <windows.h>
@@ -25,9 +26,10 @@ TEST(PlantedLibraryWindow, TheAuditWindowRunsNoLibraryPlantedBesideKorvald)
     const std::string planted = support::WindowsPath(KORVALD_PLANTED_DIR) + "\\netapi32.dll";
     ASSERT_TRUE(::CopyFileA(planted.c_str(), folder.File("netapi32.dll").c_str(), FALSE));
 
-    ::SetEnvironmentVariableA("WINEDLLOVERRIDES", "netapi32=n,b");
+    char overrides[64] = {};
+    ::GetEnvironmentVariableA("WINEDLLOVERRIDES", overrides, sizeof(overrides));
+    ASSERT_EQ(std::string("netapi32=n,b"), overrides);
     driver::Process korvald(korvaldPath);
-    ::SetEnvironmentVariableA("WINEDLLOVERRIDES", nullptr);
     ASSERT_TRUE(korvald.Valid());
     const HWND main = driver::StartToMainWindow(korvald);
     ASSERT_NE(nullptr, main);
