@@ -119,8 +119,8 @@ int RunConfig(const std::string& name, bool json)
 {
     ServiceSession session;
     const DWORD opened = OpenServiceSession(
-        name, SC_MANAGER_CONNECT, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS,
-        [](DWORD error) { return OpenServiceErrorText(error).str(); }, session);
+        name, SC_MANAGER_CONNECT, SERVICE_QUERY_CONFIG, [](DWORD error) { return OpenServiceErrorText(error).str(); },
+        session);
     if (opened != ERROR_SUCCESS)
         return static_cast<int>(opened);
     ServiceConfig config;

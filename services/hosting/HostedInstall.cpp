@@ -148,7 +148,9 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
         result.error = static_cast<DWORD>(code);
     };
     platform::RegKey key;
-    LONG code = hosted::OpenParameters(form.name, true, &key, form.encoding);
+    // Three values set, nothing read.
+    LONG code = hosted::CreateKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(form.name), KEY_SET_VALUE, &key,
+                                  nullptr, form.encoding);
     if (code != ERROR_SUCCESS)
         failed(HostedInstallStep::Parameters, code);
     else if ((code = hosted::WriteString(key.get(), hosted::kApplication, application, form.encoding)) != ERROR_SUCCESS)

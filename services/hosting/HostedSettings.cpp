@@ -983,8 +983,8 @@ LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKe
 {
     const std::string path = ParametersKeyPath(serviceName);
     if (!create)
-        return OpenKey(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, key, encoding);
-    return CreateKey(HKEY_LOCAL_MACHINE, path, KEY_SET_VALUE, key, nullptr, encoding);
+        return OpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE, key, encoding);
+    return CreateKey(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE, key, nullptr, encoding);
 }
 
 LONG SetValue(HKEY key, const char* valueName, DWORD type, const std::string& data, base::TextEncoding encoding)

@@ -282,8 +282,8 @@ LONG OpenParametersFor(const std::string& serviceName, const SettingsChange& cha
                        const char** failedValue = nullptr, base::TextEncoding encoding = base::TextEncoding::Ansi);
 LONG WriteSettingsChange(HKEY parameters, const SettingsChange& change, const char** failedValue = nullptr);
 
-// Opens (creating when asked) the service's Parameters key for setting
-// values; the name is text of `encoding`, through the narrow or the wide call.
+// Opens (creating when asked) the service's Parameters key for writing; the
+// name is text of `encoding`, through the narrow or the wide call.
 LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key,
                     base::TextEncoding encoding = base::TextEncoding::Ansi);
 // The writes take the value's name and texts in `encoding` (SetValue).

@@ -396,9 +396,6 @@ bool Create(Plan& plan, Error* error)
 bool Change(Plan& plan, Error* error)
 {
     const Entry& entry = *plan.entry;
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
-    if (!scManager)
-        return Refuse(error, Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
     Secret secret;
     if (plan.writePassword) {
         const DWORD taken = Secret::Take(&plan.password[0], &secret);
@@ -415,7 +412,14 @@ bool Change(Plan& plan, Error* error)
     change.desired = &plan.desired;
     change.password = plan.writePassword ? &secret : nullptr;
     change.encoding = kUtf8;
-    const ConfigChangeResult result = WriteConfigChange(scManager.get(), entry.name, change);
+    // The SCM is opened only when one of its items is to be written.
+    ConfigChangeResult result;
+    if (!PartsToWrite(written, plan.desired, change.password).empty()) {
+        const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+        if (!scManager)
+            return Refuse(error, Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
+        result = WriteConfigChange(scManager.get(), entry.name, change);
+    }
     if (result.scm.failed)
         return Refuse(
             error, Problem(plan, "", result.scm.error, Flat(ChangeErrorText(result.scm.error, result.scm.failedPart))));

@@ -118,6 +118,11 @@ TEST(Rights, EveryVerbAsksOnlyWhatItsCallsUse)
         ExpectAsksWhatItUses({"pause", service.name(), "--wait"});
         ExpectAsksWhatItUses({"continue", service.name(), "--wait"});
         ExpectAsksWhatItUses({"stop", service.name(), "--wait"});
+        // Without --wait no status is queried, so none is asked for.
+        ExpectAsksWhatItUses({"start", service.name()});
+        ASSERT_TRUE(service.WaitForState(SERVICE_RUNNING));
+        ExpectAsksWhatItUses({"stop", service.name()});
+        ASSERT_TRUE(service.WaitForState(SERVICE_STOPPED));
     }
 
     // A services file: made, changed, checked and removed.

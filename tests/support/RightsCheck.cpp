@@ -66,6 +66,11 @@ const std::vector<AllowedUnusedRight>& AllowedUnusedRights()
          "failure path: a write after the creation that fails takes the half-made service back"},
         {"korvaldc install", "service", SERVICE_QUERY_CONFIG,
          "failure path: a refused delayed start is read back to tell a system without it from a fault"},
+        // apply makes a missing service through the same install.
+        {"korvaldc apply", "service", DELETE,
+         "failure path: a write after the creation that fails takes the half-made service back"},
+        {"korvaldc apply", "service", SERVICE_QUERY_CONFIG,
+         "failure path: a refused delayed start is read back to tell a system without it from a fault"},
     };
     return table;
 }
