@@ -85,6 +85,7 @@ no_build_path() { ! grep -aq -e "$root" -e "$root/build-release" "$1"; }
 clean_checkout() { [ -z "$(git -C "$1" status --porcelain)" ]; }
 verifies() { osslsigncode verify -CAfile "$1" -in "$2"; }
 unsigned_plus_signature() { # the signed program, its signature removed, is the unsigned one
+  rm -f "$work/stripped.exe" # osslsigncode overwrites no file
   osslsigncode remove-signature -in "$1" -out "$work/stripped.exe" && cmp "$work/stripped.exe" "$2"
 }
 
