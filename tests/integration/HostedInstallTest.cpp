@@ -222,7 +222,7 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
         ASSERT_EQ(2u, messages.Shown().size());
         const std::string expected = row.step == HostedInstallStep::CreateService
                                          ? std::string(CreationErrorText(ERROR_ACCESS_DENIED))
-                                         : HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED, {}, {}}).str();
+                                         : HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED, {}, {}, {}}).str();
         EXPECT_EQ(expected, messages.Shown()[1].text);
         EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style);
         EXPECT_FALSE(Exists(form.name)) << "nothing is left behind";
@@ -235,7 +235,7 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
     }
     EXPECT_EQ("Error while installing the hosted service: writing AppDirectory failed, so nothing was "
               "installed.\rError type:\r\tAccess denied.\r\n",
-              HostedInstallErrorText({HostedInstallStep::AppDirectory, ERROR_ACCESS_DENIED, {}, {}}).str());
+              HostedInstallErrorText({HostedInstallStep::AppDirectory, ERROR_ACCESS_DENIED, {}, {}, {}}).str());
 }
 
 // The outcome says which paths of the hosted program others than administrators
