@@ -137,6 +137,9 @@ class NssmMeaning : public ::testing::Test
         EXPECT_TRUE(support::StartService(name));
         EXPECT_TRUE(WaitForText(output, ready)) << ReadText(output);
         if (stop) {
+            // The program may print before its wrapper has said it runs; a
+            // stop asked before then is refused.
+            EXPECT_TRUE(support::WaitForState(name, SERVICE_RUNNING, kWait));
             EXPECT_TRUE(support::ControlService(name, SERVICE_CONTROL_STOP));
         }
         EXPECT_TRUE(support::WaitForState(name, SERVICE_STOPPED, kWait));
@@ -253,6 +256,9 @@ TEST_F(NssmMeaning, RotateNowRotatesTheOutputAsNssmDoes)
 
     ASSERT_TRUE(support::StartService(name));
     ASSERT_TRUE(WaitForText(output, "line 2\n"));
+    // NSSM says it runs only once the program has lasted its throttle time;
+    // a control sent before then is refused.
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_RUNNING, kWait));
     EXPECT_EQ(0u, support::RunProgram(support::NssmPath(), {"rotate", name}));
     const auto rotatedOnce = [&] {
         const ULONGLONG deadline = ::GetTickCount64() + kWait;
@@ -269,6 +275,7 @@ TEST_F(NssmMeaning, RotateNowRotatesTheOutputAsNssmDoes)
     SetString(name, "KorvaldEventLog", events);
     ASSERT_TRUE(support::StartService(name));
     ASSERT_TRUE(WaitForText(output, "line 2\n"));
+    ASSERT_TRUE(support::WaitForState(name, SERVICE_RUNNING, kWait));
     // NSSM's output was moved aside when the program started.
     const size_t before = folder.Rotated();
     const cli::Run rotate = cli::Korvaldc({"rotate", name});

@@ -5,6 +5,7 @@
 
 typedef unsigned char BYTE;
 typedef unsigned int DWORD;
+#define MAXDWORD 0xffffffff
 typedef int BOOL;
 typedef long LONG;
 
