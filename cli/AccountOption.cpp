@@ -25,9 +25,9 @@ int GrantLogonRightTo(const std::string& account)
 
 int ReadPasswordFromInput(Secret* secret)
 {
-    PasswordLine line;
+    cli::PasswordLine line;
     DWORD error = 0;
-    if (!ReadPasswordLine(line, error))
+    if (!cli::ReadPasswordLine(line, error))
         return Fail(error, error == ERROR_INSUFFICIENT_BUFFER ? "The password on standard input is too long."
                                                               : "No password on standard input.");
     // Refused rather than guessed at: a password decoded wrongly locks the

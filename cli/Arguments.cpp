@@ -2,6 +2,9 @@
 
 #include "base/Utf8.h"
 
+namespace cli
+{
+
 namespace
 {
 // Wipes a buffer the compiler may not drop as a dead store.
@@ -100,3 +103,5 @@ bool ReadPasswordLine(PasswordLine& secret, DWORD& error)
     }
     return true;
 }
+
+} // namespace cli

@@ -5,6 +5,9 @@
 #include <string>
 #include <vector>
 
+namespace cli
+{
+
 struct CommandLine {
     std::vector<std::string> arguments;     // in the ANSI code page, program name left out
     std::vector<std::string> utf8Arguments; // the same in UTF-8, every character kept
@@ -47,3 +50,5 @@ const size_t kMaxPasswordLength = 32767;
 // Reads the line; on failure `error` says why: ERROR_HANDLE_EOF (nothing to
 // read), ERROR_INSUFFICIENT_BUFFER (too long) or the read's own error.
 bool ReadPasswordLine(PasswordLine& secret, DWORD& error);
+
+} // namespace cli

@@ -56,7 +56,7 @@ int Run(const std::vector<std::string>& arguments, base::TextEncoding encoding)
 int wmain(int argc, wchar_t** argv)
 {
     base::LoadLibrariesFromSystem32();
-    const CommandLine line = ReadCommandLine(argc, argv);
+    const cli::CommandLine line = cli::ReadCommandLine(argc, argv);
     // Every verb is ASCII, the same word in either encoding; a first argument
     // the code page lacks is no verb, and is refused below.
     const VerbEntry* verb = line.utf8Arguments.empty() ? nullptr : FindVerb(line.utf8Arguments[0]);

@@ -30,7 +30,7 @@ TEST(Arguments, EachArgumentInTheCodePageAndInUtf8)
         std::vector<wchar_t*> argv;
         for (std::wstring& word : words)
             argv.push_back(&word[0]);
-        const CommandLine line = ReadCommandLine(static_cast<int>(argv.size()), argv.data());
+        const cli::CommandLine line = cli::ReadCommandLine(static_cast<int>(argv.size()), argv.data());
         SCOPED_TRACE(testing::PrintToString(row.utf8));
         EXPECT_EQ(row.utf8, line.utf8Arguments);
         EXPECT_EQ(row.unconvertible, line.unconvertible);
