@@ -271,7 +271,7 @@ class Check:
         where = "chocolatey/korvald.nuspec"
         nuspec = self.path("chocolatey", "korvald.nuspec")
         run = subprocess.run(
-            ["xmllint", "--noout", "--schema", os.path.join(SCHEMAS, "nuspec.xsd"), nuspec],
+            ["xmllint", "--noout", "--schema", os.path.join(SCHEMAS, "chocolatey-package.xsd"), nuspec],
             stdout=subprocess.PIPE,
             stderr=subprocess.STDOUT,
             universal_newlines=True,

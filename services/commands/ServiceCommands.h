@@ -40,7 +40,7 @@ struct CommandResult {
 };
 
 // What a command asks of the SCM and of the service it opens or makes. The
-// main window asks the masks its specification fixes (kWindowCommandAccess);
+// main window keeps the masks it has always asked (kWindowCommandAccess);
 // korvaldc and the services file ask only what their calls use.
 struct CommandAccess {
     DWORD scm = 0;

@@ -1,7 +1,7 @@
 // Rights asked against rights used: the platform layer records, per handle,
 // what it was opened with and what its calls needed (as Windows checks each
 // call), and a handle that asked for a right no call used fails, except the
-// masks the windows' specification fixes and rights asked for a failure path
+// masks the windows have always asked and rights asked for a failure path
 // alone (support/RightsCheck.h lists them with the reason).
 #include <windows.h>
 
@@ -164,7 +164,7 @@ TEST_F(RightsUsedTest, TheCheckFailsAHandleThatAsksForMoreThanItsCallsUse)
               "WRITE_OWNER",
               Unused(faults[0]));
     EXPECT_NE(std::string::npos, faults[0].find(name)) << faults[0];
-    // A mask a window's specification fixes passes in that window's command only.
+    // A mask a window has always asked passes in that window's command only.
     EXPECT_TRUE(support::OverAskedRights("main window uninstall", Recorded()).empty());
     EXPECT_EQ(1u, support::OverAskedRights("korvaldc uninstall", Recorded()).size());
 
@@ -236,7 +236,7 @@ class WindowRightsTest : public RightsUsedTest
     std::string commandName;
 };
 
-TEST_F(WindowRightsTest, TheMainWindowsCommandsAskWhatTheyUseOrWhatTheirSpecificationFixes)
+TEST_F(WindowRightsTest, TheMainWindowsCommandsAskWhatTheyUseOrWhatTheyHaveAlwaysAsked)
 {
     // Its opening: the name box's list.
     std::vector<support::HandleRightsLine> opening;

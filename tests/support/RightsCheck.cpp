@@ -46,21 +46,22 @@ const std::vector<AllowedUnusedRight>& AllowedUnusedRights()
 {
     static const std::vector<AllowedUnusedRight> table = {
         // The main window and the control window it opens: their SCM openings
-        // and their service openings are fixed by the windows' specification.
+        // and their service openings keep the masks these windows have always asked.
         {"main window install", "scm", kScmGenericWrite,
-         "GENERIC_WRITE: the main window's specification fixes it for every opening of the SCM"},
+         "GENERIC_WRITE: the main window has always opened the SCM with it"},
         {"main window install", "service", SERVICE_ALL_ACCESS,
-         "0x400F01FF (GENERIC_WRITE with SERVICE_ALL_ACCESS): fixed by the main window's specification"},
+         "0x400F01FF (GENERIC_WRITE with SERVICE_ALL_ACCESS): the main window has always opened services with it"},
         {"main window uninstall", "scm", kScmGenericWrite,
-         "GENERIC_WRITE: the main window's specification fixes it for every opening of the SCM"},
+         "GENERIC_WRITE: the main window has always opened the SCM with it"},
         {"main window uninstall", "service", SERVICE_ALL_ACCESS,
-         "0x400F01FF (GENERIC_WRITE with SERVICE_ALL_ACCESS): fixed by the main window's specification"},
+         "0x400F01FF (GENERIC_WRITE with SERVICE_ALL_ACCESS): the main window has always opened services with it"},
         {"main window control", "scm", kScmGenericWrite,
-         "GENERIC_WRITE: the main window's specification fixes it for every opening of the SCM"},
+         "GENERIC_WRITE: the main window has always opened the SCM with it"},
         {"main window control", "service", SERVICE_ALL_ACCESS,
-         "0x400F01FF (GENERIC_WRITE with SERVICE_ALL_ACCESS): fixed by the control window's specification"},
+         "0x400F01FF (GENERIC_WRITE with SERVICE_ALL_ACCESS): the control window has always opened its service with "
+         "it"},
         {"dependencies window", "key", KEY_ENUMERATE_SUB_KEYS | KEY_NOTIFY | READ_CONTROL,
-         "KEY_READ on ServiceGroupOrder: fixed by the dependencies window's specification"},
+         "KEY_READ on ServiceGroupOrder: the dependencies window has always read it with it"},
         // Rights asked for a failure path alone.
         {"korvaldc install", "service", DELETE,
          "failure path: a write after the creation that fails takes the half-made service back"},

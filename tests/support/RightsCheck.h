@@ -3,7 +3,7 @@
 // calls, every right it asked for. The record comes from the platform layer's
 // test variant (platform/Faults.h), in-process or from the checked korvaldc's
 // file; a right asked that no call used fails, except the few that one table
-// lists with the reason (masks a window's specification fixes, and rights
+// lists with the reason (masks a window has always asked, and rights
 // asked only for a failure path).
 #include <windows.h>
 
