@@ -90,6 +90,51 @@ template <typename Record> void ChangeFailureActions(const Record& change, KeptC
     }
 }
 
+// A double-NUL list as stored: its entries, each with its NUL, and the closing
+// NUL; empty for no entries (or a null list).
+std::wstring MultiString(const wchar_t* list)
+{
+    if (!list || !*list)
+        return std::wstring();
+    const wchar_t* end = list;
+    while (*end)
+        end += wcslen(end) + 1;
+    return std::wstring(list, static_cast<size_t>(end - list) + 1);
+}
+
+std::wstring WidenMultiString(const char* list)
+{
+    std::wstring wide;
+    for (const char* entry = list; entry && *entry; entry += strlen(entry) + 1)
+        wide += Widen(entry) + L'\0';
+    return wide.empty() ? wide : wide + L'\0';
+}
+
+// The record, then the list it points to (a lone pair of NULs for none).
+DWORD LayOutPrivileges(const std::wstring& list, BYTE* buffer, DWORD size, Chars chars)
+{
+    const std::wstring stored = list.empty() ? std::wstring(2, L'\0') : list;
+    if (chars == Chars::Wide) {
+        const DWORD needed = static_cast<DWORD>(sizeof(SERVICE_REQUIRED_PRIVILEGES_INFOW) + stored.size() * 2);
+        if (size < needed || !buffer)
+            return needed;
+        auto* record = reinterpret_cast<SERVICE_REQUIRED_PRIVILEGES_INFOW*>(buffer);
+        BYTE* at = buffer + sizeof(*record);
+        memcpy(at, stored.data(), stored.size() * 2);
+        record->pmszRequiredPrivileges = reinterpret_cast<LPWSTR>(at);
+        return needed;
+    }
+    const std::string narrow = Narrow(stored);
+    const DWORD needed = static_cast<DWORD>(sizeof(SERVICE_REQUIRED_PRIVILEGES_INFOA) + narrow.size());
+    if (size < needed || !buffer)
+        return needed;
+    auto* record = reinterpret_cast<SERVICE_REQUIRED_PRIVILEGES_INFOA*>(buffer);
+    BYTE* at = buffer + sizeof(*record);
+    memcpy(at, narrow.data(), narrow.size());
+    record->pmszRequiredPrivileges = reinterpret_cast<LPSTR>(at);
+    return needed;
+}
+
 DWORD LayOutFlag(bool value, BYTE* buffer, DWORD size)
 {
     // SERVICE_DELAYED_AUTO_START_INFO and SERVICE_FAILURE_ACTIONS_FLAG are one BOOL each.
@@ -103,7 +148,8 @@ DWORD LayOutFlag(bool value, BYTE* buffer, DWORD size)
 bool IsKeptLevel(DWORD infoLevel)
 {
     return infoLevel == SERVICE_CONFIG_FAILURE_ACTIONS || infoLevel == SERVICE_CONFIG_DELAYED_AUTO_START_INFO ||
-           infoLevel == SERVICE_CONFIG_FAILURE_ACTIONS_FLAG;
+           infoLevel == SERVICE_CONFIG_FAILURE_ACTIONS_FLAG || infoLevel == SERVICE_CONFIG_SERVICE_SID_INFO ||
+           infoLevel == SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO;
 }
 
 void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept, Chars chars)
@@ -133,6 +179,15 @@ void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept, Chars
         kept->failureActionsOnNonCrashFailures =
             static_cast<const SERVICE_FAILURE_ACTIONS_FLAG*>(info)->fFailureActionsOnNonCrashFailures != FALSE;
         break;
+    case SERVICE_CONFIG_SERVICE_SID_INFO:
+        kept->sidType = static_cast<const SERVICE_SID_INFO*>(info)->dwServiceSidType;
+        break;
+    case SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO:
+        kept->requiredPrivileges =
+            chars == Chars::Wide
+                ? MultiString(static_cast<const SERVICE_REQUIRED_PRIVILEGES_INFOW*>(info)->pmszRequiredPrivileges)
+                : WidenMultiString(static_cast<const SERVICE_REQUIRED_PRIVILEGES_INFOA*>(info)->pmszRequiredPrivileges);
+        break;
     }
 }
 
@@ -142,6 +197,11 @@ DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DW
     case SERVICE_CONFIG_FAILURE_ACTIONS: return LayOutFailureActions(kept, buffer, size, chars);
     case SERVICE_CONFIG_DELAYED_AUTO_START_INFO: return LayOutFlag(kept.delayedAutoStart, buffer, size);
     case SERVICE_CONFIG_FAILURE_ACTIONS_FLAG: return LayOutFlag(kept.failureActionsOnNonCrashFailures, buffer, size);
+    case SERVICE_CONFIG_SERVICE_SID_INFO:
+        if (size >= sizeof(DWORD) && buffer)
+            memcpy(buffer, &kept.sidType, sizeof(DWORD));
+        return sizeof(DWORD);
+    case SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO: return LayOutPrivileges(kept.requiredPrivileges, buffer, size, chars);
     }
     return 0;
 }

@@ -1,9 +1,9 @@
 #pragma once
 // The extended items Wine's service manager cannot keep (the failure actions,
-// the delayed start, the failure-actions flag: it answers ERROR_INVALID_LEVEL to
-// reading them), kept and answered as Windows keeps and answers them. Pure; the
-// test variant of the platform layer alone uses it (platform/Faults.h,
-// SetKeepExtendedConfig), the program compiles none of it.
+// the delayed start, the failure-actions flag, the SID type and the required
+// privileges: it answers ERROR_INVALID_LEVEL to reading them), kept and answered as Windows keeps and answers them.
+// Pure; the test variant of the platform layer alone uses it (platform/Faults.h, SetKeepExtendedConfig), the program
+// compiles none of it.
 #include <windows.h>
 
 #include <string>
@@ -22,6 +22,8 @@ struct KeptConfig {
     std::vector<SC_ACTION> actions;
     bool delayedAutoStart = false;
     bool failureActionsOnNonCrashFailures = false;
+    DWORD sidType = SERVICE_SID_TYPE_NONE;
+    std::wstring requiredPrivileges; // double-NUL list as stored; empty: none
 };
 
 // Whether `infoLevel` is one of the items kept here.

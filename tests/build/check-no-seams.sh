@@ -14,7 +14,7 @@ fail() { echo "FAIL: $*"; status=1; }
 # The map must know the platform layer at all, or the checks below prove nothing.
 grep -q 'Scm\.cpp\.obj' "$map" || fail "the map names no platform object: wrong map?"
 
-platform='Faults\.cpp\.obj|HandleRights|KeptConfig\.cpp\.obj|ShouldFail|CallLog|InjectFault|CountScHandle|CountRegKey|RecordStartArguments|LastStartArguments|RecordPassword|LastPassword|SetKeepExtendedConfig|KeptChange|KeptQuery|ForgetKept|LayOutKeptConfig'
+platform='Faults\.cpp\.obj|HandleRights|KeptConfig\.cpp\.obj|ShouldFail|CallLog|InjectFault|CountScHandle|CountRegKey|RecordStartArguments|LastStartArguments|RecordPassword|LastPassword|SetKeepExtendedConfig|KeptChange|KeptQuery|ForgetKept|LayOutKeptConfig|SetKeepObjectSecurity'
 # ld writes names demangled (CDialog::SetModalHook(...)); mangled ones match too.
 framework='SetModalHook|ModalHookSlot|SetMessageBoxHandler|MessageBoxHandler|CWaitCursor(::|11)ActiveCount|CToolTipCtrl(::|12)GetToolCount|CToolTipCtrl(::|7)GetText|CAuditDlg(::|9)GetReport'
 found=$(grep -E "$platform|$framework" "$map" || true)
