@@ -3,6 +3,7 @@
 #include "base/UniqueHandle.h"
 #include "base/Utf8.h"
 #include "host/HostRules.h"
+#include "host/OutputLog.h"
 
 namespace host
 {
@@ -25,10 +26,17 @@ void HostEvents::Write(WORD type, const std::string& text)
     const std::string line = EventLine(now, text) + "\r\n";
     std::lock_guard<std::mutex> hold(m_lock);
     if (!m_file.empty()) {
-        // Opened per line, so the file can be read, moved or deleted at any time.
-        const base::FileHandle file(::CreateFileW(base::Utf8ToWide(m_file).c_str(), FILE_APPEND_DATA,
+        // Opened per line, so the file can be read, moved or deleted at any time;
+        // its folders are made as the output files' are, even when one is removed later.
+        const std::wstring name = base::Utf8ToWide(m_file);
+        const auto open = [&] {
+            return base::FileHandle(::CreateFileW(name.c_str(), FILE_APPEND_DATA,
                                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+        };
+        base::FileHandle file = open();
+        if (!file && ::GetLastError() == ERROR_PATH_NOT_FOUND && MakeFolders(m_file))
+            file = open();
         if (file) {
             DWORD written = 0;
             ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
