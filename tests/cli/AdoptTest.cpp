@@ -37,18 +37,6 @@ std::string AdoptedLine(const std::string& name)
     return name + " is now run by Korvald's host; its former path was " + support::NssmPath();
 }
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 // What kv_console printed before its numbered lines, one entry per run that
 // got as far as its first numbered line.
 std::vector<std::vector<std::string>> Runs(const std::vector<std::string>& lines)
@@ -70,60 +58,22 @@ std::vector<std::vector<std::string>> Runs(const std::vector<std::string>& lines
 std::vector<std::vector<std::string>> WaitForRuns(const std::string& path, size_t count)
 {
     const ULONGLONG deadline = ::GetTickCount64() + 60000;
-    std::vector<std::vector<std::string>> runs = Runs(ReadLines(path));
+    std::vector<std::vector<std::string>> runs = Runs(support::ReadLines(path));
     while (runs.size() < count && ::GetTickCount64() < deadline) {
         ::Sleep(100);
-        runs = Runs(ReadLines(path));
+        runs = Runs(support::ReadLines(path));
     }
     return runs;
 }
 
 // A folder of its own for a service's output, removed with its files.
-class OutputFolder
+class OutputFolder : public support::TempFolder
 {
   public:
-    OutputFolder()
-    {
-        char temp[MAX_PATH] = {};
-        ::GetTempPathA(MAX_PATH, temp);
-        m_path = std::string(temp) + support::UniqueName("kvadopt");
-        ::CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~OutputFolder()
-    {
-        // The log and any rotated copies of it.
-        WIN32_FIND_DATAA found = {};
-        const HANDLE find = ::FindFirstFileA((m_path + "\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    ::DeleteFileA((m_path + "\\" + found.cFileName).c_str());
-            } while (::FindNextFileA(find, &found));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryA(m_path.c_str());
-    }
+    OutputFolder() : TempFolder("kvadopt") {}
     // The files in the folder besides the live log.
-    std::vector<std::string> Rotated() const
-    {
-        std::vector<std::string> names;
-        WIN32_FIND_DATAA found = {};
-        const HANDLE find = ::FindFirstFileA((m_path + "\\out-*.log").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do
-                names.push_back(m_path + "\\" + found.cFileName);
-            while (::FindNextFileA(find, &found));
-            ::FindClose(find);
-        }
-        return names;
-    }
-    OutputFolder(const OutputFolder&) = delete;
-    OutputFolder& operator=(const OutputFolder&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string File() const { return m_path + "\\out.log"; }
-
-  private:
-    std::string m_path;
+    std::vector<std::string> Rotated() const { return Matching("out-*.log"); }
+    std::string File() const { return TempFolder::File("out.log"); }
 };
 
 // Values the other wrapper's later builds store and our host has no row for:
@@ -295,20 +245,20 @@ TEST_F(Adopt, TheHostCarriesOutWhatNssmSet)
         ASSERT_TRUE(support::StartService(name));
         ASSERT_TRUE(support::WaitForState(name, SERVICE_RUNNING, 30000));
         const ULONGLONG deadline = ::GetTickCount64() + 60000;
-        while (ReadLines(output.File()).size() < probed.size() && ::GetTickCount64() < deadline)
+        while (support::ReadLines(output.File()).size() < probed.size() && ::GetTickCount64() < deadline)
             ::Sleep(100);
-        EXPECT_EQ(probed, ReadLines(output.File()));
+        EXPECT_EQ(probed, support::ReadLines(output.File()));
         // The console step ends it; the window and thread steps are skipped.
         ASSERT_TRUE(support::ControlService(name, SERVICE_CONTROL_STOP));
         ASSERT_TRUE(support::WaitForState(name, SERVICE_STOPPED, 60000));
-        EXPECT_EQ("ctrl-c", ReadLines(output.File()).back());
+        EXPECT_EQ("ctrl-c", support::ReadLines(output.File()).back());
     }
     // The second start moved the first run's file aside, named by its time.
     const std::vector<std::string> rotated = output.Rotated();
     ASSERT_EQ(1u, rotated.size());
     std::vector<std::string> first = probed;
     first.push_back("ctrl-c");
-    EXPECT_EQ(first, ReadLines(rotated[0]));
+    EXPECT_EQ(first, support::ReadLines(rotated[0]));
 }
 
 // Writes a DWORD under the service's Parameters, as NSSM's later builds store

@@ -4,8 +4,6 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include <sstream>
-
 #include "cli/Korvaldc.h"
 #include "support/Files.h"
 
@@ -14,19 +12,6 @@ namespace
 // Writes each argument on a line of its own as %1 holds it (quoted as cmd was
 // given it, so that echo acts on nothing inside), in brackets.
 const char kScript[] = "@echo off\r\n:next\r\nif [%1]==[] goto done\r\necho [%1]\r\nshift\r\ngoto next\r\n:done\r\n";
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 class HostedBatch : public ::testing::Test
 {
@@ -40,7 +25,7 @@ class HostedBatch : public ::testing::Test
         ::DeleteFileA(m_output.c_str());
         EXPECT_TRUE(support::StartService(m_name));
         EXPECT_TRUE(support::WaitForState(m_name, SERVICE_STOPPED, 60000));
-        return Lines(support::ReadFileBytes(m_output));
+        return support::ReadLines(m_output);
     }
 
     std::string StoredArgs()

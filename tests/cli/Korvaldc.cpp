@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "base/Utf8.h"
+#include "support/Files.h"
 #include "support/Process.h"
 
 namespace cli
@@ -11,19 +12,6 @@ namespace cli
 namespace
 {
 const DWORD kRunTimeoutMs = 120000;
-
-std::vector<std::string> Lines(const std::string& text)
-{
-    std::vector<std::string> lines;
-    std::istringstream stream(text);
-    std::string line;
-    while (std::getline(stream, line)) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
 
 std::string TempFile(const char* prefix)
 {
@@ -111,12 +99,12 @@ template <class StartupInfo> void Redirect(StartupInfo& startup, HANDLE in, HAND
 
 std::vector<std::string> Run::OutLines() const
 {
-    return Lines(out);
+    return support::SplitLines(out);
 }
 
 std::vector<std::string> Run::ErrLines() const
 {
-    return Lines(err);
+    return support::SplitLines(err);
 }
 
 std::string QuoteArgument(const std::string& argument)

@@ -7,6 +7,7 @@
 
 #include "cli/Korvaldc.h"
 #include "services/hosting/HostEventSource.h"
+#include "support/Files.h"
 #include "support/Nssm.h"
 #include "support/Process.h"
 
@@ -14,22 +15,10 @@ namespace
 {
 const DWORD kWait = 60000;
 
-std::vector<std::string> ReadLines(const std::string& path)
-{
-    std::vector<std::string> lines;
-    std::ifstream file(path);
-    for (std::string line; std::getline(file, line);) {
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        lines.push_back(line);
-    }
-    return lines;
-}
-
 std::string ReadText(const std::string& path)
 {
     std::string text;
-    for (const std::string& line : ReadLines(path))
+    for (const std::string& line : support::ReadLines(path))
         text += line + "\n";
     return text;
 }
@@ -46,50 +35,12 @@ bool WaitForText(const std::string& path, const std::string& text, DWORD timeout
 }
 
 // A folder of its own, with a blank in its name, removed with its files.
-class Folder
+class Folder : public support::TempFolder
 {
   public:
-    Folder()
-    {
-        char temp[MAX_PATH] = {};
-        ::GetTempPathA(MAX_PATH, temp);
-        m_path = std::string(temp) + support::UniqueName("kv nssm");
-        ::CreateDirectoryA(m_path.c_str(), nullptr);
-    }
-    ~Folder()
-    {
-        WIN32_FIND_DATAA found = {};
-        const HANDLE find = ::FindFirstFileA((m_path + "\\*").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do {
-                if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
-                    ::DeleteFileA((m_path + "\\" + found.cFileName).c_str());
-            } while (::FindNextFileA(find, &found));
-            ::FindClose(find);
-        }
-        ::RemoveDirectoryA(m_path.c_str());
-    }
-    Folder(const Folder&) = delete;
-    Folder& operator=(const Folder&) = delete;
-    const std::string& Path() const { return m_path; }
-    std::string File(const char* name) const { return m_path + "\\" + name; }
+    Folder() : TempFolder("kv nssm") {}
     // The rotated copies of out.log.
-    size_t Rotated() const
-    {
-        size_t count = 0;
-        WIN32_FIND_DATAA found = {};
-        const HANDLE find = ::FindFirstFileA((m_path + "\\out-*.log").c_str(), &found);
-        if (find != INVALID_HANDLE_VALUE) {
-            do
-                ++count;
-            while (::FindNextFileA(find, &found));
-            ::FindClose(find);
-        }
-        return count;
-    }
-
-  private:
-    std::string m_path;
+    size_t Rotated() const { return Matching("out-*.log").size(); }
 };
 
 class NssmMeaning : public ::testing::Test
@@ -145,7 +96,7 @@ class NssmMeaning : public ::testing::Test
         EXPECT_TRUE(support::WaitForState(name, SERVICE_STOPPED, kWait));
         SERVICE_STATUS_PROCESS status = {};
         support::QueryStatus(name, status);
-        result.lines = ReadLines(output);
+        result.lines = support::ReadLines(output);
         result.win32Exit = status.dwWin32ExitCode;
         result.specificExit = status.dwServiceSpecificExitCode;
         return result;

@@ -13,6 +13,7 @@
 
 #include "integration/Harness.h"
 #include "platform/Faults.h"
+#include "support/Files.h"
 #include "services/hosting/HostedInstall.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/hosting/Preshutdown.h"
@@ -32,21 +33,6 @@ bool WaitFor(const std::function<bool()>& condition, DWORD timeout = kDeadline)
             return false;
         ::Sleep(50);
     }
-}
-
-std::string ReadWholeFile(const std::string& path)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::string();
-    std::string text;
-    char buffer[65536];
-    DWORD got = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    ::CloseHandle(file);
-    return text;
 }
 
 bool FileExists(const std::string& path)
@@ -227,21 +213,21 @@ class HostServiceTest : public ::testing::Test
     }
     bool WaitText(const std::string& path, const std::string& text, DWORD timeout = kDeadline)
     {
-        return WaitFor([&] { return ReadWholeFile(path).find(text) != std::string::npos; }, timeout);
+        return WaitFor([&] { return support::ReadFileBytes(path).find(text) != std::string::npos; }, timeout);
     }
     bool Stop()
     {
         SERVICE_STATUS status;
         return ::ControlService(service, SERVICE_CONTROL_STOP, &status) != FALSE;
     }
-    std::string Events() { return ReadWholeFile(events); }
+    std::string Events() { return support::ReadFileBytes(events); }
 
     // The live log and the rotated files of it in the folder (their names
     // checked), ordered by the first numbered line each holds.
     LogFiles Logs()
     {
         LogFiles logs;
-        logs.current = ReadWholeFile(output);
+        logs.current = support::ReadFileBytes(output);
         const std::regex rotatedName(R"(out-\d{8}T\d{6}\.\d{3}(-[1-9]\d*)?\.log)");
         std::vector<std::pair<DWORD, std::string>> found;
         WIN32_FIND_DATAA entry;
@@ -249,7 +235,7 @@ class HostServiceTest : public ::testing::Test
         if (search != INVALID_HANDLE_VALUE) {
             do {
                 EXPECT_TRUE(std::regex_match(entry.cFileName, rotatedName)) << entry.cFileName;
-                found.emplace_back(NumberAfter(ReadWholeFile(folder + "\\" + entry.cFileName), "line "),
+                found.emplace_back(NumberAfter(support::ReadFileBytes(folder + "\\" + entry.cFileName), "line "),
                                    entry.cFileName);
             } while (::FindNextFileA(search, &entry));
             ::FindClose(search);
@@ -257,7 +243,7 @@ class HostServiceTest : public ::testing::Test
         std::sort(found.begin(), found.end());
         for (const auto& file : found) {
             logs.names.push_back(file.second);
-            logs.rotated.push_back(ReadWholeFile(folder + "\\" + file.second));
+            logs.rotated.push_back(support::ReadFileBytes(folder + "\\" + file.second));
         }
         return logs;
     }
@@ -295,7 +281,7 @@ TEST_F(HostServiceTest, RunsTheProgramWithItsSettingsAndCapturesItsOutput)
         << "no pause";
     ASSERT_TRUE(WaitText(output, "err line 3\n"));
 
-    const std::string text = ReadWholeFile(output);
+    const std::string text = support::ReadFileBytes(output);
     EXPECT_NE(std::string::npos, text.find("cwd " + folder + "\n")) << text;
     EXPECT_NE(std::string::npos, text.find("arg 5 [--stderr]\narg 6 [one start parameter]\n")) << text;
     EXPECT_NE(std::string::npos, text.find("env KV_EXTRA=from the host\n")) << text;
@@ -384,7 +370,7 @@ TEST_F(HostServiceTest, RestartsAShortRunWithAGrowingDelay)
     EXPECT_NE(std::string::npos, first) << log;
     EXPECT_LT(first, second);
     EXPECT_NE(std::string::npos, log.find(" exited with code 3 after ")) << log;
-    EXPECT_GE(ReadWholeFile(output).size(), 3 * strlen("exiting\n")) << "every run appends";
+    EXPECT_GE(support::ReadFileBytes(output).size(), 3 * strlen("exiting\n")) << "every run appends";
     ASSERT_TRUE(Stop());
     ASSERT_TRUE(WaitState(SERVICE_STOPPED));
 }
@@ -497,7 +483,7 @@ TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitText(output, row.ready));
         const DWORD program = NumberAfter(Events(), "as process ");
-        const DWORD child = NumberAfter(ReadWholeFile(output), "child ");
+        const DWORD child = NumberAfter(support::ReadFileBytes(output), "child ");
         ASSERT_TRUE(Stop());
         ASSERT_TRUE(WaitState(SERVICE_STOPPED));
         const std::string log = Events();
@@ -510,7 +496,7 @@ TEST_F(HostServiceTest, EveryStopPathEndsTheProgramAndItsChildren)
             EXPECT_EQ(std::string::npos, log.find(row.notSaid)) << log;
         }
         if (*row.said) {
-            EXPECT_NE(std::string::npos, ReadWholeFile(output).find(row.said));
+            EXPECT_NE(std::string::npos, support::ReadFileBytes(output).find(row.said));
         }
         if (row.programLives) {
             EXPECT_TRUE(ProcessAlive(program)) << "left running by the stop";
@@ -535,7 +521,7 @@ TEST_F(HostServiceTest, AChildThatBreaksAwayOutlivesTheService)
     Install(Fixture("kv_parent.exe"), "--breakaway", [&](HKEY key) { SetString(key, hosted::kAppStdout, output); });
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitText(output, "child "));
-    const std::string said = ReadWholeFile(output);
+    const std::string said = support::ReadFileBytes(output);
     ASSERT_EQ(std::string::npos, said.find("child refused")) << said;
     const DWORD child = NumberAfter(said, "child ");
     ASSERT_NE(0u, child);
@@ -551,7 +537,7 @@ TEST_F(HostServiceTest, AKilledHostEndsTheWholeTree)
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitText(output, "child "));
     const DWORD program = NumberAfter(Events(), "as process ");
-    const DWORD child = NumberAfter(ReadWholeFile(output), "child ");
+    const DWORD child = NumberAfter(support::ReadFileBytes(output), "child ");
     HANDLE hostProcess = ::OpenProcess(PROCESS_TERMINATE, FALSE, Status().dwProcessId);
     ASSERT_NE(nullptr, hostProcess);
     ASSERT_TRUE(::TerminateProcess(hostProcess, 9));
@@ -615,7 +601,8 @@ TEST_F(HostServiceTest, ABatchFileRunsUnderTheCommandInterpreter)
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitState(SERVICE_STOPPED));
     EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode);
-    EXPECT_NE(std::string::npos, ReadWholeFile(output).find("batch ran with first")) << ReadWholeFile(output);
+    EXPECT_NE(std::string::npos, support::ReadFileBytes(output).find("batch ran with first"))
+        << support::ReadFileBytes(output);
     EXPECT_NE(std::string::npos, Events().find("\\cmd.exe as process ")) << Events();
 }
 
@@ -656,7 +643,7 @@ TEST_F(HostServiceTest, TheHostOutlivesItsOwnCtrlCAcrossManyStops)
     for (size_t run = 1; run <= 6; ++run) {
         SCOPED_TRACE(run);
         ASSERT_TRUE(Start());
-        ASSERT_TRUE(WaitFor([&] { return CountOf(ReadWholeFile(output), "line 2\n") == run; }));
+        ASSERT_TRUE(WaitFor([&] { return CountOf(support::ReadFileBytes(output), "line 2\n") == run; }));
         const DWORD hostProcess = Status().dwProcessId;
         ASSERT_TRUE(Stop());
         ASSERT_TRUE(WaitState(SERVICE_STOPPED));
@@ -846,7 +833,7 @@ TEST_F(HostServiceTest, TheProgramRunsWithItsPriorityProcessorsEnvironmentAndCon
         });
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitText(output, "probed\n"));
-        const std::string text = ReadWholeFile(output);
+        const std::string text = support::ReadFileBytes(output);
         for (const std::string& line : row.said)
             EXPECT_NE(std::string::npos, text.find(line)) << line << " in " << text;
         const std::string log = Events();
@@ -888,8 +875,8 @@ TEST_F(HostServiceTest, ABatchFileGetsItsPathArgumentsAndStartParametersIntact)
         ASSERT_TRUE(Start({"start param", "x"}));
         ASSERT_TRUE(WaitState(SERVICE_STOPPED));
         EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode) << Events();
-        EXPECT_NE(std::string::npos, ReadWholeFile(output).find("args [first arg] [second] [start param] [x]"))
-            << ReadWholeFile(output) << Events();
+        EXPECT_NE(std::string::npos, support::ReadFileBytes(output).find("args [first arg] [second] [start param] [x]"))
+            << support::ReadFileBytes(output) << Events();
         ::DeleteFileA(batch.c_str());
         ::RemoveDirectoryA(batchFolder.c_str());
     }
@@ -1001,7 +988,7 @@ TEST_F(HostServiceTest, AStartPreHookThatExitsWith99CancelsTheStart)
     const std::string log = Events();
     EXPECT_NE(std::string::npos, log.find("start cancelled: the Start/Pre hook exited with 99")) << log;
     EXPECT_EQ(std::string::npos, log.find(" started ")) << log;
-    EXPECT_EQ(std::string::npos, ReadWholeFile(output).find("line 1"));
+    EXPECT_EQ(std::string::npos, support::ReadFileBytes(output).find("line 1"));
 }
 
 // The rotate control (128): with online rotation the file rotates at the next
@@ -1144,7 +1131,7 @@ TEST_F(HostServiceTest, OnlyTheLogsOwnRotatedFilesPastTheirDaysAreRemoved)
     ASSERT_TRUE(WaitState(SERVICE_STOPPED));
     for (const auto& file : files)
         EXPECT_EQ(file.second, FileExists(folder + "\\" + file.first)) << file.first;
-    EXPECT_NE(std::string::npos, ReadWholeFile(output).find(NumberedLines(1, 2)));
+    EXPECT_NE(std::string::npos, support::ReadFileBytes(output).find(NumberedLines(1, 2)));
 }
 
 // Splits the file into its lines; each must begin with a UTC time stamp when
@@ -1210,7 +1197,7 @@ TEST_F(HostServiceTest, LinesSplitOverWritesStayWholeWithOneStamp)
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitState(SERVICE_STOPPED));
         const std::string after = UtcNow();
-        std::vector<std::string> lines = LinesOf(ReadWholeFile(output), row.timestamps, before, after);
+        std::vector<std::string> lines = LinesOf(support::ReadFileBytes(output), row.timestamps, before, after);
         // What the program printed before its numbered lines.
         lines.erase(std::remove_if(lines.begin(), lines.end(),
                                    [](const std::string& line) {
@@ -1266,7 +1253,7 @@ TEST_F(HostServiceTest, AHeldLogIsRotatedOnceFreeWithoutLosingALine)
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
     const size_t rotatedBefore = Logs().rotated.size();
     // Well past the size: the rotation was due many times and could not move it.
-    EXPECT_TRUE(WaitFor([&] { return ReadWholeFile(output).size() > 3000; }));
+    EXPECT_TRUE(WaitFor([&] { return support::ReadFileBytes(output).size() > 3000; }));
     EXPECT_EQ(rotatedBefore, Logs().rotated.size()) << "nothing was moved or shifted";
     ::CloseHandle(holder);
     EXPECT_TRUE(WaitFor([&] { return Logs().rotated.size() > rotatedBefore; })) << "rotated once free";
@@ -1303,7 +1290,7 @@ TEST_F(HostServiceTest, WithCopyAndTruncateAHeldLogStillRotates)
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
     const size_t rotatedBefore = Logs().rotated.size();
     EXPECT_TRUE(WaitFor([&] { return Logs().rotated.size() >= rotatedBefore + 2; })) << "copied and emptied";
-    EXPECT_LE(ReadWholeFile(output).size(), 1000u);
+    EXPECT_LE(support::ReadFileBytes(output).size(), 1000u);
     ::CloseHandle(holder);
     ASSERT_TRUE(WaitState(SERVICE_STOPPED, 120000));
     const LogFiles logs = Logs();
@@ -1323,19 +1310,25 @@ TEST_F(HostServiceTest, AMissingLogFolderIsMadeWithItsParents)
 {
     const std::string deep = folder + "\\logs\\app";
     const std::string log = deep + "\\out.log";
+    const std::string eventLines = folder + "\\events\\host\\events.log";
     Install(Fixture("kv_console.exe"), "--lines 2 --interval 0 --stderr", [&](HKEY key) {
         SetString(key, hosted::kAppStdout, log);
         SetString(key, hosted::kAppStderr, folder + "\\err\\err.log");
+        SetString(key, hosted::kKorvaldEventLog, eventLines);
         SetExit(key, "Exit");
     });
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitFor([&] { return State() == SERVICE_STOPPED; }));
-    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode) << Events();
-    EXPECT_NE(std::string::npos, ReadWholeFile(log).find(NumberedLines(1, 2))) << Events();
-    EXPECT_NE(std::string::npos, ReadWholeFile(folder + "\\err\\err.log").find("err line 2\n"));
-    for (const std::string& file : {log, folder + "\\err\\err.log"})
+    EXPECT_EQ(static_cast<DWORD>(NO_ERROR), Status().dwWin32ExitCode) << support::ReadFileBytes(eventLines);
+    EXPECT_NE(std::string::npos, support::ReadFileBytes(log).find(NumberedLines(1, 2)))
+        << support::ReadFileBytes(eventLines);
+    EXPECT_NE(std::string::npos, support::ReadFileBytes(folder + "\\err\\err.log").find("err line 2\n"));
+    // The host's own event lines get their folders too.
+    EXPECT_FALSE(support::ReadFileBytes(eventLines).empty());
+    for (const std::string& file : {log, folder + "\\err\\err.log", eventLines})
         ::DeleteFileA(file.c_str());
-    for (const std::string& made : {deep, folder + "\\logs", folder + "\\err"})
+    for (const std::string& made :
+         {deep, folder + "\\logs", folder + "\\err", folder + "\\events\\host", folder + "\\events"})
         EXPECT_TRUE(::RemoveDirectoryA(made.c_str())) << made;
 }
 
@@ -1417,7 +1410,7 @@ TEST_F(HostServiceTest, TheOutputFileIsOpenedAsItsValuesSay)
         });
         ASSERT_TRUE(Start());
         ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-        const std::string text = ReadWholeFile(output);
+        const std::string text = support::ReadFileBytes(output);
         EXPECT_EQ(row.oldKept, text.find("old line\n") == 0) << text;
         EXPECT_NE(std::string::npos, text.find("line 1\n")) << text;
     }
@@ -1434,7 +1427,8 @@ TEST_F(HostServiceTest, StandardInputComesFromAppStdin)
     });
     ASSERT_TRUE(Start());
     ASSERT_TRUE(WaitState(SERVICE_STOPPED));
-    EXPECT_NE(std::string::npos, ReadWholeFile(output).find("in first\nin second\nline 1\n")) << ReadWholeFile(output);
+    EXPECT_NE(std::string::npos, support::ReadFileBytes(output).find("in first\nin second\nline 1\n"))
+        << support::ReadFileBytes(output);
 
     // A file that cannot be opened fails the start with its code.
     HKEY key = nullptr;

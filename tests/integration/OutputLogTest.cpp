@@ -13,26 +13,12 @@
 #include "host/OutputLog.h"
 #include "integration/Harness.h"
 #include "platform/Faults.h"
+#include "support/Files.h"
 
 namespace
 {
 
 const DWORD kDeadline = 30000;
-
-std::string ReadWholeFile(const std::string& path)
-{
-    HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                nullptr, OPEN_EXISTING, 0, nullptr);
-    if (file == INVALID_HANDLE_VALUE)
-        return std::string();
-    std::string text;
-    char buffer[65536];
-    DWORD got = 0;
-    while (::ReadFile(file, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        text.append(buffer, got);
-    ::CloseHandle(file);
-    return text;
-}
 
 std::string Lines(int first, int last, size_t width = 0)
 {
@@ -105,7 +91,7 @@ class OutputLogTest : public harness::PlatformTest
         HANDLE search = ::FindFirstFileA((folder + "\\out-*.log").c_str(), &entry);
         if (search != INVALID_HANDLE_VALUE) {
             do {
-                const std::string text = ReadWholeFile(folder + "\\" + entry.cFileName);
+                const std::string text = support::ReadFileBytes(folder + "\\" + entry.cFileName);
                 const size_t at = text.find("line ");
                 found.emplace_back(at == std::string::npos ? 0 : strtoul(text.c_str() + at + 5, nullptr, 10), text);
             } while (::FindNextFileA(search, &entry));
@@ -124,7 +110,7 @@ class OutputLogTest : public harness::PlatformTest
         std::string all;
         for (const std::string& rotated : Rotated())
             all += rotated;
-        return all + ReadWholeFile(output);
+        return all + support::ReadFileBytes(output);
     }
 
     size_t CountTold(WORD type, const std::string& part)
@@ -149,7 +135,7 @@ TEST_F(OutputLogTest, AFullDiskHoldsTheLinesAndWritesThemInOrderOnceItHasRoom)
     EXPECT_EQ(static_cast<DWORD>(INFINITE), file.RetryIn());
     Write(file, Lines(1, 2));
     Write(file, Lines(3, 3));
-    EXPECT_EQ("", ReadWholeFile(output)) << "nothing written while the disk is full";
+    EXPECT_EQ("", support::ReadFileBytes(output)) << "nothing written while the disk is full";
     const DWORD first = file.RetryIn();
     EXPECT_GT(first, 0u);
     EXPECT_LE(first, host::kFirstRetryMs);
@@ -167,7 +153,7 @@ TEST_F(OutputLogTest, AFullDiskHoldsTheLinesAndWritesThemInOrderOnceItHasRoom)
     file.RetryHeld(); // the third
     EXPECT_GT(file.RetryIn(), 2 * host::kFirstRetryMs);
     Write(file, Lines(4, 4));
-    EXPECT_EQ("", ReadWholeFile(output));
+    EXPECT_EQ("", support::ReadFileBytes(output));
     EXPECT_EQ(1u, told.size()) << "told once";
 
     const ULONGLONG end = ::GetTickCount64() + kDeadline;
@@ -175,12 +161,12 @@ TEST_F(OutputLogTest, AFullDiskHoldsTheLinesAndWritesThemInOrderOnceItHasRoom)
         ::Sleep(20);
         file.RetryHeld();
     }
-    EXPECT_EQ(Lines(1, 4), ReadWholeFile(output)) << "every line once, in order";
+    EXPECT_EQ(Lines(1, 4), support::ReadFileBytes(output)) << "every line once, in order";
     ASSERT_EQ(2u, told.size());
     EXPECT_EQ(EVENTLOG_INFORMATION_TYPE, told[1].type);
     EXPECT_EQ("the output file " + output + " is written again; no line was lost", told[1].text);
     Write(file, Lines(5, 5));
-    EXPECT_EQ(Lines(1, 5), ReadWholeFile(output));
+    EXPECT_EQ(Lines(1, 5), support::ReadFileBytes(output));
 }
 
 TEST_F(OutputLogTest, WhatDoesNotFitInTheHeldOutputIsDroppedAndCounted)
@@ -199,9 +185,9 @@ TEST_F(OutputLogTest, WhatDoesNotFitInTheHeldOutputIsDroppedAndCounted)
         ::Sleep(20);
         file.RetryHeld();
     }
-    EXPECT_EQ(Lines(1, fit, width), ReadWholeFile(output)) << "the oldest kept whole, the rest dropped";
+    EXPECT_EQ(Lines(1, fit, width), support::ReadFileBytes(output)) << "the oldest kept whole, the rest dropped";
     Write(file, Lines(1101, 1101, width));
-    EXPECT_EQ(Lines(1, fit, width) + Lines(1101, 1101, width), ReadWholeFile(output));
+    EXPECT_EQ(Lines(1, fit, width) + Lines(1101, 1101, width), support::ReadFileBytes(output));
     ASSERT_EQ(2u, told.size());
     EXPECT_EQ(EVENTLOG_WARNING_TYPE, told[1].type);
     EXPECT_EQ("the output file " + output + " is written again; " + std::to_string(1100 - fit) +
@@ -270,11 +256,11 @@ TEST_F(OutputLogTest, AFileAViewerHoldsIsToldOnceOrCopiedAndEmptied)
             Write(file, Lines(n, n, 60));
         if (row.copyTruncate) {
             EXPECT_EQ(5u, Rotated().size()) << "rotated at each line past the size";
-            EXPECT_EQ(Lines(6, 6, 60), ReadWholeFile(output));
+            EXPECT_EQ(Lines(6, 6, 60), support::ReadFileBytes(output));
             EXPECT_TRUE(told.empty());
         } else {
             EXPECT_TRUE(Rotated().empty());
-            EXPECT_EQ(Lines(1, 6, 60), ReadWholeFile(output)) << "it grows";
+            EXPECT_EQ(Lines(1, 6, 60), support::ReadFileBytes(output)) << "it grows";
             ASSERT_EQ(1u, told.size()) << "told once";
             EXPECT_EQ(EVENTLOG_WARNING_TYPE, told[0].type);
             EXPECT_NE(std::string::npos,
@@ -347,10 +333,10 @@ TEST_F(OutputLogTest, AgeAndTheClockCountFromTheFilesCreation)
         if (row.rotated) {
             ASSERT_EQ(1u, Rotated().size()) << "at the first line, once";
             EXPECT_EQ("old\n", Rotated()[0]);
-            EXPECT_EQ(Lines(1, 2), ReadWholeFile(output));
+            EXPECT_EQ(Lines(1, 2), support::ReadFileBytes(output));
         } else {
             EXPECT_TRUE(Rotated().empty());
-            EXPECT_EQ("old\n" + Lines(1, 2), ReadWholeFile(output));
+            EXPECT_EQ("old\n" + Lines(1, 2), support::ReadFileBytes(output));
         }
         EXPECT_TRUE(told.empty());
     }

@@ -3,6 +3,7 @@
 #include <aclapi.h>
 #include <sddl.h>
 
+#include <sstream>
 #include <vector>
 
 #include "support/Names.h"
@@ -104,8 +105,10 @@ bool FileExists(const std::string& path)
 
 std::string ReadFileBytes(const std::string& path)
 {
-    const HANDLE file = ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                                      OPEN_EXISTING, 0, nullptr);
+    // Shared as a log's writer shares it, so that a file still being written reads too.
+    const HANDLE file =
+        ::CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                      OPEN_EXISTING, 0, nullptr);
     if (file == INVALID_HANDLE_VALUE)
         return std::string();
     std::string bytes;
@@ -153,6 +156,53 @@ DWORD SetFileDacl(const std::string& path, const char* sddl)
                                               nullptr, dacl, nullptr);
     ::LocalFree(descriptor);
     return set;
+}
+
+TempFolder::TempFolder(const char* prefix)
+{
+    char temp[MAX_PATH] = {};
+    ::GetTempPathA(MAX_PATH, temp);
+    m_path = std::string(temp) + UniqueName(prefix);
+    ::CreateDirectoryA(m_path.c_str(), nullptr);
+}
+
+TempFolder::~TempFolder()
+{
+    for (const std::string& file : Matching("*"))
+        ::DeleteFileA(file.c_str());
+    ::RemoveDirectoryA(m_path.c_str());
+}
+
+std::vector<std::string> TempFolder::Matching(const char* pattern) const
+{
+    std::vector<std::string> files;
+    WIN32_FIND_DATAA found = {};
+    const HANDLE find = ::FindFirstFileA(File(pattern).c_str(), &found);
+    if (find == INVALID_HANDLE_VALUE)
+        return files;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY))
+            files.push_back(File(found.cFileName));
+    } while (::FindNextFileA(find, &found));
+    ::FindClose(find);
+    return files;
+}
+
+std::vector<std::string> SplitLines(const std::string& text)
+{
+    std::vector<std::string> lines;
+    std::istringstream stream(text);
+    for (std::string line; std::getline(stream, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> ReadLines(const std::string& path)
+{
+    return SplitLines(ReadFileBytes(path));
 }
 
 } // namespace support

@@ -5,6 +5,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 namespace support
 {
@@ -30,6 +31,30 @@ class UnixTempFolder
     std::string m_path;
     std::string m_unixPath;
 };
+
+// A new folder of its own in the temporary folder, its name made from
+// `prefix`; removed with the files it holds when it goes.
+class TempFolder
+{
+  public:
+    explicit TempFolder(const char* prefix);
+    ~TempFolder();
+    TempFolder(const TempFolder&) = delete;
+    TempFolder& operator=(const TempFolder&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string File(const std::string& name) const { return m_path + "\\" + name; }
+    // The paths of the files in it whose names match `pattern` ("out-*.log").
+    std::vector<std::string> Matching(const char* pattern) const;
+
+  private:
+    std::string m_path;
+};
+
+// The lines of a text, without their line ends ("\n" or "\r\n").
+std::vector<std::string> SplitLines(const std::string& text);
+// The lines of a text file, as above; none when it cannot be read.
+std::vector<std::string> ReadLines(const std::string& path);
 
 // True when an allowed entry of the path's DACL grants Everyone `rights` (a
 // missing DACL grants all).
