@@ -10,7 +10,7 @@
 #include "services/commands/Adoption.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/commands/ControlMessages.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 
 namespace
 {

@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 
-#include "cli/ManifestWords.h"
 #include "cli/Output.h"
 #include "cli/Verbs.h"
 #include "base/UniqueHandle.h"
@@ -123,7 +122,7 @@ int RunApply(const ApplyRequest& request)
         return Fail(read, "Cannot read " + request.file + ": " + AnsiToUtf8(SystemText(read).str()));
     std::vector<manifest::Entry> entries;
     manifest::Error error;
-    if (!manifest::Parse(text, FileWords(), &entries, &error))
+    if (!manifest::Parse(text, &entries, &error))
         return Fail(error.code, error.message);
 
     manifest::ApplyOptions options;

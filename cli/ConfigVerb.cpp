@@ -5,7 +5,6 @@
 #include <optional>
 
 #include "cli/HostedWords.h"
-#include "cli/OptionWords.h"
 #include "cli/Output.h"
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
@@ -16,6 +15,7 @@
 #include "services/scm/ServiceConfig.h"
 #include "services/scm/ServicePath.h"
 #include "services/hosting/ServiceProgram.h"
+#include "services/settings/Catalogue.h"
 
 namespace
 {
@@ -26,11 +26,6 @@ Json Text(const std::string& text)
     return Json(AnsiToUtf8(text));
 }
 
-Json Word(const std::string& word)
-{
-    return word.empty() ? Json() : Json(word);
-}
-
 Json Names(const std::vector<std::string>& names)
 {
     Json array = Json::array();
@@ -39,34 +34,28 @@ Json Names(const std::vector<std::string>& names)
     return array;
 }
 
-// An automatic start is "auto" or "delayed"; which one, only a system that
-// reports the delayed flag can say.
-std::string StartWordOf(const ServiceConfig& config)
+// The configuration as read, with every text in UTF-8: the ones a user names
+// freely read through the wide query, so that a character outside the ANSI
+// code page is shown as it is rather than as the narrow call's "?".
+settings::Shown ShownOf(SC_HANDLE service, const ServiceConfig& config)
 {
-    if (config.startType != SERVICE_AUTO_START)
-        return StartWord(config.startType, false);
-    if (!config.delayedAutoStart.Available())
-        return std::string();
-    return StartWord(config.startType, config.delayedAutoStart.value);
-}
-
-// The texts a user names freely, as the SCM keeps them, in UTF-8: read through
-// the wide query, so that a character outside the ANSI code page is shown as
-// it is rather than as the narrow call's "?".
-struct FreeTexts {
-    std::string display;
-    std::string path;
-    std::string account;
-};
-
-FreeTexts FreeTextsOf(SC_HANDLE service, const ServiceConfig& config)
-{
+    settings::Shown shown = config;
+    shown.description.value = AnsiToUtf8(config.description.value);
+    for (std::string& name : shown.dependencies)
+        name = AnsiToUtf8(name);
     ScmRecord record;
-    if (QueryConfigW(service, &record) != ERROR_SUCCESS)
-        return {AnsiToUtf8(config.displayName), AnsiToUtf8(config.binaryPath), AnsiToUtf8(config.account)};
+    if (QueryConfigW(service, &record) != ERROR_SUCCESS) {
+        shown.displayName = AnsiToUtf8(config.displayName);
+        shown.binaryPath = AnsiToUtf8(config.binaryPath);
+        shown.account = AnsiToUtf8(config.account);
+        return shown;
+    }
     const auto& wide = record.As<QUERY_SERVICE_CONFIGW>();
     const auto text = [](const wchar_t* value) { return value ? base::WideToUtf8(value) : std::string(); };
-    return {text(wide.lpDisplayName), text(wide.lpBinaryPathName), text(wide.lpServiceStartName)};
+    shown.displayName = text(wide.lpDisplayName);
+    shown.binaryPath = text(wide.lpBinaryPathName);
+    shown.account = text(wide.lpServiceStartName);
+    return shown;
 }
 
 // The host's settings as the host would use them (expanded, defaults filled
@@ -90,17 +79,12 @@ Json Hosted(const std::optional<hosted::Settings>& settings)
     return object;
 }
 
-std::string Shown(const std::string& text)
-{
-    return text.empty() ? "(none)" : text;
-}
-
 std::string Joined(const std::vector<std::string>& names)
 {
     std::string text;
     for (const std::string& name : names)
         text += (text.empty() ? "" : ", ") + name;
-    return Shown(text);
+    return text.empty() ? "(none)" : text;
 }
 
 // The hosted program's settings as the host will use them, one line each.
@@ -130,38 +114,23 @@ int RunConfig(const std::string& name, bool json)
     std::vector<std::string> dependents;
     const bool dependentsRead = FindDependents(name, config.loadOrderGroup, &dependents) == ERROR_SUCCESS;
 
-    const std::string start = StartWordOf(config);
-    const FreeTexts texts = FreeTextsOf(session.service.get(), config);
+    const settings::Shown shown = ShownOf(session.service.get(), config);
     const std::optional<hosted::Settings> hostedSettings = HostedSettingsOf(name, config.binaryPath);
     if (json) {
         Json document;
         document["name"] = Text(name);
-        document["display"] = texts.display;
-        document["description"] = config.description.Available() ? Text(config.description.value) : Json();
-        document["path"] = texts.path;
-        document["type"] = Word(ServiceTypeWord(config.serviceType));
-        document["interactive"] = (config.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
-        document["start"] = Word(start);
-        document["error"] = Word(ErrorControlWord(config.errorControl));
-        document["account"] = texts.account;
-        document["depends_on"] = Names(config.dependencies);
+        for (const settings::Row& row : settings::Rows())
+            if (row.jsonKey)
+                document[row.jsonKey] = row.json(shown);
         document["dependents"] = dependentsRead ? Names(dependents) : Json();
         document["hosted"] = Hosted(hostedSettings);
         PrintLine(document.dump());
         return 0;
     }
-    const std::string unknown = std::string("(") + kNotSupportedNote + ")";
     PrintLine("Name: " + AnsiToUtf8(name));
-    PrintLine("Display name: " + texts.display);
-    PrintLine("Description: " +
-              (config.description.Available() ? Shown(AnsiToUtf8(config.description.value)) : unknown));
-    PrintLine("Path: " + texts.path);
-    PrintLine("Type: " + Shown(ServiceTypeWord(config.serviceType)) +
-              ((config.serviceType & SERVICE_INTERACTIVE_PROCESS) ? ", interactive" : ""));
-    PrintLine("Start: " + (start.empty() ? "auto " + unknown : start));
-    PrintLine("Error control: " + Shown(ErrorControlWord(config.errorControl)));
-    PrintLine("Account: " + Shown(texts.account));
-    PrintLine(AnsiToUtf8("Depends on: " + Joined(config.dependencies)));
+    for (const settings::Row& row : settings::Rows())
+        if (row.label)
+            PrintLine(std::string(row.label) + ": " + row.text(shown));
     PrintLine(AnsiToUtf8("Dependents: " + (dependentsRead ? Joined(dependents) : std::string("(not readable)"))));
     if (hostedSettings)
         PrintHosted(*hostedSettings);

@@ -1,5 +1,4 @@
 // korvaldc export: the services file of services as the machine holds them.
-#include "cli/ManifestWords.h"
 #include "cli/Output.h"
 #include "cli/Verbs.h"
 #include "services/manifest/ManifestCommands.h"
@@ -16,6 +15,6 @@ int RunExport(const ExportRequest& request)
     std::vector<manifest::Entry> entries;
     if (!manifest::ExportServices(names, &entries, &error))
         return Fail(error.code, error.message);
-    PrintLine(manifest::Write(entries, FileWords()));
+    PrintLine(manifest::Write(entries));
     return 0;
 }

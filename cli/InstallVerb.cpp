@@ -2,7 +2,7 @@
 // of the form, with the same defaults, checks, SCM values and texts.
 #include "cli/AccountOption.h"
 #include "cli/Arguments.h"
-#include "cli/OptionWords.h"
+#include "services/settings/SettingWords.h"
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "cli/Verbs.h"
@@ -16,10 +16,11 @@
 int RunInstall(const InstallRequest& request)
 {
     InstallServiceRequest install;
-    StartChoice start;
+    settings::StartChoice start;
     // The parser accepts only the listed words; these cannot fail for them.
-    if (!ServiceTypeFromWord(request.type, request.interactive, install.serviceType) ||
-        !StartFromWord(request.start, start) || !ErrorControlFromWord(request.error, install.errorControl))
+    if (!settings::ServiceTypeFromWord(request.type, request.interactive, install.serviceType) ||
+        !settings::StartFromWord(request.start, start) ||
+        !settings::ErrorControlFromWord(request.error, install.errorControl))
         return Fail(ERROR_INVALID_PARAMETER, "Unknown option word.");
     install.startType = start.startType;
     install.delayedStart = start.delayed;

@@ -1,29 +1,10 @@
 #pragma once
-// The words korvaldc takes and prints for the SCM's values. Pure: no SCM call.
+// The words korvaldc prints for a service's state. Pure: no SCM call. The
+// words of a service's settings are the catalogue's (services/settings).
 #include <windows.h>
 
 #include <string>
 #include <vector>
-
-// --type own|shared|driver|filesystem, as the main window's type box maps its
-// entries; `interactive` sets the interactive bit on every type, as there.
-bool ServiceTypeFromWord(const std::string& word, bool interactive, DWORD& type);
-// The word for a service type without its interactive bit; "" for a type no
-// word names (several bits, an adapter...).
-std::string ServiceTypeWord(DWORD type);
-
-struct StartChoice {
-    DWORD startType = SERVICE_DEMAND_START;
-    bool delayed = false; // automatic, with the delayed-start flag
-};
-// --start boot|system|auto|delayed|demand|disabled.
-bool StartFromWord(const std::string& word, StartChoice& choice);
-// The word for a start type; `delayed` counts only with an automatic start.
-std::string StartWord(DWORD startType, bool delayed);
-
-// --error ignore|normal|severe|critical.
-bool ErrorControlFromWord(const std::string& word, DWORD& errorControl);
-std::string ErrorControlWord(DWORD errorControl);
 
 // The state words of `korvaldc status`: stopped, start_pending, ...; "" for a
 // value the SCM does not define.
@@ -31,8 +12,3 @@ std::string StateWord(DWORD state);
 // The controls a service accepts, of those a script may send: stop,
 // pause_continue, shutdown, in that order.
 std::vector<std::string> AcceptsWords(DWORD controlsAccepted);
-
-// The words each option takes, for the usage text and validation.
-const std::vector<std::string>& ServiceTypeWords();
-const std::vector<std::string>& StartWords();
-const std::vector<std::string>& ErrorControlWords();

@@ -15,7 +15,7 @@
 
 #include "base/Utf8.h"
 #include "services/audit/AuditRules.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 
 using base::AnsiToUtf8;
 

@@ -3,20 +3,15 @@
 #include "cli/AccountOption.h"
 #include "cli/Arguments.h"
 #include "cli/HostedWords.h"
-#include "cli/OptionWords.h"
 #include "cli/Output.h"
-#include "cli/RecoveryWords.h"
 #include "cli/ServiceSession.h"
 #include "cli/Verbs.h"
 #include "services/commands/ConfigChange.h"
-#include "services/commands/ConfigItems.h"
 #include "services/commands/ConfigMessages.h"
-#include "services/scm/ConfigRules.h"
 #include "services/commands/ControlMessages.h"
-#include "services/scm/DependencyList.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/ServiceConfig.h"
-#include "services/scm/ServicePath.h"
+#include "services/settings/Catalogue.h"
 
 namespace
 {
@@ -32,130 +27,23 @@ Change Refuse(const std::string& message)
     return {ERROR_INVALID_PARAMETER, message};
 }
 
-// One field of the service's own configuration: the word, the item it
-// changes, whether it takes exactly one value, and what its words make of the
-// desired configuration.
-struct Field {
-    const char* word;
-    ConfigItemId item;
-    bool oneValue;
-    Change (*apply)(const std::vector<std::string>& values, const ServiceConfig& current, ServiceConfig& desired);
-};
-
-const Field kFieldTable[] = {
-    {"display", ConfigItemId::DisplayName, true,
-     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
-         desired.displayName = v[0];
-         return Change{};
-     }},
-    {"description", ConfigItemId::Description, true,
-     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
-         desired.description.state = ItemState::Read;
-         desired.description.value = v[0];
-         return Change{};
-     }},
-    {"path", ConfigItemId::Path, true,
-     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
-         desired.binaryPath = ServicePathForScm(v[0].c_str(), desired.serviceType, IsExistingFile).str();
-         return Change{};
-     }},
-    {"type", ConfigItemId::Type, true,
-     [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
-         const bool interactive = (current.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
-         if (!ServiceTypeFromWord(v[0], interactive, desired.serviceType))
-             return Refuse("type takes own, shared, driver or filesystem.");
-         return Change{};
-     }},
-    {"interactive", ConfigItemId::Type, true,
-     [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
-         if (v[0] != "on" && v[0] != "off")
-             return Refuse("interactive takes on or off.");
-         desired.serviceType = v[0] == "on" ? (current.serviceType | SERVICE_INTERACTIVE_PROCESS)
-                                            : (current.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS));
-         return Change{};
-     }},
-    {"start", ConfigItemId::Start, true,
-     [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
-         StartChoice start;
-         if (!StartFromWord(v[0], start))
-             return Refuse("start takes boot, system, auto, delayed, demand or disabled.");
-         desired.startType = start.startType;
-         desired.delayedAutoStart.state = ItemState::Read;
-         desired.delayedAutoStart.value = start.delayed;
-         // Unchanged where the system has no such item and none was asked for.
-         if (!current.delayedAutoStart.Available() && !start.delayed)
-             desired.delayedAutoStart = current.delayedAutoStart;
-         return Change{};
-     }},
-    {"error", ConfigItemId::ErrorControl, true,
-     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
-         if (!ErrorControlFromWord(v[0], desired.errorControl))
-             return Refuse("error takes ignore, normal, severe or critical.");
-         return Change{};
-     }},
-    {"account", ConfigItemId::Account, true,
-     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
-         desired.account = AccountForScm(v[0]);
-         return Change{};
-     }},
-    {"depend", ConfigItemId::Dependencies, false,
-     [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired) {
-         std::vector<CString> entries(v.begin(), v.end());
-         for (const CString& entry : entries)
-             if (entry.IsEmpty() || entry == "+")
-                 return Refuse("A dependency needs a name.");
-         const CString problem = DependencyListProblem(entries);
-         if (!problem.IsEmpty())
-             return Refuse(problem.str());
-         desired.dependencies = v;
-         return Change{};
-     }},
-    {"recovery", ConfigItemId::Recovery, false,
-     [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired) {
-         RecoveryWords words;
-         std::string problem;
-         if (!ParseRecoveryWords(v, words, problem))
-             return Refuse(problem);
-         FailureActions actions = current.failureActions.Available() ? current.failureActions.value : FailureActions();
-         actions.actions.clear();
-         for (const RecoveryWords::Action& action : words.actions)
-             actions.actions.push_back({action.type, action.delayMs});
-         if (words.resetGiven)
-             actions.resetPeriod = words.resetSeconds;
-         if (words.commandGiven)
-             actions.command = words.command;
-         desired.failureActions.state = ItemState::Read;
-         desired.failureActions.value = actions;
-         return Change{};
-     }},
-};
-
 // Every field `set` takes, as its refusal of an unknown one lists them.
 std::string Fields()
 {
-    std::string words;
-    for (const Field& field : kFieldTable)
-        words += (words.empty() ? "" : ", ") + std::string(field.word);
-    return words + "; for a hosted service " + HostedFields();
-}
-
-const Field* FieldOf(const std::string& word)
-{
-    for (const Field& field : kFieldTable)
-        if (word == field.word)
-            return &field;
-    return nullptr;
+    return settings::SetWords() + "; for a hosted service " + HostedFields();
 }
 
 Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceConfig& desired)
 {
-    const Field* field = FieldOf(request.field);
-    if (!field)
+    const settings::Row* row = settings::FindSetWord(request.field);
+    if (!row)
         return Refuse("Unknown field: " + request.field + " (" + Fields() + ").");
-    if (field->oneValue && request.values.size() != 1)
+    if (row->oneValue && request.values.size() != 1)
         return Refuse(request.field + " takes one value.");
-    return field->apply(request.values, current, desired);
+    const std::string problem = row->fromWords(request.values, current, desired);
+    return problem.empty() ? Change{} : Refuse(problem);
 }
+
 // A setting of the hosted program, in the service's Parameters key, as the
 // properties window writes it; only a service run by Korvald's host has them.
 int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const ServiceConfig& current)
@@ -181,6 +69,7 @@ int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const Service
     }
     return 0;
 }
+
 // One of the host's event hooks: "hook EVENT/ACTION COMMAND", the command a
 // whole command line as the hook runs it; an empty one removes the hook.
 int SetHook(const SetRequest& request, const ServiceConfig& current)
@@ -250,7 +139,7 @@ int RunSet(const SetRequest& request)
                                                  ? std::string(kDelayedStartNotSupported)
                                                  : std::string(ConfigPartName(part)) + ": " + kNotSupportedNote);
     }
-    if (FieldOf(request.field)->item == ConfigItemId::Account && result.Wrote(ConfigPart::Base))
+    if (settings::FindSetWord(request.field)->id == settings::Id::Account && result.Wrote(ConfigPart::Base))
         return GrantLogonRightTo(desired.account);
     return 0;
 }

@@ -5,7 +5,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/HostedWords.h"
-#include "cli/OptionWords.h"
+#include "services/settings/SettingWords.h"
 #include "cli/Output.h"
 #include "cli/Usage.h"
 #include "cli/Verbs.h"
@@ -173,10 +173,10 @@ VerbRun AddInstallOptions(CLI::App& app, bool host)
     if (host)
         verb->add_option("ARGUMENT", options->hostArguments);
     options->display = verb->add_option("--display", install.display);
-    verb->add_option("--type", install.type)->check(CLI::IsMember(ServiceTypeWords()));
+    verb->add_option("--type", install.type)->check(CLI::IsMember(settings::ServiceTypeWords()));
     verb->add_flag("--interactive", install.interactive);
-    verb->add_option("--start", install.start)->check(CLI::IsMember(StartWords()));
-    verb->add_option("--error", install.error)->check(CLI::IsMember(ErrorControlWords()));
+    verb->add_option("--start", install.start)->check(CLI::IsMember(settings::StartWords()));
+    verb->add_option("--error", install.error)->check(CLI::IsMember(settings::ErrorControlWords()));
     verb->add_option("--depend", install.depend)->take_all()->expected(1);
     CLI::Option* account = verb->add_option("--account", install.account);
     verb->add_flag("--password-stdin", install.passwordStdin)->needs(account);

@@ -6,7 +6,7 @@
 #include "framework/DataExchange.h"
 #include "framework/MessageBox.h"
 #include "framework/SystemMessage.h"
-#include "services/listbox/ServiceListBox.h"
+#include "listbox/ServiceListBox.h"
 #include "platform/Registry.h"
 
 namespace

@@ -7,7 +7,7 @@
 #include "installer/InstallerDlg.h"
 #include "services/commands/InstallMessages.h"
 #include "services/commands/ServiceCommands.h"
-#include "services/listbox/ServiceListBox.h"
+#include "listbox/ServiceListBox.h"
 #include "services/scm/ServiceParameters.h"
 #include "services/scm/ServicePath.h"
 #include "services/hosting/ServiceProgram.h"

@@ -7,7 +7,7 @@
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "framework/WinApp.h"
-#include "services/listbox/ServiceListBox.h"
+#include "listbox/ServiceListBox.h"
 #include "services/scm/ServiceParameters.h"
 
 namespace

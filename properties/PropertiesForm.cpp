@@ -2,7 +2,7 @@
 
 #include <stdexcept>
 
-#include "services/commands/ConfigItems.h"
+#include "services/settings/Catalogue.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceParameters.h"
 
@@ -85,39 +85,39 @@ struct Checked {
 // otherwise, a quoted path or "01" for "1", is not written unasked), how what
 // was entered goes into the desired configuration, and how the entries are kept.
 struct FormItem {
-    ConfigItemId id;
+    settings::Id id;
     bool (*changed)(const PropertiesForm& loaded, const PropertiesForm& edited);
     void (*apply)(const PropertiesForm& edited, const Checked& checked, ServiceConfig& desired);
     void (*keep)(const PropertiesForm& entered, PropertiesForm& shown);
 };
 
 const FormItem kItems[] = {
-    {ConfigItemId::DisplayName,
+    {settings::Id::DisplayName,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.displayName != b.displayName; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.displayName = e.displayName; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.displayName = e.displayName; }},
-    {ConfigItemId::Type,
-     [](const PropertiesForm& a, const PropertiesForm& b) {
-         return a.typeIndex != b.typeIndex || a.interactive != b.interactive;
-     },
+    {settings::Id::Type, [](const PropertiesForm& a, const PropertiesForm& b) { return a.typeIndex != b.typeIndex; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         const DWORD interactive = d.serviceType & SERVICE_INTERACTIVE_PROCESS;
          DWORD type = d.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
          MapServiceType(e.typeIndex, FALSE, type);
-         if (e.interactive)
-             type |= SERVICE_INTERACTIVE_PROCESS;
-         d.serviceType = type;
+         d.serviceType = type | interactive;
      },
-     [](const PropertiesForm& e, PropertiesForm& s) {
-         s.typeIndex = e.typeIndex;
-         s.interactive = e.interactive;
-     }},
-    {ConfigItemId::Path, [](const PropertiesForm& a, const PropertiesForm& b) { return a.path != b.path; },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.typeIndex = e.typeIndex; }},
+    {settings::Id::Interactive,
+     [](const PropertiesForm& a, const PropertiesForm& b) { return a.interactive != b.interactive; },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         d.serviceType = e.interactive ? (d.serviceType | SERVICE_INTERACTIVE_PROCESS)
+                                       : (d.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS));
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.interactive = e.interactive; }},
+    {settings::Id::Path, [](const PropertiesForm& a, const PropertiesForm& b) { return a.path != b.path; },
      [](const PropertiesForm& e, const Checked& c, ServiceConfig& d) {
          d.binaryPath = ServicePathForScm(e.path.c_str(), d.serviceType, c.fileExists).str();
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.path = e.path; }},
     // The start type list holds the base start type and the delayed start.
-    {ConfigItemId::Start, [](const PropertiesForm& a, const PropertiesForm& b) { return a.startIndex != b.startIndex; },
+    {settings::Id::Start, [](const PropertiesForm& a, const PropertiesForm& b) { return a.startIndex != b.startIndex; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
          DWORD startType = d.startType;
          bool delayed = false;
@@ -128,14 +128,14 @@ const FormItem kItems[] = {
          }
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.startIndex = e.startIndex; }},
-    {ConfigItemId::ErrorControl,
+    {settings::Id::ErrorControl,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.errorIndex != b.errorIndex; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
          if (e.errorIndex >= 0)
              d.errorControl = static_cast<DWORD>(e.errorIndex);
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.errorIndex = e.errorIndex; }},
-    {ConfigItemId::Account,
+    {settings::Id::Account,
      [](const PropertiesForm& a, const PropertiesForm& b) {
          return a.account != b.account || a.accountName != b.accountName;
      },
@@ -146,15 +146,15 @@ const FormItem kItems[] = {
          s.account = e.account;
          s.accountName = e.accountName;
      }},
-    {ConfigItemId::Dependencies,
+    {settings::Id::Dependencies,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.dependencies != b.dependencies; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.dependencies = e.dependencies; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.dependencies = e.dependencies; }},
-    {ConfigItemId::Description,
+    {settings::Id::Description,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.description != b.description; },
      [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.description.value = e.description; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.description = e.description; }},
-    {ConfigItemId::Recovery, RecoveryChanged,
+    {settings::Id::Recovery, RecoveryChanged,
      [](const PropertiesForm& e, const Checked& c, ServiceConfig& d) {
          FailureActions& failure = d.failureActions.value;
          failure.resetPeriod = c.resetDays * kSecondsPerDay;
@@ -173,7 +173,7 @@ const FormItem kItems[] = {
          s.program = e.program;
          s.parameters = e.parameters;
      }},
-    {ConfigItemId::RecoveryFlag,
+    {settings::Id::RecoveryFlag,
      [](const PropertiesForm& a, const PropertiesForm& b) {
          return a.actionsOnNonCrashFailures != b.actionsOnNonCrashFailures;
      },
@@ -185,7 +185,7 @@ const FormItem kItems[] = {
 
 // The form's side of `id`. Every walk of the form looks up each item, so
 // an item left without one fails at the first.
-const FormItem& FormItemOf(ConfigItemId id)
+const FormItem& FormItemOf(settings::Id id)
 {
     for (const FormItem& item : kItems)
         if (item.id == id)
@@ -204,8 +204,8 @@ bool WroteAll(const WriteResult& result, const std::vector<ConfigPart>& parts)
 
 bool BaseFieldsChanged(const PropertiesForm& loaded, const PropertiesForm& edited)
 {
-    for (const ConfigItemRow& row : ConfigItemRows())
-        if (row.parts.front() == ConfigPart::Base && FormItemOf(row.id).changed(loaded, edited))
+    for (const settings::Row& row : settings::Rows())
+        if (row.windowLabel && row.parts.front() == ConfigPart::Base && FormItemOf(row.id).changed(loaded, edited))
             return true;
     return false;
 }
@@ -225,10 +225,15 @@ ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& 
 {
     ServiceConfig desired = current;
     const Checked checked{resetDays, restartMinutes, fileExists};
-    for (const ConfigItemRow& row : ConfigItemRows()) {
-        const FormItem& item = FormItemOf(row.id);
-        if (item.changed(loaded, edited))
-            item.apply(edited, checked, desired);
+    // The path after the type, whose quoting depends on it.
+    for (const bool last : {false, true}) {
+        for (const settings::Row& row : settings::Rows()) {
+            if (!row.windowLabel || row.last != last)
+                continue;
+            const FormItem& item = FormItemOf(row.id);
+            if (item.changed(loaded, edited))
+                item.apply(edited, checked, desired);
+        }
     }
     return desired;
 }
@@ -237,7 +242,9 @@ PropertiesForm KeepEntries(const PropertiesForm& reread, const PropertiesForm& l
                            const WriteResult& result, bool hostedWritten)
 {
     PropertiesForm shown = reread;
-    for (const ConfigItemRow& row : ConfigItemRows()) {
+    for (const settings::Row& row : settings::Rows()) {
+        if (!row.windowLabel)
+            continue;
         const FormItem& item = FormItemOf(row.id);
         if (!WroteAll(result, row.parts) && item.changed(loaded, entered))
             item.keep(entered, shown);

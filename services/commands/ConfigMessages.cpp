@@ -2,7 +2,7 @@
 
 #include "base/Utf8.h"
 #include "framework/SystemMessage.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 
 const char kPasswordsDiffer[] = "The passwords do not match.";
 const char kResetDaysInvalid[] = "Enter a whole number of days from 0 to 49710.";

@@ -1,6 +1,6 @@
 #include "services/commands/ControlMessages.h"
 
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 
 const char kStatusQueryErrorText[] = "Error : Acces to service is denied.";
 

@@ -1,7 +1,7 @@
 #include "services/commands/InstallMessages.h"
 
 #include "framework/SystemMessage.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 
 const char kScmOpenErrorText[] = "Error while opening Service Control Manager.";
 const char kInstalledText[] = "New service registered. Installation completed successfuly";

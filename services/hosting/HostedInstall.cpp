@@ -5,7 +5,7 @@
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "services/audit/AuditRules.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 #include "services/hosting/HostEventSource.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/hosting/NamedKeys.h"

@@ -16,9 +16,6 @@
 namespace hosted
 {
 
-const char kApplication[] = "Application";
-const char kAppDirectory[] = "AppDirectory";
-const char kAppParameters[] = "AppParameters";
 const char kAppStdout[] = "AppStdout";
 const char kAppStderr[] = "AppStderr";
 const char kAppRotateBytes[] = "AppRotateBytes";
@@ -728,11 +725,6 @@ bool IsExitCodeName(const std::string& name)
 const char* ExitActionName(ExitAction action)
 {
     return kExitNames[static_cast<size_t>(action)];
-}
-
-std::string ParametersKeyPath(const std::string& serviceName)
-{
-    return ServiceKeyPath(serviceName) + "\\Parameters";
 }
 
 std::string WithoutQuotes(const std::string& path)

@@ -13,14 +13,15 @@
 #include "platform/Registry.h"
 #include "services/hosting/Hooks.h"
 #include "services/hosting/ProcessRules.h"
+#include "services/scm/ScmQueries.h"
 
 namespace hosted
 {
 
 // The values' registry names, for code that names one of them directly.
-extern const char kApplication[];
-extern const char kAppDirectory[];
-extern const char kAppParameters[];
+using ::kAppDirectory;
+using ::kApplication; // these three with the SCM's queries, where the audit reads them too
+using ::kAppParameters;
 extern const char kAppStdout[];
 extern const char kAppStderr[];
 extern const char kAppRotateBytes[];
@@ -251,7 +252,7 @@ class SettingsChange
 bool IsHostedImagePath(const std::string& imagePath);
 
 // "HKLM\System\CurrentControlSet\Services\<service>\Parameters", relative to HKLM.
-std::string ParametersKeyPath(const std::string& serviceName);
+using ::ParametersKeyPath;
 
 // Reads every value with its default. Values of any length and content are
 // read whole (a string is cut at its first NUL). Returns the registry code of

@@ -18,16 +18,6 @@ const int kVersion = 1;
 const size_t kMaxDepth = 32;
 // The subkey value that is its key's default value, as regedit names it.
 const char kDefaultValue[] = "Default";
-const DWORD kNeverReset = 0xFFFFFFFFu;
-
-struct ActionWord {
-    const char* word;
-    DWORD type;
-};
-const ActionWord kActionWords[] = {{"none", SC_ACTION_NONE},
-                                   {"restart", SC_ACTION_RESTART},
-                                   {"run", SC_ACTION_RUN_COMMAND},
-                                   {"reboot", SC_ACTION_REBOOT}};
 
 // Thrown by the checks below, caught in Parse: the first problem ends the read.
 struct Refusal {
@@ -62,14 +52,6 @@ std::string Shown(const std::string& text)
         }
     }
     return shown;
-}
-
-std::string Alternatives(const std::vector<std::string>& words)
-{
-    std::string text;
-    for (size_t i = 0; i < words.size(); ++i)
-        text += (i == 0 ? "" : i + 1 == words.size() ? " or " : ", ") + words[i];
-    return text;
 }
 
 bool EqualNoCase(const std::string& a, const std::string& b)
@@ -107,7 +89,7 @@ size_t Depth(const std::string& text)
 class EntryReader
 {
   public:
-    EntryReader(size_t index, const Words& words) : m_index(index), m_words(words) {}
+    explicit EntryReader(size_t index) : m_index(index) {}
 
     Entry Read(const Json& object)
     {
@@ -134,25 +116,11 @@ class EntryReader
         Refuse(EntryProblem(m_index, m_entry.name, key, problem));
     }
 
-    std::string Text(const std::string& key, const Json& value) const
-    {
-        if (!value.is_string())
-            Fail(key, "takes a text.");
-        return value.get<std::string>();
-    }
-
     DWORD Number(const std::string& key, const Json& value, DWORD max = 0xFFFFFFFFu) const
     {
         if (!value.is_number_unsigned() || value.get<unsigned long long>() > max)
             Fail(key, "takes a whole number from 0 to " + std::to_string(max) + ".");
         return static_cast<DWORD>(value.get<unsigned long long>());
-    }
-
-    bool Flag(const std::string& key, const Json& value) const
-    {
-        if (!value.is_boolean())
-            Fail(key, "takes true or false.");
-        return value.get<bool>();
     }
 
     std::vector<std::string> Texts(const std::string& key, const Json& value) const
@@ -168,18 +136,6 @@ class EntryReader
         return texts;
     }
 
-    const Word& WordOf(const std::string& key, const Json& value, const std::vector<Word>& table) const
-    {
-        std::vector<std::string> names;
-        for (const Word& row : table)
-            names.push_back(row.word);
-        if (value.is_string())
-            for (const Word& row : table)
-                if (row.word == value.get<std::string>())
-                    return row;
-        Fail(key, "takes " + Alternatives(names) + ".");
-    }
-
     void ReadKey(const std::string& key, const Json& value)
     {
         if (key == "name")
@@ -189,108 +145,29 @@ class EntryReader
             if (state != "present" && state != "absent")
                 Fail(key, "takes present or absent.");
             m_entry.absent = state == "absent";
-        } else if (key == "display") {
-            m_entry.display = Text(key, value);
-        } else if (key == "description") {
-            m_entry.description = value.is_null() ? std::string() : Text(key, value);
-        } else if (key == "path") {
-            m_entry.path = Text(key, value);
-            if (m_entry.path->empty())
-                Fail(key, "a path cannot be empty.");
-        } else if (key == "type") {
-            m_entry.type = WordOf(key, value, m_words.types).value;
-        } else if (key == "interactive") {
-            m_entry.interactive = Flag(key, value);
-        } else if (key == "start") {
-            const Word& start = WordOf(key, value, m_words.starts);
-            m_entry.start = start.value;
-            m_entry.delayed = start.delayed;
-        } else if (key == "error") {
-            m_entry.error = WordOf(key, value, m_words.errors).value;
-        } else if (key == "group") {
-            m_entry.group = Text(key, value);
-        } else if (key == "account") {
-            m_entry.account = Text(key, value);
-            if (m_entry.account->empty())
-                Fail(key, "an account cannot be empty.");
-        } else if (key == "password_env") {
-            m_entry.passwordEnvGiven = true;
-            if (!value.is_null())
-                m_entry.passwordEnv = Text(key, value);
-            if (m_entry.passwordEnv && m_entry.passwordEnv->empty())
-                Fail(key, "takes the name of an environment variable, or null.");
-        } else if (key == "depends_on") {
-            m_entry.dependsOn = Texts(key, value);
-            for (const std::string& dependency : *m_entry.dependsOn)
-                if (dependency.empty() || dependency == "+")
-                    Fail(key, "a dependency needs a name.");
-        } else if (key == "recovery") {
-            m_entry.recovery = ReadRecovery(value);
         } else if (key == "hosted") {
             m_entry.hosted = ReadHosted(value);
         } else if (key == "dependents") {
             Fail(key, "is read from the machine: set depends_on of the services that depend on this one.");
         } else {
-            Fail(key, "unknown key.");
+            ReadSetting(key, value);
         }
     }
 
-    Recovery ReadRecovery(const Json& value) const
+    // A key of the service's own settings, read by its row.
+    void ReadSetting(const std::string& key, const Json& value)
     {
-        if (!value.is_object())
-            Fail("recovery", "takes an object.");
-        Recovery recovery;
-        for (const auto& item : value.items()) {
-            const std::string key = "recovery." + item.key();
-            const Json& field = item.value();
-            if (item.key() == "actions") {
-                if (!field.is_array())
-                    Fail(key, "takes an array of {\"action\", \"delay_ms\"}.");
-                recovery.actions.emplace();
-                for (const Json& action : field)
-                    recovery.actions->push_back(ReadAction(key, action));
-            } else if (item.key() == "reset_seconds") {
-                // INFINITE: the count of failures is never reset.
-                const bool never = field.is_number_unsigned() && field.get<unsigned long long>() == kNeverReset;
-                recovery.resetSeconds = never ? kNeverReset : Number(key, field, m_words.maxResetSeconds);
-            } else if (item.key() == "command") {
-                recovery.command = Text(key, field);
-            } else if (item.key() == "reboot_message") {
-                recovery.rebootMessage = Text(key, field);
-            } else if (item.key() == "on_non_crash_failures") {
-                recovery.onNonCrashFailures = Flag(key, field);
-            } else {
-                Fail(key, "unknown key.");
+        for (const settings::Row& row : settings::Rows()) {
+            if (!row.fileKey || key != row.fileKey || !row.fromFile)
+                continue;
+            try {
+                row.fromFile(value, m_entry);
+            } catch (const settings::FileProblem& problem) {
+                Fail(problem.key.empty() ? key : problem.key, problem.problem);
             }
+            return;
         }
-        return recovery;
-    }
-
-    RecoveryAction ReadAction(const std::string& key, const Json& value) const
-    {
-        if (!value.is_object())
-            Fail(key, "takes an array of {\"action\", \"delay_ms\"}.");
-        RecoveryAction action;
-        bool named = false;
-        for (const auto& item : value.items()) {
-            if (item.key() == "action") {
-                const ActionWord* found = nullptr;
-                for (const ActionWord& row : kActionWords)
-                    if (item.value().is_string() && item.value().get<std::string>() == row.word)
-                        found = &row;
-                if (!found)
-                    Fail(key + ".action", "takes none, restart, run or reboot.");
-                action.type = found->type;
-                named = true;
-            } else if (item.key() == "delay_ms") {
-                action.delayMs = Number(key + ".delay_ms", item.value(), m_words.maxDelayMs);
-            } else {
-                Fail(key + "." + item.key(), "unknown key.");
-            }
-        }
-        if (!named)
-            Fail(key + ".action", "every action needs one: none, restart, run or reboot.");
-        return action;
+        Fail(key, "unknown key.");
     }
 
     std::vector<HostedValue> ReadHosted(const Json& value) const
@@ -339,11 +216,10 @@ class EntryReader
     }
 
     size_t m_index;
-    const Words& m_words;
     Entry m_entry;
 };
 
-void ReadDocument(const Json& document, const Words& words, std::vector<Entry>* entries)
+void ReadDocument(const Json& document, std::vector<Entry>* entries)
 {
     if (!document.is_object())
         Refuse("The file is one object: {\"korvald\": 1, \"services\": [...]}.");
@@ -358,7 +234,7 @@ void ReadDocument(const Json& document, const Words& words, std::vector<Entry>* 
         Refuse("Key services: takes an array of entries.");
     std::vector<Entry> read;
     for (size_t i = 0; i < services->size(); ++i) {
-        Entry entry = EntryReader(i + 1, words).Read((*services)[i]);
+        Entry entry = EntryReader(i + 1).Read((*services)[i]);
         for (const Entry& earlier : read)
             if (EqualNoCase(earlier.name, entry.name))
                 Refuse(EntryProblem(i + 1, entry.name, "name", "the service is named by an earlier entry too."));
@@ -367,19 +243,6 @@ void ReadDocument(const Json& document, const Words& words, std::vector<Entry>* 
     *entries = std::move(read);
 }
 
-const Word* FindValue(const std::vector<Word>& table, DWORD value, bool delayed)
-{
-    for (const Word& row : table)
-        if (row.value == value && row.delayed == delayed)
-            return &row;
-    return nullptr;
-}
-
-Json WordJson(const std::vector<Word>& table, DWORD value, bool delayed = false)
-{
-    const Word* word = FindValue(table, value, delayed);
-    return word ? Json(word->word) : Json();
-}
 } // namespace
 
 std::string EntryProblem(size_t index, const std::string& name, const std::string& key, const std::string& problem)
@@ -406,7 +269,7 @@ std::pair<size_t, size_t> LineAndColumn(const std::string& text, size_t offset)
     return {line, offset - lineStart + 1};
 }
 
-bool Parse(const std::string& text, const Words& words, std::vector<Entry>* entries, Error* error)
+bool Parse(const std::string& text, std::vector<Entry>* entries, Error* error)
 {
     try {
         if (Depth(text) > kMaxDepth)
@@ -420,7 +283,7 @@ bool Parse(const std::string& text, const Words& words, std::vector<Entry>* entr
             throw Refusal{{ERROR_INVALID_DATA, "Not JSON at line " + std::to_string(place.first) + ", column " +
                                                    std::to_string(place.second) + "."}};
         }
-        ReadDocument(document, words, entries);
+        ReadDocument(document, entries);
         return true;
     } catch (const Refusal& refusal) {
         *error = refusal.error;
@@ -430,7 +293,7 @@ bool Parse(const std::string& text, const Words& words, std::vector<Entry>* entr
     return false;
 }
 
-std::string Write(const std::vector<Entry>& entries, const Words& words)
+std::string Write(const std::vector<Entry>& entries)
 {
     Json services = Json::array();
     for (const Entry& entry : entries) {
@@ -441,55 +304,9 @@ std::string Write(const std::vector<Entry>& entries, const Words& words)
             services.push_back(object);
             continue;
         }
-        if (entry.display)
-            object["display"] = *entry.display;
-        if (entry.description)
-            object["description"] = *entry.description;
-        if (entry.path)
-            object["path"] = *entry.path;
-        if (entry.type)
-            object["type"] = WordJson(words.types, *entry.type);
-        if (entry.interactive)
-            object["interactive"] = *entry.interactive;
-        if (entry.start)
-            object["start"] = WordJson(words.starts, *entry.start, entry.delayed);
-        if (entry.error)
-            object["error"] = WordJson(words.errors, *entry.error);
-        if (entry.group)
-            object["group"] = *entry.group;
-        if (entry.account)
-            object["account"] = *entry.account;
-        if (entry.passwordEnvGiven)
-            object["password_env"] = entry.passwordEnv ? Json(*entry.passwordEnv) : Json();
-        if (entry.dependsOn) {
-            object["depends_on"] = Json::array();
-            for (const std::string& name : *entry.dependsOn)
-                object["depends_on"].push_back(name);
-        }
-        if (entry.recovery) {
-            const Recovery& recovery = *entry.recovery;
-            Json json = Json::object();
-            if (recovery.actions) {
-                json["actions"] = Json::array();
-                for (const RecoveryAction& action : *recovery.actions) {
-                    Json row;
-                    for (const ActionWord& word : kActionWords)
-                        if (word.type == action.type)
-                            row["action"] = word.word;
-                    row["delay_ms"] = action.delayMs;
-                    json["actions"].push_back(row);
-                }
-            }
-            if (recovery.resetSeconds)
-                json["reset_seconds"] = *recovery.resetSeconds;
-            if (recovery.command)
-                json["command"] = *recovery.command;
-            if (recovery.rebootMessage)
-                json["reboot_message"] = *recovery.rebootMessage;
-            if (recovery.onNonCrashFailures)
-                json["on_non_crash_failures"] = *recovery.onNonCrashFailures;
-            object["recovery"] = json;
-        }
+        for (const settings::Row& row : settings::Rows())
+            if (row.toFile)
+                row.toFile(entry, object);
         if (entry.hosted) {
             Json json = Json::object();
             for (const HostedValue& value : *entry.hosted) {

@@ -10,7 +10,7 @@
 #include "services/commands/ConfigChange.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/commands/ControlMessages.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 #include "services/commands/InstallMessages.h"
 #include "services/commands/ServiceCommands.h"
 #include "services/hosting/HostedSettings.h"

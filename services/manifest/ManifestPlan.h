@@ -13,14 +13,8 @@
 namespace manifest
 {
 
-// Whether the SCM needs a password to run a service as `account`
-// (AccountTakesPassword): not for LocalSystem, LocalService, NetworkService, a
-// virtual account (NT SERVICE\...) or a managed service account (its name ends in '$').
-bool AccountNeedsPassword(const std::string& account);
-
-// The account as the SCM keeps it (AccountNameForScm): the built-in ones by
-// their own names, a bare name as a local account (".\name").
-std::string AccountForScm(const std::string& account);
+using settings::AccountForScm;
+using settings::AccountNeedsPassword;
 
 // `current` with the entry's keys put in. An item the system cannot read (the
 // delayed flag, the recovery actions) stays as read: the file cannot change

@@ -42,6 +42,15 @@ std::string ServiceKeyPath(const std::string& name)
     return std::string(kServicesKeyPath) + "\\" + name;
 }
 
+std::string ParametersKeyPath(const std::string& name)
+{
+    return ServiceKeyPath(name) + "\\Parameters";
+}
+
+const char kApplication[] = "Application";
+const char kAppDirectory[] = "AppDirectory";
+const char kAppParameters[] = "AppParameters";
+
 platform::ScHandle OpenServiceManager(DWORD access)
 {
     return platform::ScHandle(platform::OpenSCManagerA(nullptr, nullptr, access));

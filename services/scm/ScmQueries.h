@@ -15,6 +15,17 @@
 extern const char kServicesKeyPath[];
 // The key of one service under it ("...\Services\<name>"), relative to HKEY_LOCAL_MACHINE.
 std::string ServiceKeyPath(const std::string& name);
+// Its Parameters subkey ("...\Services\<name>\Parameters"), relative to
+// HKEY_LOCAL_MACHINE: where a shared svchost's ServiceDll and a service
+// wrapper's settings are kept.
+std::string ParametersKeyPath(const std::string& name);
+
+// The values of the Parameters key that name the program a service wrapper
+// runs, under the names NSSM gave them: Korvald's host reads them (its table of
+// hosted values keeps them), and the audit checks who may change what they name.
+extern const char kApplication[];
+extern const char kAppDirectory[];
+extern const char kAppParameters[];
 
 // OpenSCManagerA on this machine's active database with `access`. An empty
 // owner when it fails, with the reason in GetLastError.

@@ -43,7 +43,7 @@
 #include "properties/PropertiesDlg.h"
 #include "services/scm/ServiceConfig.h"
 #include "services/audit/Audit.h"
-#include "services/listbox/ServiceListBox.h"
+#include "listbox/ServiceListBox.h"
 #include "services/scm/ScmQueries.h"
 
 namespace

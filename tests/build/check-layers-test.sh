@@ -21,11 +21,12 @@ make_tree() {
   printf '#define IDD_MAIN 100\n' >"$tree/res/resource.h"
   printf '#include "resource.h"\n' >"$tree/res/Main.rc"
   printf '#pragma once\n#include "platform/Scm.h"\n#include <string>\n' >"$tree/services/List.h"
-  mkdir -p "$tree"/services/scm "$tree"/services/hosting "$tree"/services/listbox
+  mkdir -p "$tree"/services/scm "$tree"/services/hosting "$tree"/listbox
+  printf '#pragma once\n#include <string>\n' >"$tree/framework/String.h"
   printf '#pragma once\n#include "platform/Scm.h"\n' >"$tree/services/scm/Rules.h"
   printf '#pragma once\n#include "services/scm/Rules.h"\n' >"$tree/services/hosting/Settings.h"
-  printf '#pragma once\n#include "services/List.h"\n#include "services/scm/Rules.h"\n' >"$tree/services/listbox/Box.h"
-  printf '#pragma once\n#include "services/List.h"\n#include "services/listbox/Box.h"\n#include "res/resource.h"\n' \
+  printf '#pragma once\n#include "services/List.h"\n#include "services/scm/Rules.h"\n' >"$tree/listbox/Box.h"
+  printf '#pragma once\n#include "services/List.h"\n#include "listbox/Box.h"\n#include "res/resource.h"\n' \
     >"$tree/control/Control.h"
   printf '#include "control/Control.h"\n#include "Local.h"\n' >"$tree/control/Control.cpp"
   printf '#pragma once\n' >"$tree/control/Local.h"
@@ -71,12 +72,21 @@ expect FAIL "the main window includes the application" installer/Main.cpp '#incl
 expect FAIL "the application includes the command-line program" app/App.cpp '#include "cli/Main.h"'
 expect FAIL "a relative path climbs up" control/Control.cpp '#include "../installer/Main.h"'
 expect FAIL "angle brackets do not hide an upward include" about/About.h '#include <installer/Main.h>'
-expect FAIL "the shared routines include the name box's filling" services/List.h '#include "services/listbox/Box.h"'
+expect FAIL "the shared routines include the name box's filling" services/List.h '#include "listbox/Box.h"'
 expect FAIL "a subfolder of the shared routines includes the name box's filling" services/scm/Rules.h \
-  '#include "services/listbox/Box.h"'
-expect FAIL "the name box's filling includes a window" services/listbox/Box.h '#include "control/Control.h"'
-expect PASS "subfolders of the shared routines include one another" services/scm/Rules.h \
+  '#include "listbox/Box.h"'
+expect FAIL "the name box's filling includes a window" listbox/Box.h '#include "control/Control.h"'
+expect FAIL "a lower subfolder of the shared routines includes a higher one" services/scm/Rules.h \
   '#include "services/hosting/Settings.h"'
+expect PASS "a subfolder of the shared routines includes a lower one and their own folder" services/hosting/Settings.h \
+  '#include "services/List.h"'
+expect PASS "the audit and the host's settings use one another" services/audit/Audit.h \
+  '#include "services/hosting/Settings.h"'
+expect FAIL "the host's settings include the commands above them" services/hosting/Settings.h \
+  '#include "services/commands/Run.h"'
+expect FAIL "a subfolder of the shared routines without a level" services/misc/Tool.h '#include "services/List.h"'
+expect PASS "the shared routines take the framework's strings" services/scm/Rules.h '#include "framework/String.h"'
+expect FAIL "the shared routines take a window of the framework" services/scm/Rules.h '#include "framework/Wnd.h"'
 expect FAIL "an upward include of a file not written yet" services/List.h '#include "audit/Audit.h"'
 expect FAIL "the program includes a test file" control/Control.cpp '#include "tests/unit/AppTest.cpp"'
 expect FAIL "a folder with no level" widgets/Button.cpp '#include "framework/Wnd.h"'

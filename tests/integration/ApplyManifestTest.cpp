@@ -8,7 +8,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/ManifestWords.h"
 #include "integration/Harness.h"
 #include "platform/Faults.h"
 #include "services/manifest/ManifestCommands.h"
@@ -24,7 +23,7 @@ std::vector<manifest::Entry> Entries(const std::string& services)
 {
     std::vector<manifest::Entry> entries;
     manifest::Error error;
-    EXPECT_TRUE(manifest::Parse("{\"korvald\": 1, \"services\": [" + services + "]}", FileWords(), &entries, &error))
+    EXPECT_TRUE(manifest::Parse("{\"korvald\": 1, \"services\": [" + services + "]}", &entries, &error))
         << error.message;
     return entries;
 }

@@ -11,7 +11,6 @@
 #include <string>
 #include <vector>
 
-#include "cli/ManifestWords.h"
 #include "cli/Verbs.h"
 #include "integration/Harness.h"
 #include "integration/StreamCapture.h"
@@ -140,11 +139,10 @@ TEST_F(ApplyRecoveryTest, AWholeRecoveryIsWrittenReportedAndExportedBack)
     ASSERT_EQ(0, exported.exitCode) << exported.err;
     std::vector<manifest::Entry> entries;
     manifest::Error error;
-    ASSERT_TRUE(manifest::Parse(exported.out, FileWords(), &entries, &error)) << error.message;
+    ASSERT_TRUE(manifest::Parse(exported.out, &entries, &error)) << error.message;
     std::vector<manifest::Entry> applied;
-    ASSERT_TRUE(
-        manifest::Parse(R"({"korvald": 1, "services": [{"name": "x", "recovery": )" + std::string(kRecovery) + "}]}",
-                        FileWords(), &applied, &error))
+    ASSERT_TRUE(manifest::Parse(
+        R"({"korvald": 1, "services": [{"name": "x", "recovery": )" + std::string(kRecovery) + "}]}", &applied, &error))
         << error.message;
     ASSERT_EQ(1u, entries.size());
     ASSERT_TRUE(entries[0].recovery);

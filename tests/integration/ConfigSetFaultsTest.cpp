@@ -13,7 +13,7 @@
 #include "integration/Harness.h"
 #include "integration/StreamCapture.h"
 #include "services/commands/ConfigMessages.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 #include "services/scm/ServiceConfig.h"
 
 namespace

@@ -37,7 +37,7 @@
 #include "framework/WaitCursor.h"
 #include "services/commands/InstallMessages.h"
 #include "installer/InstallerDlg.h"
-#include "services/listbox/ServiceListBox.h"
+#include "listbox/ServiceListBox.h"
 #include "integration/Controls.h"
 #include "integration/Harness.h"
 #include "integration/WindowRunner.h"

@@ -1,6 +1,6 @@
 #include <algorithm>
 
-#include "services/listbox/ServiceListBox.h"
+#include "listbox/ServiceListBox.h"
 #include "integration/Harness.h"
 
 namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "cli/OptionWords.h"
+#include "services/settings/SettingWords.h"
 #include "cli/Output.h"
 #include "services/commands/ControlMessages.h"
 #include "services/scm/DependencyList.h"
@@ -10,6 +11,7 @@
 
 namespace
 {
+using namespace settings;
 
 TEST(KorvaldcWords, ServiceTypesMapAsTheTypeBoxAndReadBack)
 {

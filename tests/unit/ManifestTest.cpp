@@ -2,8 +2,8 @@
 // the place, and what an entry changes of a service as read.
 #include <gtest/gtest.h>
 
-#include "cli/ManifestWords.h"
 #include "services/manifest/Manifest.h"
+#include "services/settings/RecoveryWords.h"
 #include "services/manifest/ManifestPlan.h"
 
 namespace
@@ -15,7 +15,7 @@ std::vector<Entry> ParseOk(const std::string& text)
 {
     std::vector<Entry> entries;
     manifest::Error error;
-    EXPECT_TRUE(manifest::Parse(text, FileWords(), &entries, &error)) << error.message;
+    EXPECT_TRUE(manifest::Parse(text, &entries, &error)) << error.message;
     return entries;
 }
 
@@ -96,7 +96,7 @@ TEST(ManifestParse, RefusesEachProblemWithOneLineNamingItsPlace)
         {File("{\"name\": \"A\", \"recovery\": {\"actions\": [{\"action\": \"restart\", \"delay_ms\": 4294967295}]}}"),
          ERROR_INVALID_PARAMETER,
          "Entry 1 (A), key recovery.actions.delay_ms: takes a whole number from 0 to " +
-             std::to_string(FileWords().maxDelayMs) + "."},
+             std::to_string(settings::kMaxRecoveryDelayMs) + "."},
         {File("{\"name\": \"A\", \"recovery\": {\"later\": 1}}"), ERROR_INVALID_PARAMETER,
          "Entry 1 (A), key recovery.later: unknown key."},
         {std::string(40, '[') + std::string(40, ']'), ERROR_INVALID_PARAMETER,
@@ -105,7 +105,7 @@ TEST(ManifestParse, RefusesEachProblemWithOneLineNamingItsPlace)
     for (const RefusalRow& row : rows) {
         std::vector<Entry> entries(1);
         manifest::Error error;
-        EXPECT_FALSE(manifest::Parse(row.text, FileWords(), &entries, &error)) << row.text;
+        EXPECT_FALSE(manifest::Parse(row.text, &entries, &error)) << row.text;
         EXPECT_EQ(row.code, error.code) << row.text;
         EXPECT_EQ(row.message, error.message) << row.text;
         EXPECT_EQ(1u, entries.size()) << "a refused file gives no entries: " << row.text;
@@ -173,8 +173,8 @@ TEST(ManifestWrite, WhatItWritesReadsBackTheSame)
         "state": "absent"}, {"name": "H", "hosted": {"Application": "%SystemRoot%\\x.exe", "AppExit":
         {"Default": "Exit"}, "AppThrottle": 0, "AppEnvironmentExtra": []}})");
     const std::vector<Entry> entries = ParseOk(text);
-    const std::string written = manifest::Write(entries, FileWords());
-    EXPECT_EQ(written, manifest::Write(ParseOk(written), FileWords()));
+    const std::string written = manifest::Write(entries);
+    EXPECT_EQ(written, manifest::Write(ParseOk(written)));
     const std::vector<Entry> again = ParseOk(written);
     ASSERT_EQ(3u, again.size());
     EXPECT_EQ(".\\svc", again[0].account.value());
@@ -384,7 +384,7 @@ TEST(ManifestPlan, AnExportedEntryAppliedToItsOwnServiceChangesNothing)
     const ServiceConfig configs[] = {Machine(), readable};
     for (const ServiceConfig& config : configs) {
         const Entry exported = manifest::EntryOf("Svc", config, false, {});
-        const std::string text = manifest::Write({exported}, FileWords());
+        const std::string text = manifest::Write({exported});
         const std::vector<Entry> entries = ParseOk(text);
         ASSERT_EQ(1u, entries.size());
         EXPECT_EQ(config.account == ".\\svc", entries[0].passwordEnvGiven) << text;

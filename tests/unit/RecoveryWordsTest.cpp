@@ -1,10 +1,11 @@
 // The recovery words of `korvaldc set NAME recovery ...`.
 #include <gtest/gtest.h>
 
-#include "cli/RecoveryWords.h"
+#include "services/settings/RecoveryWords.h"
 
 namespace
 {
+using namespace settings;
 
 using Words = std::vector<std::string>;
 

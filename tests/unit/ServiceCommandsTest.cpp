@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "services/commands/ConfigMessages.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 #include "services/commands/ServiceCommands.h"
 
 namespace

@@ -45,3 +45,67 @@ typedef enum _SC_ACTION_TYPE {
     SC_ACTION_REBOOT = 2,
     SC_ACTION_RUN_COMMAND = 3
 } SC_ACTION_TYPE;
+
+// What the catalogue of a service's settings names, which the services file's
+// parser reads through: the SCM's types and values, and the few calls its
+// headers make inline (never reached by the parser).
+#include <cstring>
+#include <cwchar>
+
+typedef void* HANDLE;
+typedef void* HWND;
+typedef void* SC_HANDLE;
+typedef unsigned long long ULONG_PTR;
+typedef ULONG_PTR SIZE_T;
+typedef char CHAR;
+typedef wchar_t WCHAR;
+typedef const char* LPCSTR;
+typedef const wchar_t* LPCWSTR;
+typedef unsigned int UINT;
+#define TRUE 1
+#define FALSE 0
+#define MAXDWORD 0xffffffffu
+#define CP_UTF8 65001
+#define MB_ERR_INVALID_CHARS 0x8
+#define ERROR_NO_UNICODE_TRANSLATION 1113L
+#define ERROR_INVALID_LEVEL 124L
+#define ERROR_NOT_SUPPORTED 50L
+
+inline int GetWindowTextLengthW(HWND)
+{
+    return 0;
+}
+inline int GetWindowTextW(HWND, WCHAR*, int)
+{
+    return 0;
+}
+inline int MultiByteToWideChar(UINT, DWORD, LPCSTR, int, WCHAR*, int)
+{
+    return 0;
+}
+inline void SecureZeroMemory(void* data, SIZE_T size)
+{
+    memset(data, 0, size);
+}
+
+#define SERVICE_KERNEL_DRIVER 0x00000001
+#define SERVICE_FILE_SYSTEM_DRIVER 0x00000002
+#define SERVICE_ADAPTER 0x00000004
+#define SERVICE_RECOGNIZER_DRIVER 0x00000008
+#define SERVICE_WIN32_OWN_PROCESS 0x00000010
+#define SERVICE_WIN32_SHARE_PROCESS 0x00000020
+#define SERVICE_INTERACTIVE_PROCESS 0x00000100
+#define SERVICE_BOOT_START 0x00000000
+#define SERVICE_SYSTEM_START 0x00000001
+#define SERVICE_AUTO_START 0x00000002
+#define SERVICE_DEMAND_START 0x00000003
+#define SERVICE_DISABLED 0x00000004
+#define SERVICE_ERROR_IGNORE 0x00000000
+#define SERVICE_ERROR_NORMAL 0x00000001
+#define SERVICE_ERROR_SEVERE 0x00000002
+#define SERVICE_ERROR_CRITICAL 0x00000003
+#define SERVICE_QUERY_CONFIG 0x0001
+#define SERVICE_QUERY_STATUS 0x0004
+#define GENERIC_WRITE 0x40000000L
+#define SERVICE_ALL_ACCESS 0xF01FF
+#define SC_GROUP_IDENTIFIERA '+'

@@ -1,4 +1,4 @@
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 
 CString StepErrorText(const CString& step, const CString& reason)
 {

@@ -7,6 +7,9 @@
 #include <string>
 #include <vector>
 
+namespace settings
+{
+
 struct RecoveryWords {
     struct Action {
         SC_ACTION_TYPE type = SC_ACTION_NONE;
@@ -26,3 +29,5 @@ const DWORD kMaxResetSeconds = 49710UL * 24 * 60 * 60;
 
 // Parses the words; on a word it cannot take, returns false and says why in `problem`.
 bool ParseRecoveryWords(const std::vector<std::string>& words, RecoveryWords& recovery, std::string& problem);
+
+} // namespace settings

@@ -1,6 +1,6 @@
 // The name box's filling, apart from the listing so that a program without
 // windows (korvaldc) links none of this.
-#include "services/listbox/ServiceListBox.h"
+#include "listbox/ServiceListBox.h"
 
 #include "framework/MessageBox.h"
 #include "services/commands/InstallMessages.h"

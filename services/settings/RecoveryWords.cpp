@@ -1,7 +1,9 @@
-#include "cli/RecoveryWords.h"
+#include "services/settings/RecoveryWords.h"
 
 #include "base/Decimal.h"
 
+namespace settings
+{
 namespace
 {
 struct ActionWord {
@@ -71,3 +73,5 @@ bool ParseRecoveryWords(const std::vector<std::string>& words, RecoveryWords& re
     }
     return true;
 }
+
+} // namespace settings

@@ -1,0 +1,138 @@
+#include "services/settings/SettingWords.h"
+
+#include "services/scm/ServiceParameters.h"
+
+namespace settings
+{
+namespace
+{
+// Each word with the index of the main window's entry it stands for.
+struct IndexWord {
+    const char* word;
+    int index;
+};
+
+// The type box's order: own, shared, driver, file system driver.
+const IndexWord kTypeWords[] = {{"own", 0}, {"shared", 1}, {"driver", 2}, {"filesystem", 3}};
+// The start radio group's order: boot, system, disabled, manual, automatic.
+const IndexWord kStartWords[] = {{"boot", 0}, {"system", 1}, {"disabled", 2}, {"demand", 3}, {"auto", 4}};
+const char kDelayedWord[] = "delayed";
+
+struct ValueWord {
+    DWORD value;
+    const char* word;
+};
+
+// The window offers the first two; the SCM takes all four.
+const ValueWord kErrorWords[] = {{SERVICE_ERROR_IGNORE, "ignore"},
+                                 {SERVICE_ERROR_NORMAL, "normal"},
+                                 {SERVICE_ERROR_SEVERE, "severe"},
+                                 {SERVICE_ERROR_CRITICAL, "critical"}};
+
+template <size_t N> std::string WordOf(const ValueWord (&table)[N], DWORD value)
+{
+    for (const ValueWord& row : table)
+        if (row.value == value)
+            return row.word;
+    return std::string();
+}
+} // namespace
+
+bool ServiceTypeFromWord(const std::string& word, bool interactive, DWORD& type)
+{
+    for (const IndexWord& row : kTypeWords) {
+        if (word == row.word) {
+            MapServiceType(row.index, interactive ? TRUE : FALSE, type);
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ServiceTypeWord(DWORD type)
+{
+    for (const IndexWord& row : kTypeWords) {
+        DWORD value = 0;
+        MapServiceType(row.index, FALSE, value);
+        if (value == (type & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS)))
+            return row.word;
+    }
+    return std::string();
+}
+
+bool StartFromWord(const std::string& word, StartChoice& choice)
+{
+    if (word == kDelayedWord) {
+        choice.startType = SERVICE_AUTO_START;
+        choice.delayed = true;
+        return true;
+    }
+    for (const IndexWord& row : kStartWords) {
+        if (word == row.word) {
+            MapStartType(row.index, choice.startType);
+            choice.delayed = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string StartWord(DWORD startType, bool delayed)
+{
+    if (startType == SERVICE_AUTO_START && delayed)
+        return kDelayedWord;
+    for (const IndexWord& row : kStartWords) {
+        DWORD value = MAXDWORD;
+        MapStartType(row.index, value);
+        if (value == startType)
+            return row.word;
+    }
+    return std::string();
+}
+
+bool ErrorControlFromWord(const std::string& word, DWORD& errorControl)
+{
+    for (const ValueWord& row : kErrorWords) {
+        if (word == row.word) {
+            errorControl = row.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string ErrorControlWord(DWORD errorControl)
+{
+    return WordOf(kErrorWords, errorControl);
+}
+
+const std::vector<std::string>& ServiceTypeWords()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> all;
+        for (const IndexWord& row : kTypeWords)
+            all.push_back(row.word);
+        return all;
+    }();
+    return words;
+}
+
+const std::vector<std::string>& StartWords()
+{
+    // In the order of the SCM's values, the delayed start beside the automatic one.
+    static const std::vector<std::string> words = {"boot", "system", "auto", "delayed", "demand", "disabled"};
+    return words;
+}
+
+const std::vector<std::string>& ErrorControlWords()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> all;
+        for (const ValueWord& row : kErrorWords)
+            all.push_back(row.word);
+        return all;
+    }();
+    return words;
+}
+
+} // namespace settings

@@ -1,0 +1,222 @@
+// The configuration items both the properties window and korvaldc set walk:
+// each says that a change is its own and no other item's, and each is written
+// with the SCM's items its row names.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <functional>
+#include <iterator>
+#include <set>
+
+#include "services/settings/Catalogue.h"
+#include "SampleConfig.h"
+
+namespace
+{
+
+// Started automatically, with a dependency and a restart among its recovery
+// actions, so that every item has something to change from.
+ServiceConfig Sample()
+{
+    ServiceConfig config = SampleConfig();
+    config.startType = SERVICE_AUTO_START;
+    config.dependencies = {"Alpha"};
+    config.failureActions.value.resetPeriod = 86400;
+    config.failureActions.value.actions = {{SC_ACTION_RESTART, 60000}};
+    return config;
+}
+
+struct Case {
+    const char* what;
+    settings::Id item;
+    std::function<void(ServiceConfig&)> change;
+};
+
+const Case kChanges[] = {
+    {"display name", settings::Id::DisplayName, [](ServiceConfig& c) { c.displayName = "Other"; }},
+    {"type", settings::Id::Type, [](ServiceConfig& c) { c.serviceType = SERVICE_WIN32_SHARE_PROCESS; }},
+    {"interactive flag", settings::Id::Interactive,
+     [](ServiceConfig& c) { c.serviceType |= SERVICE_INTERACTIVE_PROCESS; }},
+    {"path", settings::Id::Path, [](ServiceConfig& c) { c.binaryPath = "C:\\svc\\other.exe"; }},
+    {"start type", settings::Id::Start, [](ServiceConfig& c) { c.startType = SERVICE_DEMAND_START; }},
+    {"delayed start", settings::Id::Start, [](ServiceConfig& c) { c.delayedAutoStart.value = true; }},
+    {"error control", settings::Id::ErrorControl, [](ServiceConfig& c) { c.errorControl = SERVICE_ERROR_SEVERE; }},
+    {"load order group", settings::Id::Group, [](ServiceConfig& c) { c.loadOrderGroup = "Net"; }},
+    {"account", settings::Id::Account, [](ServiceConfig& c) { c.account = ".\\bob"; }},
+    {"dependencies", settings::Id::Dependencies,
+     [](ServiceConfig& c) {
+         c.dependencies = {"Alpha", "+Group"};
+     }},
+    {"description", settings::Id::Description, [](ServiceConfig& c) { c.description.value = "other"; }},
+    {"recovery actions", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.actions.clear(); }},
+    {"recovery reset", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.resetPeriod = 0; }},
+    {"recovery command", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.command = "n.exe"; }},
+    {"actions for stops with errors", settings::Id::RecoveryFlag,
+     [](ServiceConfig& c) { c.failureActionsOnNonCrashFailures.value = true; }},
+};
+
+TEST(CatalogueTest, EachChangeIsItsOwnItemsAndWrittenWithItsParts)
+{
+    for (const Case& c : kChanges) {
+        SCOPED_TRACE(c.what);
+        const ServiceConfig current = Sample();
+        ServiceConfig desired = current;
+        c.change(desired);
+        int differing = 0;
+        for (const settings::Row& row : settings::Rows()) {
+            const bool own = row.id == c.item;
+            EXPECT_EQ(row.differs(current, desired), own) << row.name;
+            differing += row.differs(current, desired) ? 1 : 0;
+            if (!own)
+                continue;
+            // The write takes the change, and only through the item's own calls.
+            const std::vector<ConfigPart> parts = PartsToWrite(current, desired, nullptr);
+            EXPECT_FALSE(parts.empty());
+            for (ConfigPart part : parts)
+                EXPECT_NE(std::find(row.parts.begin(), row.parts.end(), part), row.parts.end()) << ConfigPartName(part);
+        }
+        EXPECT_EQ(differing, 1);
+    }
+}
+
+// Every change goes through the services file as its row carries it: export
+// of the changed service, the file written and read again, and the desired
+// configuration built from it against the unchanged one differ in that row
+// alone; the unchanged service's own export changes nothing.
+TEST(CatalogueTest, EachChangeTravelsThroughTheServicesFile)
+{
+    const auto viaFile = [](const ServiceConfig& from, const ServiceConfig& onto) {
+        settings::Wanted exported;
+        for (const settings::Row& row : settings::Rows())
+            if (row.exported)
+                row.exported(from, false, exported);
+        settings::Json entry = settings::Json::object();
+        for (const settings::Row& row : settings::Rows())
+            if (row.toFile)
+                row.toFile(exported, entry);
+        settings::Wanted read;
+        for (const auto& item : entry.items()) {
+            const auto reader = std::find_if(settings::Rows().begin(), settings::Rows().end(), [&](const auto& row) {
+                return row.fileKey && item.key() == row.fileKey && row.fromFile;
+            });
+            EXPECT_NE(reader, settings::Rows().end()) << item.key();
+            if (reader != settings::Rows().end())
+                reader->fromFile(item.value(), read);
+        }
+        return settings::DesiredConfig(read, onto, [](const char*) { return false; });
+    };
+    for (const Case& c : kChanges) {
+        SCOPED_TRACE(c.what);
+        const ServiceConfig current = Sample();
+        ServiceConfig changed = current;
+        c.change(changed);
+        const ServiceConfig desired = viaFile(changed, current);
+        for (const settings::Row& row : settings::Rows())
+            EXPECT_EQ(row.differs(current, desired), row.id == c.item) << row.name;
+        const std::vector<std::string> keys = settings::ChangedFileKeys(current, desired);
+        ASSERT_EQ(keys.size(), 1u);
+        EXPECT_STREQ(keys[0].c_str(), settings::RowOf(c.item).fileKey);
+    }
+    EXPECT_TRUE(settings::ChangedFileKeys(Sample(), viaFile(Sample(), Sample())).empty());
+}
+
+// korvaldc set changes the row its word names and no other, and config shows
+// every row it names in both its forms.
+TEST(CatalogueTest, EverySetWordChangesItsOwnRowAndConfigShowsEachRow)
+{
+    const struct {
+        const char* word;
+        std::vector<std::string> values;
+    } words[] = {
+        {"display", {"Other"}},         {"description", {"other"}}, {"path", {"C:\\svc\\other.exe"}},
+        {"type", {"shared"}},           {"interactive", {"on"}},    {"start", {"demand"}},
+        {"error", {"severe"}},          {"account", {"bob"}},       {"depend", {"Alpha", "+Group"}},
+        {"recovery", {"restart/1000"}},
+    };
+    size_t setRows = 0;
+    for (const settings::Row& row : settings::Rows()) {
+        if (!row.setWord)
+            continue;
+        ++setRows;
+        const auto given = std::find_if(std::begin(words), std::end(words),
+                                        [&](const auto& w) { return std::string(w.word) == row.setWord; });
+        ASSERT_NE(given, std::end(words)) << row.setWord;
+        const ServiceConfig current = Sample();
+        ServiceConfig desired = current;
+        EXPECT_EQ("", row.fromWords(given->values, current, desired)) << row.setWord;
+        for (const settings::Row& other : settings::Rows())
+            EXPECT_EQ(other.differs(current, desired), other.id == row.id) << row.setWord << ": " << other.name;
+        EXPECT_EQ(settings::FindSetWord(row.setWord), &row);
+    }
+    EXPECT_EQ(setRows, std::size(words));
+    const ServiceConfig shown = Sample();
+    for (const settings::Row& row : settings::Rows()) {
+        if (row.jsonKey) {
+            EXPECT_FALSE(row.json(shown).is_null()) << row.jsonKey;
+        }
+        if (row.label) {
+            EXPECT_FALSE(row.text(shown).empty()) << row.label;
+        }
+    }
+}
+
+TEST(CatalogueTest, NothingChangedDiffersNowhere)
+{
+    const ServiceConfig config = Sample();
+    for (const settings::Row& row : settings::Rows())
+        EXPECT_FALSE(row.differs(config, config)) << row.name;
+}
+
+// An extended item the desired configuration does not hold is not written,
+// so it is no change either, whatever its value.
+TEST(CatalogueTest, AnExtendedItemNotHeldIsNoChange)
+{
+    struct Unheld {
+        settings::Id item;
+        std::function<void(ServiceConfig&)> change;
+    };
+    const Unheld cases[] = {
+        {settings::Id::Description,
+         [](ServiceConfig& c) {
+             c.description = {ItemState::NotSupported, 0, "other"};
+         }},
+        {settings::Id::Start,
+         [](ServiceConfig& c) {
+             c.delayedAutoStart = {ItemState::NotSupported, 0, true};
+         }},
+        {settings::Id::Recovery,
+         [](ServiceConfig& c) {
+             c.failureActions.state = ItemState::Failed;
+             c.failureActions.value.resetPeriod = 0;
+         }},
+        {settings::Id::RecoveryFlag,
+         [](ServiceConfig& c) {
+             c.failureActionsOnNonCrashFailures = {ItemState::NotSupported, 0, true};
+         }},
+    };
+    for (const Unheld& c : cases) {
+        const ServiceConfig current = Sample();
+        ServiceConfig desired = current;
+        c.change(desired);
+        for (const settings::Row& row : settings::Rows()) {
+            if (row.id == c.item) {
+                EXPECT_FALSE(row.differs(current, desired)) << row.name;
+            }
+        }
+        EXPECT_TRUE(PartsToWrite(current, desired, nullptr).empty());
+    }
+}
+
+TEST(CatalogueTest, EveryRowOnceAndThePathPutInLast)
+{
+    std::set<settings::Id> seen;
+    for (const settings::Row& row : settings::Rows()) {
+        EXPECT_TRUE(seen.insert(row.id).second) << row.name;
+        EXPECT_FALSE(row.parts.empty()) << row.name;
+        // The path is quoted for the SCM by the type it is written with.
+        EXPECT_EQ(row.last, row.id == settings::Id::Path) << row.name;
+    }
+    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::RecoveryFlag) + 1);
+}
+
+} // namespace
