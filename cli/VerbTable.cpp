@@ -240,6 +240,20 @@ VerbRun AddApply(CLI::App& app, const std::string&)
     return [request] { return RunApply(*request); };
 }
 
+VerbRun AddHarden(CLI::App& app, const std::string&)
+{
+    auto request = std::make_shared<HardenRequest>();
+    CLI::App* verb = app.add_subcommand("harden");
+    verb->add_option("NAME", request->names)->required();
+    verb->add_flag("--check", request->check);
+    verb->add_flag("--json", request->json);
+    verb->add_flag("--undo", request->undo);
+    verb->add_flag("--restart", request->restart);
+    verb->add_option("--writable", request->writable)->take_all()->expected(1);
+    verb->add_option("--keep-privilege", request->keepPrivileges)->take_all()->expected(1);
+    return [request] { return RunHarden(*request); };
+}
+
 VerbRun AddControl(CLI::App& app, const std::string& typed, const char* word, ControlAction action)
 {
     if (typed != word)
@@ -346,6 +360,15 @@ const std::vector<VerbEntry>& Verbs()
          "unquoted path goes in quotes) and prints one line per fix, done or refused with the reason; JSON rows "
          "then add fixed (true or false) and, when false, reason. --fail-on then counts only the rows not fixed.",
          nullptr, AddAudit},
+        {"harden",
+         "korvaldc harden NAME... [--check] [--json] [--undo] [--writable PATH]... [--keep-privilege NAME]... "
+         "[--restart]",
+         "Moves an own-process service off Local System: account NT SERVICE\\NAME, SID type unrestricted, only "
+         "SeChangeNotifyPrivilege and the kept ones,\nand rights for that account alone on what it runs and writes "
+         "(--writable adds paths). One line per change; --check changes nothing.\nWhen a step fails, what was done "
+         "is undone. A running service is restarted only with --restart. --undo puts back what harden changed.\n"
+         "JSON: an array of {name, account, sid_type, required_privileges, grants: [{path, rights}], changed}.",
+         nullptr, AddHarden},
         {"export", "korvaldc export [NAME...] [--all]",
          "Prints the services file of the named services, or of every service that is not a driver with --all:\n"
          "{\"korvald\": 1, \"services\": [...]}, each entry complete, so that apply makes them again. What the "

@@ -94,3 +94,17 @@ struct ApplyRequest {
 };
 // Makes the services of the file so; exit code 0 when every entry was done.
 int RunApply(const ApplyRequest& request);
+
+struct HardenRequest {
+    std::vector<std::string> names;
+    bool check = false;
+    bool json = false;
+    bool undo = false;
+    bool restart = false;
+    std::vector<std::string> writable;
+    std::vector<std::string> keepPrivileges;
+};
+// Moves each service off Local System (or, with --undo, back): one line per
+// change, or a JSON array of one object per service. Exit code 0, or the
+// first failure's.
+int RunHarden(const HardenRequest& request);
