@@ -20,6 +20,7 @@ class CAuditDlg : public CDialog
 #endif
 
     void OnFix();
+    void OnHarden(const std::string& service);
     void OnRefresh();
     void OnSelectionChanged();
 
