@@ -119,12 +119,14 @@ int RunHarden(const HardenRequest& request)
                 exitCode = static_cast<int>(result.error);
             continue;
         }
+        if (request.quiet)
+            continue;
         if (request.json)
             services.push_back(ServiceJson(result, request.undo));
         else
             PrintService(result, request);
     }
-    if (request.json)
+    if (request.json && !request.quiet)
         PrintLine(services.dump());
     return exitCode;
 }

@@ -15,6 +15,7 @@
 #include "cli/Korvaldc.h"
 #include "support/Files.h"
 #include "support/Names.h"
+#include "support/Nssm.h"
 #include "support/Registry.h"
 #include "support/Scm.h"
 
@@ -100,6 +101,34 @@ TEST(Harden, ARefusedServiceChangesNothing)
     EXPECT_NE(std::string::npos, ran.err.find("lies under the Windows folder")) << ran.err;
     EXPECT_EQ("LocalSystem", Account(name));
     EXPECT_FALSE(support::ServiceKeyExists(name + "\\KorvaldHarden"));
+}
+
+// Install and adopt make the service hardened from the start.
+TEST(Harden, InstallAndAdoptHardenWhatTheyMake)
+{
+    support::ServiceCleanup cleanup;
+    const std::string program = support::BinDir() + "\\kv_console.exe";
+    const std::string hosted = cleanup.Add(support::UniqueName("KvHdnI"));
+    const cli::Run install = cli::Korvaldc({"host", hosted, program, "--harden"});
+    ASSERT_EQ(0u, install.exitCode) << install.err;
+    EXPECT_NE(std::string::npos, install.out.find(hosted + ": account: LocalSystem -> NT SERVICE\\" + hosted))
+        << install.out;
+    EXPECT_EQ("NT SERVICE\\" + hosted, Account(hosted));
+
+    const std::string named = support::UniqueName("KvHdnA");
+    const cli::Run refused =
+        cli::Korvaldc({"install", named, program, "--not-hosted", "--account", ".\\someone", "--harden"});
+    EXPECT_EQ(87u, refused.exitCode);
+    EXPECT_FALSE(support::ServiceExists(named)) << "refused, yet installed";
+
+    ASSERT_EQ("", support::NssmMissing());
+    support::NssmService nssm(support::UniqueName("KvHdnN"), program, {"--interval", "50"});
+    ASSERT_TRUE(nssm.installed());
+    const cli::Run adopt = cli::Korvaldc({"adopt", nssm.name(), "--harden", "--json"});
+    ASSERT_EQ(0u, adopt.exitCode) << adopt.err;
+    EXPECT_EQ(nssm.name(), nlohmann::json::parse(adopt.out)["name"]) << "one JSON document";
+    EXPECT_EQ("NT SERVICE\\" + nssm.name(), Account(nssm.name()));
+    EXPECT_EQ(0u, cli::Korvaldc({"harden", nssm.name(), "--undo"}).exitCode);
 }
 
 } // namespace
