@@ -144,7 +144,7 @@ void CAuditDlg::OnFix()
 }
 
 // The plan shown, and carried out once the administrator says yes.
-void CAuditDlg::OnHarden(const std::string& service)
+void CAuditDlg::OnHarden(std::string service)
 {
     HardenResult plan;
     {
