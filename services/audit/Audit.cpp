@@ -653,6 +653,8 @@ void Auditor::CheckHardenable(const std::string& service, DWORD type, const std:
     facts.programFile = Expand(line.file);
     facts.programOnNetwork = IsNetworkPath(facts.programFile);
     facts.programUnderWindows = IsUnderFolder(facts.programFile, m_systemRoot);
+    facts.hostOutsideProgramFiles =
+        IsHostedCommandLine(line) && !m_programFiles.empty() && !IsInSafeHostFolder(facts.programFile, m_programFiles);
     if (HardenRefusal(facts).empty())
         Add(MakeRow(service, Finding::RunsAsLocalSystem, imagePath));
 }

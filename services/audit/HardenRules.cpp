@@ -8,6 +8,7 @@
 
 #include "base/UniqueHandle.h"
 #include "services/audit/AuditRules.h"
+#include "services/scm/ConfigRules.h"
 #include "services/scm/ServiceType.h"
 
 namespace audit
@@ -128,7 +129,7 @@ std::string HardenRefusal(const HardenFacts& facts)
                       "process of its own.";
     if (facts.serviceType & SERVICE_INTERACTIVE_PROCESS)
         return name + " is interactive, which only Local System may be: clear its interactive bit first.";
-    if (!RunsAsSystem(facts.serviceType, facts.account) && !IsVirtualAccountOf(facts.account, name))
+    if (AccountKindOf(facts.account) != AccountKind::LocalSystem && !IsVirtualAccountOf(facts.account, name))
         return name + " runs as " + facts.account +
                ", not Local System: harden moves only a service that runs as Local System.";
     if (facts.programOnNetwork)
@@ -137,6 +138,9 @@ std::string HardenRefusal(const HardenFacts& facts)
     if (facts.programUnderWindows)
         return "The program of " + name + " lies under the Windows folder (" + facts.programFile +
                "): Windows' own services are left as they are.";
+    if (facts.hostOutsideProgramFiles)
+        return "The host of " + name + " runs from outside the Program Files folder (" + facts.programFile +
+               "): run it from there first (the audit window's Fix), then harden it.";
     return std::string();
 }
 

@@ -30,12 +30,14 @@ struct HardenFacts {
     std::string programFile; // the file its command line runs, environment strings expanded
     bool programOnNetwork = false;
     bool programUnderWindows = false;
+    bool hostOutsideProgramFiles = false; // a hosted service whose korvaldc.exe is not the Program Files copy
 };
 
 // Why harden leaves the service as it is, on one line; empty when it may move
 // it: an own-process Win32 service, not interactive, that runs as Local System
 // (or already as its own virtual account), whose program lies neither on a
-// network path nor under the Windows folder.
+// network path nor under the Windows folder, and, when hosted, that runs the
+// host in the Program Files folder (the one copy harden gives its account).
 std::string HardenRefusal(const HardenFacts& facts);
 
 // IsUncPath, or a drive letter the system maps to a share (asks the system).

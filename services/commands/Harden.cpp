@@ -17,6 +17,8 @@
 #include "services/audit/AuditRules.h"
 #include "services/audit/ServiceSid.h"
 #include "services/commands/ServiceCommands.h"
+#include "services/hosting/HostCopy.h"
+#include "services/hosting/HostFileRules.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/CommandLine.h"
 #include "services/scm/ScmQueries.h"
@@ -433,6 +435,9 @@ HardenResult MakePlan(SC_HANDLE service, const std::string& name, const HardenOp
     facts.programFile = hosted::Expand(line.file);
     facts.programOnNetwork = audit::IsNetworkPath(facts.programFile);
     facts.programUnderWindows = audit::IsUnderFolder(facts.programFile, windows);
+    const std::string programFiles = ProgramFilesFolder();
+    facts.hostOutsideProgramFiles =
+        IsHostedCommandLine(line) && !programFiles.empty() && !IsInSafeHostFolder(facts.programFile, programFiles);
     const std::string refusal = audit::HardenRefusal(facts);
     if (!refusal.empty())
         return Refused(result, refusal);
@@ -511,14 +516,21 @@ HardenResult MakePlan(SC_HANDLE service, const std::string& name, const HardenOp
     return result;
 }
 
-DWORD ServiceAccess(bool write, bool restart)
+// Each handle asks only what its calls use: reading the plan, changing the
+// configuration, and the restart's stop, start and waits.
+const DWORD kChangeAccess = SERVICE_CHANGE_CONFIG;
+const DWORD kRestartAccess = SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS;
+
+// One more handle to the service, for the calls that need `access`.
+bool OpenMore(SC_HANDLE scManager, const std::string& name, DWORD access, platform::ScHandle* service,
+              HardenResult* result)
 {
-    DWORD access = SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS;
-    if (write)
-        access |= SERVICE_CHANGE_CONFIG;
-    if (restart)
-        access |= SERVICE_STOP | SERVICE_START;
-    return access;
+    *service = OpenNamedService(scManager, name, access);
+    if (!*service) {
+        *result = Failed(*result, HardenStep::OpenService, ::GetLastError());
+        return false;
+    }
+    return true;
 }
 
 bool Open(const std::string& name, DWORD access, platform::ScHandle* scManager, platform::ScHandle* service,
@@ -529,12 +541,7 @@ bool Open(const std::string& name, DWORD access, platform::ScHandle* scManager, 
         *result = Failed(*result, HardenStep::OpenScm, ::GetLastError());
         return false;
     }
-    *service = OpenNamedService(scManager->get(), name, access);
-    if (!*service) {
-        *result = Failed(*result, HardenStep::OpenService, ::GetLastError());
-        return false;
-    }
-    return true;
+    return OpenMore(scManager->get(), name, access, service, result);
 }
 
 // Starts a stopped service with no arguments, as the service manager would, and waits for it to run.
@@ -572,7 +579,7 @@ HardenResult PlanHarden(const std::string& name, const HardenOptions& options)
 {
     HardenResult result;
     platform::ScHandle scManager, service;
-    if (!Open(name, ServiceAccess(false, false), &scManager, &service, &result))
+    if (!Open(name, SERVICE_QUERY_CONFIG, &scManager, &service, &result))
         return result;
     result = MakePlan(service.get(), name, options);
     return result;
@@ -582,7 +589,7 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
 {
     HardenResult result;
     platform::ScHandle scManager, service;
-    if (!Open(name, ServiceAccess(true, options.restart), &scManager, &service, &result))
+    if (!Open(name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS, &scManager, &service, &result))
         return result;
     result = MakePlan(service.get(), name, options);
     if (!result.Succeeded())
@@ -592,6 +599,13 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
         return Failed(result, HardenStep::QueryStatus, error);
     const HardenPlan& plan = result.plan;
     if (!plan.Changes())
+        return result;
+    // Both opened before anything changes, so that a refused right changes nothing.
+    platform::ScHandle changing, restarting;
+    if (!OpenMore(scManager.get(), name, kChangeAccess, &changing, &result))
+        return result;
+    const bool restart = options.restart && IsRunning(status.dwCurrentState);
+    if (restart && !OpenMore(scManager.get(), name, kRestartAccess, &restarting, &result))
         return result;
 
     Record before;
@@ -618,7 +632,7 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
         return Failed(result, HardenStep::Record, static_cast<DWORD>(error));
     }
 
-    SC_HANDLE handle = service.get();
+    SC_HANDLE handle = changing.get();
     const std::string sid = audit::ServiceSid(name);
     std::vector<std::function<void()>> undo;
     const auto giveUp = [&](HardenStep step, DWORD error) {
@@ -680,9 +694,9 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
     }
 
     result.running = IsRunning(status.dwCurrentState);
-    if (!result.running || !options.restart || undo.empty())
+    if (!restart || undo.empty())
         return result;
-    const CommandResult restarted = Restart(handle, options.waitSeconds);
+    const CommandResult restarted = Restart(restarting.get(), options.waitSeconds);
     if (restarted.Succeeded()) {
         result.restarted = true;
         result.running = false;
@@ -693,8 +707,8 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
     result = giveUp(stopped ? HardenStep::Start : HardenStep::Stop, restarted.error);
     if (stopped) {
         SERVICE_STATUS now = {};
-        if (QueryStatus(handle, &now) == ERROR_SUCCESS && now.dwCurrentState == SERVICE_STOPPED)
-            StartAgain(handle, options.waitSeconds);
+        if (QueryStatus(restarting.get(), &now) == ERROR_SUCCESS && now.dwCurrentState == SERVICE_STOPPED)
+            StartAgain(restarting.get(), options.waitSeconds);
     }
     return result;
 }
@@ -705,7 +719,7 @@ HardenResult UndoHarden(const std::string& name, bool check, bool restart, unsig
     HardenPlan& plan = result.plan;
     plan.name = name;
     platform::ScHandle scManager, service;
-    if (!Open(name, ServiceAccess(!check, restart && !check), &scManager, &service, &result))
+    if (!Open(name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS, &scManager, &service, &result))
         return result;
     Record record;
     if (const LONG error = ReadRecord(name, &record))
@@ -733,8 +747,14 @@ HardenResult UndoHarden(const std::string& name, bool check, bool restart, unsig
     if (check)
         return result;
 
+    platform::ScHandle changing, restarting;
+    if ((plan.accountChange || plan.sidTypeChange || plan.privilegesChange) &&
+        !OpenMore(scManager.get(), name, kChangeAccess, &changing, &result))
+        return result;
+    if (result.running && restart && !OpenMore(scManager.get(), name, kRestartAccess, &restarting, &result))
+        return result;
     // Each step may be made again: a failed undo is finished by running it again.
-    SC_HANDLE handle = service.get();
+    SC_HANDLE handle = changing.get();
     if (plan.accountChange && !SetAccount(handle, plan.account, L""))
         return Failed(result, HardenStep::Account, ::GetLastError());
     if (plan.sidTypeChange && !SetSidType(handle, plan.sidType)) {
@@ -759,7 +779,7 @@ HardenResult UndoHarden(const std::string& name, bool check, bool restart, unsig
     if (const LONG error = DeleteRecord(name))
         return Failed(result, HardenStep::Record, static_cast<DWORD>(error));
     if (result.running && restart) {
-        const CommandResult restarted = Restart(handle, waitSeconds);
+        const CommandResult restarted = Restart(restarting.get(), waitSeconds);
         if (!restarted.Succeeded())
             return Failed(result, restarted.step == CommandStep::ControlService ? HardenStep::Stop : HardenStep::Start,
                           restarted.error);

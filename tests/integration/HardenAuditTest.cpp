@@ -82,6 +82,8 @@ TEST_F(HardenAuditTest, OnlyWhatHardenCanMoveGetsTheRowAndAuditFixLeavesIt)
     const std::string shared = Make(SERVICE_WIN32_SHARE_PROCESS, program);
     const std::string other = Make(SERVICE_WIN32_OWN_PROCESS, program, "NT AUTHORITY\\LocalService");
     const std::string missing = Make(SERVICE_WIN32_OWN_PROCESS, support::BinPath("kv_none.exe"));
+    // Its host is to move to the Program Files folder first: that row, not this one.
+    const std::string outside = Make(SERVICE_WIN32_OWN_PROCESS, "\"" + support::BinPath("korvaldc.exe") + "\" host");
 
     const audit::Report report = audit::RunAudit();
     const std::vector<Row> rows = HardenRows(report, movable);
@@ -91,8 +93,12 @@ TEST_F(HardenAuditTest, OnlyWhatHardenCanMoveGetsTheRowAndAuditFixLeavesIt)
     EXPECT_EQ("\"" + program + "\" --lines 1", rows[0].path);
     EXPECT_EQ(0u, audit::AdviceText(rows[0]).find("Run korvaldc harden " + movable + " to move it"))
         << audit::AdviceText(rows[0]);
-    for (const std::string& name : {windows, shared, other, missing})
+    for (const std::string& name : {windows, shared, other, missing, outside})
         EXPECT_TRUE(HardenRows(report, name).empty()) << name;
+    bool hostRow = false;
+    for (const Row& row : report.rows)
+        hostRow = hostRow || (row.service == outside && row.finding == Finding::HostOutsideProgramFiles);
+    EXPECT_TRUE(hostRow);
 
     // korvaldc audit --fix makes this Fix on every row: it does not harden.
     EXPECT_FALSE(audit::IsFixable(rows[0]));

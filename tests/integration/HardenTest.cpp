@@ -135,12 +135,23 @@ class HardenTest : public harness::PlatformTest
         platform::SetKeepObjectSecurity(true);
         ASSERT_TRUE(::CreateDirectoryA(folder.File("logs").c_str(), nullptr));
         program = support::BinPath("kv_console.exe");
-        host = support::BinPath("korvaldc.exe");
+        // A hosted service runs the host's copy in the Program Files folder.
+        host = support::ProgramFilesHost();
+        if (::GetFileAttributesA(host.c_str()) == INVALID_FILE_ATTRIBUTES) {
+            placedHost = true;
+            ::CreateDirectoryA(host.substr(0, host.rfind('\\')).c_str(), nullptr);
+            ASSERT_TRUE(::CopyFileA(support::BinPath("korvaldc.exe").c_str(), host.c_str(), TRUE));
+        }
     }
     void TearDown() override
     {
         for (const std::string& name : made)
             support::DeleteService(name);
+        // The folder takes its files alone with it: a folder left behind
+        // would meet the next test whose process has this one's id.
+        ::RemoveDirectoryA(folder.File("logs").c_str());
+        if (placedHost)
+            support::RemoveProgramFilesHost();
         platform::SetKeepObjectSecurity(false);
         harness::PlatformTest::TearDown();
     }
@@ -196,6 +207,7 @@ class HardenTest : public harness::PlatformTest
 
     support::UnixTempFolder folder;
     std::string program, host;
+    bool placedHost = false;
     std::vector<std::string> made;
 };
 
@@ -343,6 +355,9 @@ TEST_F(HardenTest, RefusalsChangeNothing)
          "lies under the Windows folder"},
         {"another account", SERVICE_WIN32_OWN_PROCESS, host, "NT AUTHORITY\\LocalService",
          " runs as NT AUTHORITY\\LocalService, not Local System"},
+        // Installed before every host ran from there: its account would be given a copy others may change.
+        {"a host outside Program Files", SERVICE_WIN32_OWN_PROCESS, "\"" + support::BinPath("korvaldc.exe") + "\" host",
+         nullptr, " runs from outside the Program Files folder"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);

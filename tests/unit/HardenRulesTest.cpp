@@ -38,6 +38,11 @@ TEST(HardenRules, OnlyAnOwnProcessLocalSystemServiceOfItsOwnIsMoved)
         {"no account at all", [](HardenFacts& f) { f.account.clear(); }, nullptr},
         {".\\LocalSystem", [](HardenFacts& f) { f.account = ".\\LocalSystem"; }, nullptr},
         {"already its own account", [](HardenFacts& f) { f.account = "nt service\\web"; }, nullptr},
+        {"SYSTEM", [](HardenFacts& f) { f.account = "SYSTEM"; }, nullptr},
+        {"NT AUTHORITY\\SYSTEM", [](HardenFacts& f) { f.account = "NT AUTHORITY\\SYSTEM"; }, nullptr},
+        {"LocalService spelt with a blank", [](HardenFacts& f) { f.account = "NT AUTHORITY\\Local Service"; },
+         "Web runs as"},
+        {"a managed account", [](HardenFacts& f) { f.account = "DOMAIN\\web$"; }, "Web runs as DOMAIN\\web$"},
         {"a driver", [](HardenFacts& f) { f.serviceType = SERVICE_KERNEL_DRIVER; }, "Web is a driver"},
         {"shared", [](HardenFacts& f) { f.serviceType = SERVICE_WIN32_SHARE_PROCESS; }, "Web shares its process"},
         {"interactive", [](HardenFacts& f) { f.serviceType |= SERVICE_INTERACTIVE_PROCESS; }, "Web is interactive"},
@@ -48,6 +53,8 @@ TEST(HardenRules, OnlyAnOwnProcessLocalSystemServiceOfItsOwnIsMoved)
          "The program of Web lies on a network"},
         {"Windows' own", [](HardenFacts& f) { f.programUnderWindows = true; },
          "The program of Web lies under the Windows"},
+        {"a host outside Program Files", [](HardenFacts& f) { f.hostOutsideProgramFiles = true; },
+         "The host of Web runs from outside the Program Files folder"},
     };
     for (const auto& row : rows) {
         HardenFacts facts = Own();
