@@ -5,6 +5,8 @@
 #include "framework/MessageBox.h"
 #include "framework/SystemMessage.h"
 #include "framework/WaitCursor.h"
+#include "services/audit/HardenRules.h"
+#include "services/commands/Harden.h"
 
 namespace
 {
@@ -107,7 +109,8 @@ int CAuditDlg::SelectedRow() const
 void CAuditDlg::OnSelectionChanged()
 {
     const int selected = SelectedRow();
-    const bool fixable = selected >= 0 && audit::IsFixable(m_report.rows[static_cast<size_t>(selected)]);
+    const bool fixable = selected >= 0 && (audit::IsFixable(m_report.rows[static_cast<size_t>(selected)]) ||
+                                           audit::FixHardens(m_report.rows[static_cast<size_t>(selected)]));
     ::EnableWindow(GetDlgItem(IDC_AUDIT_FIX), fixable);
     SetStatus(selected >= 0 ? audit::AdviceText(m_report.rows[static_cast<size_t>(selected)]) : Summary());
 }
@@ -115,6 +118,10 @@ void CAuditDlg::OnSelectionChanged()
 void CAuditDlg::OnFix()
 {
     const int selected = SelectedRow();
+    if (selected >= 0 && audit::FixHardens(m_report.rows[static_cast<size_t>(selected)])) {
+        OnHarden(m_report.rows[static_cast<size_t>(selected)].service);
+        return;
+    }
     if (selected < 0 || !audit::IsFixable(m_report.rows[static_cast<size_t>(selected)]))
         return;
     const audit::Row row = m_report.rows[static_cast<size_t>(selected)];
@@ -134,6 +141,37 @@ void CAuditDlg::OnFix()
     OnRefresh();
     if (fixed.Fixed())
         SetStatus("The path of " + service + " is now " + fixed.path);
+}
+
+// The plan shown, and carried out once the administrator says yes.
+void CAuditDlg::OnHarden(std::string service)
+{
+    HardenResult plan;
+    {
+        CWaitCursor wait;
+        plan = PlanHarden(service, HardenOptions());
+    }
+    if (!plan.Succeeded()) {
+        AfxMessageBox((service + " could not be hardened.\r" + HardenErrorText(plan)).c_str(), MB_ICONSTOP);
+        return;
+    }
+    std::string question = "Harden " + service + "?\r";
+    for (const std::string& line : HardenPlanLines(plan.plan))
+        question += "\r" + line;
+    question += "\r\rA running service keeps its former account until it starts again.";
+    if (AfxMessageBox(question.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
+        return;
+    HardenResult done;
+    {
+        CWaitCursor wait;
+        done = HardenService(service, HardenOptions());
+    }
+    if (!done.Succeeded())
+        AfxMessageBox((service + " could not be hardened.\r" + HardenErrorText(done)).c_str(), MB_ICONSTOP);
+    OnRefresh();
+    if (done.Succeeded())
+        SetStatus(service + " now runs as " + done.plan.account + ". korvaldc harden " + service +
+                  " --undo puts it back.");
 }
 
 void CAuditDlg::SetStatus(const std::string& text)

@@ -20,6 +20,7 @@ class CAuditDlg : public CDialog
 #endif
 
     void OnFix();
+    void OnHarden(std::string service); // a copy: the refresh replaces the row it came from
     void OnRefresh();
     void OnSelectionChanged();
 

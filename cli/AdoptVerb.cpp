@@ -126,6 +126,13 @@ int AdoptOne(const std::string& name, const AdoptRequest& request, Json* adopted
             PrintAdopted(result);
         PrintWritableWarnings(result.hosting.writable);
     }
+    if (result.Succeeded() && request.harden) {
+        HardenRequest harden;
+        harden.names = {name};
+        harden.restart = request.restart;
+        harden.quiet = request.json;
+        return RunHarden(harden);
+    }
     if (result.Succeeded())
         return 0;
     PrintError(ErrorText(result));

@@ -47,6 +47,9 @@ int RunInstall(const InstallRequest& request)
                     AnsiToUtf8(command.program + kNotServiceProgramText + " Give --hosted or --not-hosted."));
     if (hosted && !win32)
         return Fail(ERROR_INVALID_PARAMETER, "Only a Win32 service can be hosted.");
+    if (request.harden && !request.account.empty())
+        return Fail(ERROR_INVALID_PARAMETER,
+                    "--harden gives the service an account of its own: it takes no --account.");
     if (hosted && !request.account.empty())
         return Fail(ERROR_INVALID_PARAMETER, "A hosted service is installed under LocalSystem: change its account "
                                              "afterwards with korvaldc set NAME account.");
@@ -84,5 +87,11 @@ int RunInstall(const InstallRequest& request)
     PrintWritableWarnings(result.hosted.writable);
     if (result.delayedStartRefused)
         PrintError(kDelayedStartRefusedText);
+    if (request.harden) {
+        // Installed either way; a harden that fails undoes only itself.
+        HardenRequest harden;
+        harden.names = {request.name};
+        return RunHarden(harden);
+    }
     return install.account.empty() ? 0 : GrantLogonRightTo(install.account);
 }

@@ -134,6 +134,7 @@ VerbRun AddAdopt(CLI::App& app, const std::string&)
     adopt->add_flag("--all", request->all)->excludes(name);
     adopt->add_flag("--restart", request->restart);
     adopt->add_flag("--json", request->json);
+    adopt->add_flag("--harden", request->harden);
     return [request] {
         if (!request->all && request->name.empty())
             return UsageError("adopt", "adopt takes a service's NAME or --all.");
@@ -185,6 +186,7 @@ VerbRun AddInstallOptions(CLI::App& app, bool host)
         CLI::Option* hosted = verb->add_flag("--hosted", install.hosted);
         verb->add_flag("--not-hosted", install.notHosted)->excludes(hosted);
     }
+    verb->add_flag("--harden", install.harden);
     return [options, host] {
         if (host) {
             const bool batch = host::IsBatchFile(options->install.path);
@@ -240,6 +242,20 @@ VerbRun AddApply(CLI::App& app, const std::string&)
     return [request] { return RunApply(*request); };
 }
 
+VerbRun AddHarden(CLI::App& app, const std::string&)
+{
+    auto request = std::make_shared<HardenRequest>();
+    CLI::App* verb = app.add_subcommand("harden");
+    verb->add_option("NAME", request->names)->required();
+    verb->add_flag("--check", request->check);
+    verb->add_flag("--json", request->json);
+    verb->add_flag("--undo", request->undo);
+    verb->add_flag("--restart", request->restart);
+    verb->add_option("--writable", request->writable)->take_all()->expected(1);
+    verb->add_option("--keep-privilege", request->keepPrivileges)->take_all()->expected(1);
+    return [request] { return RunHarden(*request); };
+}
+
 VerbRun AddControl(CLI::App& app, const std::string& typed, const char* word, ControlAction action)
 {
     if (typed != word)
@@ -289,10 +305,11 @@ const std::vector<VerbEntry>& Verbs()
          "                 [--start boot|system|auto|delayed|demand|disabled] [--error "
          "ignore|normal|severe|critical]\n"
          "                 [--depend NAME]... [--account NAME] [--password-stdin] [--description TEXT]\n"
-         "                 [--hosted|--not-hosted]",
+         "                 [--hosted|--not-hosted] [--harden]",
          "Creates the service. Defaults: type own, start demand, error ignore, display name NAME.\n"
          "--depend +GROUP names a group. The password is read as one line from standard input.\n"
-         "A program that is not a service program needs --hosted (run by Korvald's host) or --not-hosted.",
+         "A program that is not a service program needs --hosted (run by Korvald's host) or --not-hosted.\n"
+         "--harden then runs korvaldc harden NAME on it.",
          nullptr,
          [](CLI::App& app, const std::string& typed) {
              return typed == "host" ? VerbRun() : AddInstallOptions(app, false);
@@ -305,12 +322,13 @@ const std::vector<VerbEntry>& Verbs()
          [](CLI::App& app, const std::string& typed) {
              return typed == "host" ? AddInstallOptions(app, true) : VerbRun();
          }},
-        {"adopt", "korvaldc adopt NAME|--all [--restart] [--json]",
+        {"adopt", "korvaldc adopt NAME|--all [--restart] [--json] [--harden]",
          "Moves a service that NSSM runs (its program is nssm.exe) to Korvald's host, which reads the same values: "
          "only its path changes.\nPrints the former path (korvaldc set NAME path puts it back) and a warning for "
          "each stored value the host does not carry out.\n--all adopts every such service, one line each. A "
          "service that is not stopped is refused (1056) unless --restart stops it and starts it again.\n"
-         "JSON: {name, former_path, path, ignored}, an array of them with --all.",
+         "JSON: {name, former_path, path, ignored}, an array of them with --all. --harden then runs korvaldc harden "
+         "on each (with --restart, restarting it).",
          nullptr, AddAdopt},
         {"set", "korvaldc set NAME FIELD VALUE... [--password-stdin]",
          "Changes one item, as the properties window writes it. Fields: display, description, path, type, "
@@ -346,6 +364,15 @@ const std::vector<VerbEntry>& Verbs()
          "unquoted path goes in quotes) and prints one line per fix, done or refused with the reason; JSON rows "
          "then add fixed (true or false) and, when false, reason. --fail-on then counts only the rows not fixed.",
          nullptr, AddAudit},
+        {"harden",
+         "korvaldc harden NAME... [--check] [--json] [--undo] [--writable PATH]... [--keep-privilege NAME]... "
+         "[--restart]",
+         "Moves an own-process service off Local System: account NT SERVICE\\NAME, SID type unrestricted, only "
+         "SeChangeNotifyPrivilege and the kept ones,\nand rights for that account alone on what it runs and writes "
+         "(--writable adds paths). One line per change; --check changes nothing.\nWhen a step fails, what was done "
+         "is undone. A running service is restarted only with --restart. --undo puts back what harden changed.\n"
+         "JSON: an array of {name, account, sid_type, required_privileges, grants: [{path, rights}], changed}.",
+         nullptr, AddHarden},
         {"export", "korvaldc export [NAME...] [--all]",
          "Prints the services file of the named services, or of every service that is not a driver with --all:\n"
          "{\"korvald\": 1, \"services\": [...]}, each entry complete, so that apply makes them again. What the "

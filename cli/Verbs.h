@@ -42,6 +42,7 @@ struct InstallRequest {
     bool descriptionGiven = false;
     bool hosted = false;    // --hosted
     bool notHosted = false; // --not-hosted
+    bool harden = false;    // --harden: korvaldc harden once installed
     // korvaldc host: PATH is the program and these its arguments, as one line.
     std::optional<std::string> hostArguments;
 };
@@ -73,6 +74,7 @@ struct AdoptRequest {
     bool all = false; // every service whose program is nssm.exe
     bool restart = false;
     bool json = false;
+    bool harden = false; // korvaldc harden once adopted
 };
 // Points services of the other wrapper (nssm.exe) at Korvald's host: one line,
 // or JSON object, each. Exit code 0, or the first failure's.
@@ -94,3 +96,18 @@ struct ApplyRequest {
 };
 // Makes the services of the file so; exit code 0 when every entry was done.
 int RunApply(const ApplyRequest& request);
+
+struct HardenRequest {
+    std::vector<std::string> names;
+    bool check = false;
+    bool json = false;
+    bool undo = false;
+    bool restart = false;
+    std::vector<std::string> writable;
+    std::vector<std::string> keepPrivileges;
+    bool quiet = false; // only a failure is told (a verb that hardens what it made, in JSON)
+};
+// Moves each service off Local System (or, with --undo, back): one line per
+// change, or a JSON array of one object per service. Exit code 0, or the
+// first failure's.
+int RunHarden(const HardenRequest& request);

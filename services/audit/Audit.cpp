@@ -17,6 +17,7 @@
 #include "platform/Registry.h"
 #include "platform/Scm.h"
 #include "platform/Security.h"
+#include "services/audit/HardenRules.h"
 #include "services/audit/ServiceSid.h"
 #include "services/hosting/HostCopy.h"
 #include "services/hosting/HostFileRules.h"
@@ -270,6 +271,7 @@ class Auditor
     void CheckServiceDll(const std::string& service);
     void CheckServiceKeys(const std::string& service);
     void CheckServiceObject(SC_HANDLE scManager, const std::string& service);
+    void CheckHardenable(const std::string& service, DWORD type, const std::string& imagePath, const CommandLine& line);
 
     Report& m_report;
     std::string m_systemRoot;
@@ -637,6 +639,26 @@ void Auditor::CheckServiceObject(SC_HANDLE scManager, const std::string& service
         AddWritable(service, Finding::WeakServicePermissions, service, access);
 }
 
+// Local System where its own account would do: what korvaldc harden moves,
+// so that Windows' own services, and those harden refuses, get no row.
+void Auditor::CheckHardenable(const std::string& service, DWORD type, const std::string& imagePath,
+                              const CommandLine& line)
+{
+    if (!m_system || !ExistsExpanded(line.file.c_str()))
+        return;
+    HardenFacts facts;
+    facts.name = service;
+    facts.serviceType = type;
+    facts.account = m_account;
+    facts.programFile = Expand(line.file);
+    facts.programOnNetwork = IsNetworkPath(facts.programFile);
+    facts.programUnderWindows = IsUnderFolder(facts.programFile, m_systemRoot);
+    facts.hostOutsideProgramFiles =
+        IsHostedCommandLine(line) && !m_programFiles.empty() && !IsInSafeHostFolder(facts.programFile, m_programFiles);
+    if (HardenRefusal(facts).empty())
+        Add(MakeRow(service, Finding::RunsAsLocalSystem, imagePath));
+}
+
 void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmRecord& record)
 {
     m_account.clear();
@@ -674,6 +696,7 @@ void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmReco
     CheckUnquoted(name, imagePath, line);
     if ((type & SERVICE_INTERACTIVE_PROCESS) && m_system)
         Add(MakeRow(name, Finding::InteractiveSystem, imagePath));
+    CheckHardenable(name, type, imagePath, line);
     CheckProgramFile(name, line.file);
     if (IsHostedCommandLine(line)) {
         CheckHostLocation(name, line);

@@ -67,6 +67,9 @@ const FindingInfo kFindings[] = {
     // Installed before every host ran from there, perhaps from a folder its users write.
     {Finding::HostOutsideProgramFiles, "host-outside-program-files", Severity::High, Severity::High, Severity::High,
      "Fix points {service} at the korvaldc.exe in the Program Files folder, which only administrators may change"},
+    {Finding::RunsAsLocalSystem, "runs-as-local-system", Severity::Low, Severity::Low, Severity::Low,
+     "Run korvaldc harden {service} to move it to its own account, NT SERVICE\\{service}, with only the rights "
+     "it needs"},
 };
 
 const FindingInfo* InfoOf(Finding finding)

@@ -23,6 +23,7 @@ enum class Finding {
     WritableServiceKey,
     WeakServicePermissions,
     HostOutsideProgramFiles,
+    RunsAsLocalSystem, // an own-process service korvaldc harden can move to its own account
 };
 
 enum class Severity { High, Medium, Low };

@@ -20,12 +20,13 @@
 namespace
 {
 
-// The rows of the JSON document that belong to the service.
+// The rows of the JSON document that belong to the service, but the low
+// runs-as-local-system one that every test service running as Local System has.
 std::vector<nlohmann::json> RowsOf(const nlohmann::json& rows, const std::string& service)
 {
     std::vector<nlohmann::json> found;
     for (const nlohmann::json& row : rows)
-        if (row["service"] == service)
+        if (row["service"] == service && row["finding"] != "runs-as-local-system")
             found.push_back(row);
     return found;
 }

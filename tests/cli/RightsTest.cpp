@@ -134,6 +134,12 @@ TEST(Rights, EveryVerbAsksOnlyWhatItsCallsUse)
     ExpectAsksWhatItUses({"apply", "-", "--check"}, cli::Input::Text, entry + "}]}");
     ExpectAsksWhatItUses({"apply", "-", "--stop"}, cli::Input::Text,
                          "{\"korvald\": 1, \"services\": [{\"name\": \"" + made + "\", \"state\": \"absent\"}]}");
+    // Harden's plan only reads; carrying it out and its undo each open a
+    // handle to change the configuration once there is something to change.
+    ExpectAsksWhatItUses({"harden", hosted, "--check"});
+    ExpectAsksWhatItUses({"harden", hosted});
+    ExpectAsksWhatItUses({"harden", hosted, "--undo", "--check"});
+    ExpectAsksWhatItUses({"harden", hosted, "--undo"});
     ExpectAsksWhatItUses({"uninstall", hosted});
 }
 

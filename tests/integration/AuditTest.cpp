@@ -103,11 +103,13 @@ class Service
     std::string m_name;
 };
 
+// Its rows but the low runs-as-local-system one, which every test service
+// running as Local System has (HardenAuditTest looks at it).
 std::vector<Row> RowsOf(const audit::Report& report, const std::string& service)
 {
     std::vector<Row> rows;
     for (const Row& row : report.rows) {
-        if (row.service == service)
+        if (row.service == service && row.finding != audit::Finding::RunsAsLocalSystem)
             rows.push_back(row);
     }
     return rows;
