@@ -7,7 +7,7 @@
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "cli/Verbs.h"
-#include "services/commands/ErrorText.h"
+#include "services/ErrorText.h"
 #include "services/commands/Harden.h"
 
 namespace
