@@ -285,8 +285,11 @@ TEST(Apply, ARunningServiceIsRemovedOnlyWithStopAndAFailureStopsAtItsEntry)
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING), refused.exitCode);
     const Json report = Json::parse(refused.out);
     EXPECT_EQ(true, report["changed"]);
-    ASSERT_EQ(1u, report["services"].size()) << "what was done before the failure";
+    ASSERT_EQ(2u, report["services"].size()) << "what was done before the failure, and the failed entry";
     EXPECT_EQ("changed", report["services"][0]["action"]);
+    EXPECT_EQ(running, report["services"][1]["name"]);
+    EXPECT_EQ("removed", report["services"][1]["action"]);
+    EXPECT_EQ(Json::array(), report["services"][1]["fields"]) << "nothing of it was done";
     EXPECT_EQ(running, report["error"]["name"]);
     EXPECT_EQ(ERROR_SERVICE_ALREADY_RUNNING, report["error"]["code"]);
     EXPECT_NE(std::string::npos, report["error"]["message"].get<std::string>().find("--stop"));
