@@ -645,8 +645,9 @@ bool Control(const Plan& plan, ControlAction action, unsigned seconds, Error* er
     CommandHandles handles;
     CommandResult result = OpenServiceFor(handles, plan.entry->name, SC_MANAGER_CONNECT, ControlAccess(action), kUtf8);
     SERVICE_STATUS status{};
+    // Started as korvaldc start starts it: with no words of its own.
     if (result.Succeeded())
-        result = SendServiceAction(handles.Service(), action, nullptr, &status);
+        result = SendServiceAction(handles.Service(), action, "", &status);
     if (result.Succeeded())
         result = WaitForAction(handles.Service(), action, seconds);
     if (!result.Succeeded())
