@@ -393,6 +393,37 @@ TEST(Apply, ARunningServiceIsRemovedOnlyWithStopAndAFailureStopsAtItsEntry)
               stopped.OutLines());
     WaitUntilGone(running);
 }
+TEST(Apply, ARunningServiceThatTakesAChangeOnlyAtItsStartIsSaidToNeedARestartOrRestarted)
+{
+    support::TestService service(KORVALD_BIN_DIR, support::UniqueName("KvAn"), "--accept both");
+    ASSERT_TRUE(service.installed());
+    ASSERT_TRUE(service.StartRunning());
+    std::string path;
+    ASSERT_TRUE(support::ReadString(service.name(), "ImagePath", path));
+    const auto text = [&](int setting) {
+        Json file = {{"korvald", 1}, {"services", Json::array()}};
+        file["services"].push_back({{"name", service.name()}, {"path", path}, {"hosted", {{"KvSetting", setting}}}});
+        return file.dump();
+    };
+
+    const cli::Run json = Apply(text(1), {"--json"});
+    ASSERT_EQ(0u, json.exitCode) << json.err;
+    const Json row = Json::parse(json.out)["services"][0];
+    EXPECT_EQ(Json::array({"hosted.KvSetting"}), row["fields"]);
+    EXPECT_EQ(true, row["restart_needed"]);
+    const cli::Run line = Apply(text(2));
+    ASSERT_EQ(0u, line.exitCode) << line.err;
+    EXPECT_EQ(std::vector<std::string>{service.name() + ": changed: hosted.KvSetting; restart needed"},
+              line.OutLines());
+    EXPECT_EQ(std::vector<DWORD>(), service.Controls());
+
+    const cli::Run restarted = Apply(text(3), {"--restart", "--json"});
+    ASSERT_EQ(0u, restarted.exitCode) << restarted.err;
+    EXPECT_FALSE(Json::parse(restarted.out)["services"][0].contains("restart_needed")) << restarted.out;
+    EXPECT_EQ(std::vector<DWORD>{SERVICE_CONTROL_STOP}, service.Controls());
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), service.State());
+}
+
 // Texts no single-byte code page holds: Greek (outside code page 1252) and a
 // key emoji (outside the Basic Multilingual Plane), as the file's UTF-8 and as
 // the UTF-16 the SCM and the registry are to hold.
