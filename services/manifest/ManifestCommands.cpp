@@ -189,18 +189,28 @@ std::vector<const HostedValue*> Differing(const std::vector<HostedValue>& wanted
     return changed;
 }
 
-// The rights on a key that writing these values into it uses.
+// The rights on a key that writing these values into it uses: setting and
+// removing its values, making a subkey (a subkey's tree is removed through a
+// handle of its own).
 REGSAM AccessFor(const std::vector<const HostedValue*>& changed, const std::vector<HostedValue>* held)
 {
     REGSAM access = 0;
     for (const HostedValue* value : changed) {
         const HostedValue* stored = FindHeld(held, value->name);
-        if (value->kind == HostedValue::Kind::Remove)
+        if (value->kind == HostedValue::Kind::Remove) {
             access |= HeldValue(stored) ? KEY_SET_VALUE : 0;
-        else if (value->kind != HostedValue::Kind::Subkey)
+        } else if (value->kind != HostedValue::Kind::Subkey) {
             access |= KEY_SET_VALUE;
-        else
-            access |= KEY_CREATE_SUB_KEY | (value->sameName.empty() ? 0 : KEY_SET_VALUE);
+        } else {
+            const HostedValue* subkey = HeldSubkey(stored);
+            if (!subkey || !Differing(value->subkey, &subkey->subkey).empty())
+                access |= KEY_CREATE_SUB_KEY;
+            if (!value->sameName.empty() &&
+                !ChangedHostedValues(value->sameName,
+                                     stored ? std::vector<HostedValue>{*stored} : std::vector<HostedValue>())
+                     .empty())
+                access |= KEY_SET_VALUE;
+        }
     }
     return access;
 }
@@ -720,7 +730,10 @@ bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* er
         result->action = plan.exists ? Action::Removed : Action::Unchanged;
         if (!plan.exists)
             return true;
-        return (!options.check || CheckRights(plan, result->action, error)) && Remove(plan, options, error);
+        // The run's own refusal (a running service without --stop) comes first.
+        if (options.check)
+            return Remove(plan, options, error) && CheckRights(plan, result->action, error);
+        return Remove(plan, options, error);
     }
     if (!plan.exists) {
         result->action = Action::Created;
