@@ -494,4 +494,20 @@ TEST(ApplyManifest, RunningStartsOrStopsTheServiceAndAChangeItTakesOnlyAtAStartI
     EXPECT_EQ(manifest::Action::Unchanged, again.done[0].action);
     EXPECT_EQ(std::string::npos, Export(name).find("running")) << "export writes no running";
 }
+
+TEST(ApplyManifest, AStartThatDoesNotComeInTimeFailsWith1053)
+{
+    support::TestService service(KORVALD_BIN_DIR, support::UniqueName("KvMd"), "--start-delay 5000");
+    ASSERT_TRUE(service.installed());
+    manifest::ApplyOptions options = Options();
+    options.waitSeconds = 1;
+    const manifest::ApplyResult result =
+        manifest::ApplyEntries(Entries(Entry(service.name(), "\"running\": true")), options);
+    ASSERT_TRUE(result.failedEntry);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_REQUEST_TIMEOUT), result.failure.code);
+    EXPECT_EQ(0u, result.failure.message.find("Entry 1 (" + service.name() + "), key running: "))
+        << result.failure.message;
+    EXPECT_TRUE(result.failedEntry->fields.empty());
+    EXPECT_TRUE(service.WaitForState(SERVICE_RUNNING));
+}
 } // namespace
