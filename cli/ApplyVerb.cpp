@@ -70,11 +70,17 @@ bool Environment(const std::string& variable, std::string* value)
     return true;
 }
 
-std::string ResultLine(const manifest::EntryResult& result)
+// "NAME: changed: KEY, KEY", then "; restart needed" and, for the entry that
+// failed, "; failed" (the error follows on standard error).
+std::string ResultLine(const manifest::EntryResult& result, bool failed)
 {
     std::string line = result.name + ": " + manifest::ActionWord(result.action);
     for (size_t i = 0; i < result.fields.size(); ++i)
         line += (i == 0 ? ": " : ", ") + result.fields[i];
+    if (result.restartNeeded)
+        line += "; restart needed";
+    if (failed)
+        line += "; failed";
     return line;
 }
 
@@ -84,23 +90,30 @@ Json ResultJson(const manifest::EntryResult& result)
     row["name"] = result.name;
     row["action"] = manifest::ActionWord(result.action);
     row["fields"] = result.fields;
+    if (result.restartNeeded)
+        row["restart_needed"] = true;
     return row;
 }
 
 void PrintResults(const manifest::ApplyResult& result, bool json)
 {
+    // The failed entry has its row too: what was written of it stays written.
+    std::vector<manifest::EntryResult> rows = result.done;
+    if (result.failedEntry)
+        rows.push_back(*result.failedEntry);
     if (!json) {
-        for (const manifest::EntryResult& done : result.done)
-            PrintLine(ResultLine(done));
+        for (size_t i = 0; i < rows.size(); ++i)
+            PrintLine(ResultLine(rows[i], result.failedEntry && i + 1 == rows.size()));
         return;
     }
     Json document;
     bool changed = false;
     Json services = Json::array();
-    for (const manifest::EntryResult& done : result.done) {
+    for (const manifest::EntryResult& done : result.done)
         changed = changed || done.action != manifest::Action::Unchanged;
-        services.push_back(ResultJson(done));
-    }
+    changed = changed || (result.failedEntry && !result.failedEntry->fields.empty());
+    for (const manifest::EntryResult& row : rows)
+        services.push_back(ResultJson(row));
     document["changed"] = changed;
     document["services"] = services;
     if (result.failedEntry) {
@@ -129,6 +142,7 @@ int RunApply(const ApplyRequest& request)
     options.check = request.check;
     options.stop = request.stop;
     options.setPasswords = request.setPasswords;
+    options.restart = request.restart;
     options.environment = Environment;
     const manifest::ApplyResult result = manifest::ApplyEntries(entries, options);
     if (result.refused)

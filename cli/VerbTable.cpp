@@ -239,6 +239,7 @@ VerbRun AddApply(CLI::App& app, const std::string&)
     verb->add_flag("--json", request->json);
     verb->add_flag("--stop", request->stop);
     verb->add_flag("--set-passwords", request->setPasswords);
+    verb->add_flag("--restart", request->restart);
     return [request] { return RunApply(*request); };
 }
 
@@ -379,12 +380,15 @@ const std::vector<VerbEntry>& Verbs()
          "system cannot read is left out;\npasswords are never exported (an account that needs one gets "
          "\"password_env\": null).",
          nullptr, AddExport, nullptr, base::TextEncoding::Utf8},
-        {"apply", "korvaldc apply FILE|- [--check] [--json] [--stop] [--set-passwords]",
+        {"apply", "korvaldc apply FILE|- [--check] [--json] [--stop] [--set-passwords] [--restart]",
          "Makes the services of the file so, after checking the whole file: creates the missing ones, changes the "
          "keys that differ,\nremoves those marked \"state\": \"absent\" (a running one only with --stop). One "
          "line per entry: created, changed: KEY..., unchanged,\nremoved. --check changes nothing and reports the "
          "same. --json: {changed, services: [{name, action, fields}], error}.\nA password comes from the "
-         "environment variable named by password_env, written when the account changes or with --set-passwords.",
+         "environment variable named by password_env, written when the account changes or with --set-passwords.\n"
+         "\"running\": true or false starts or stops the service and waits for it. A running service whose path, "
+         "type, account, password or hosted\nvalues changed is reported \"restart needed\" (JSON: restart_needed), "
+         "or restarted with --restart.",
          nullptr, AddApply, nullptr, base::TextEncoding::Utf8},
         {"version", kVersionSynopsis, kVersionDetails, nullptr,
          [](CLI::App& app, const std::string&) { return AddJsonOnly<RunVersion>(app, "version"); }},

@@ -93,6 +93,7 @@ struct ApplyRequest {
     bool json = false;
     bool stop = false;
     bool setPasswords = false;
+    bool restart = false;
 };
 // Makes the services of the file so; exit code 0 when every entry was done.
 int RunApply(const ApplyRequest& request);

@@ -161,6 +161,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         form.arguments = request.hosted->arguments;
         form.encoding = request.encoding;
         form.access = DELETE;
+        form.settingsByCaller = request.hostedSettingsByCaller;
         result.hosted = InstallHostedService(handles.ScManager(), form, HostProgramPath());
         if (result.hosted.step != HostedInstallStep::Done) {
             result.step = result.hosted.step == HostedInstallStep::CreateService ? CommandStep::CreateService

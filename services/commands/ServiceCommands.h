@@ -78,6 +78,8 @@ struct InstallServiceRequest {
     std::optional<std::string> description;
     // Set: the service is run by Korvald's host, and this is what it runs.
     std::optional<ProgramCommand> hosted;
+    // With `hosted`: the caller writes the host's values itself (HostedServiceForm).
+    bool hostedSettingsByCaller = false;
     // Asked once the SCM is open, before the service is made (the main window
     // opens its dependencies window there): the double-NUL list, or null.
     std::function<const char*()> dependencies;

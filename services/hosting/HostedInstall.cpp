@@ -147,21 +147,23 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
         result.step = step;
         result.error = static_cast<DWORD>(code);
     };
-    platform::RegKey key;
-    // Three values set, nothing read.
-    LONG code = hosted::CreateKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(form.name), KEY_SET_VALUE, &key,
-                                  nullptr, form.encoding);
-    if (code != ERROR_SUCCESS)
-        failed(HostedInstallStep::Parameters, code);
-    else if ((code = hosted::WriteString(key.get(), hosted::kApplication, application, form.encoding)) != ERROR_SUCCESS)
-        failed(HostedInstallStep::Application, code);
-    else if ((code = hosted::WriteString(key.get(), hosted::kAppDirectory, hosted::FolderOf(form.program),
-                                         form.encoding)) != ERROR_SUCCESS)
-        failed(HostedInstallStep::AppDirectory, code);
-    else if ((code = hosted::WriteString(key.get(), hosted::kAppParameters, parameters, form.encoding)) !=
-             ERROR_SUCCESS)
-        failed(HostedInstallStep::AppParameters, code);
-    key.reset();
+    // Three values set, nothing read; none when the caller writes its own.
+    if (!form.settingsByCaller) {
+        platform::RegKey key;
+        LONG code = hosted::CreateKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(form.name), KEY_SET_VALUE, &key,
+                                      nullptr, form.encoding);
+        if (code != ERROR_SUCCESS)
+            failed(HostedInstallStep::Parameters, code);
+        else if ((code = hosted::WriteString(key.get(), hosted::kApplication, application, form.encoding)) !=
+                 ERROR_SUCCESS)
+            failed(HostedInstallStep::Application, code);
+        else if ((code = hosted::WriteString(key.get(), hosted::kAppDirectory, hosted::FolderOf(form.program),
+                                             form.encoding)) != ERROR_SUCCESS)
+            failed(HostedInstallStep::AppDirectory, code);
+        else if ((code = hosted::WriteString(key.get(), hosted::kAppParameters, parameters, form.encoding)) !=
+                 ERROR_SUCCESS)
+            failed(HostedInstallStep::AppParameters, code);
+    }
     if (result.step == HostedInstallStep::Done)
         FinishHostedService(form.name, &result, form.encoding);
     if (result.step != HostedInstallStep::Done)

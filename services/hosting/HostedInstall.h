@@ -26,6 +26,9 @@ struct HostedServiceForm {
     // What the creation asks of the service: the handle only takes back a
     // failed install (DELETE).
     DWORD access = DELETE;
+    // The caller writes the Parameters key's values itself, exactly as it
+    // holds them (a services file): none are written here.
+    bool settingsByCaller = false;
 };
 
 // Where an install stopped; Done when it did not.

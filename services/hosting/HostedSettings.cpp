@@ -764,6 +764,60 @@ const Value* FindValue(const std::string& name)
     return nullptr;
 }
 
+const Value* FindValueNoCase(const std::string& name)
+{
+    for (const Value& value : Table())
+        if (lstrcmpiA(name.c_str(), value.name) == 0)
+            return &value;
+    return nullptr;
+}
+
+bool CheckStoredValue(const Value& row, DWORD type, const std::string& text, DWORD number,
+                      const std::vector<std::string>& list, std::string* takes)
+{
+    Settings parsed;
+    switch (row.kind()) {
+    case Kind::Text:
+        if (!IsString(type))
+            *takes = "takes a text: the host reads a string value here.";
+        else if (row.required && text.empty())
+            *takes = std::string("cannot be empty: it holds ") + row.what + ".";
+        else if (row.form == Form::Affinity && !text.empty() && !SetText(row, text, &parsed))
+            *takes = "takes a list of processors such as 0-1,3.";
+        else if (row.form == Form::RotateAt && !SetText(row, text, &parsed))
+            *takes = "takes hourly or daily.";
+        else
+            return true;
+        return false;
+    case Kind::Number:
+        if (type != REG_DWORD)
+            *takes = "takes a whole number: the host reads a REG_DWORD here.";
+        else if (row.form == Form::Priority && !PriorityWord(number))
+            *takes = "takes a priority class the system knows.";
+        else if (row.form == Form::StopSkip && (number & ~(kSkipConsole | kSkipWindow | kSkipThreads | kSkipTerminate)))
+            *takes = "takes the sum of the steps skipped: 1 (Ctrl+C), 2 (WM_CLOSE), 4 (WM_QUIT), 8 (ending it).";
+        else
+            return true;
+        return false;
+    case Kind::List:
+        if (type != REG_MULTI_SZ && !IsString(type))
+            *takes = "takes an array of texts.";
+        else if (row.form == Form::Environment && type == REG_MULTI_SZ &&
+                 !std::all_of(list.begin(), list.end(),
+                              [](const std::string& entry) { return entry.empty() || IsEnvironmentEntry(entry); }))
+            *takes = "takes NAME=VALUE entries.";
+        else
+            return true;
+        return false;
+    case Kind::Choice:
+        if (IsString(type) && (text.empty() || SetText(row, text, &parsed)))
+            return true;
+        *takes = "takes " + Alternatives(ChoiceNames(row)) + ".";
+        return false;
+    }
+    return false;
+}
+
 const Value* FindWord(const std::string& word)
 {
     for (const Value& value : Table())

@@ -221,6 +221,17 @@ bool IsEnvironmentEntry(const std::string& entry);
 const Value* FindValue(const std::string& name);
 const Value* FindWord(const std::string& word);
 
+// The row of a registry value name, any case (as the registry finds it); null when there is none.
+const Value* FindValueNoCase(const std::string& name);
+
+// Whether a value stored with `type` (a string type's text in `text`, a
+// REG_DWORD's `number`, a REG_MULTI_SZ's `list`) is one the host uses as the
+// row's: of the row's kind and, where the row has words or bounds of its own,
+// within them. False with what the row takes ("takes ..."), for a refusal
+// before anything is written: the host would use its default in its place.
+bool CheckStoredValue(const Value& row, DWORD type, const std::string& text, DWORD number,
+                      const std::vector<std::string>& list, std::string* takes);
+
 // A value's text form in `settings`.
 std::string TextOf(const Value& value, const Settings& settings);
 // Puts a text form into `settings`; false (nothing changed) when it is not one

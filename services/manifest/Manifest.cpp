@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 
 namespace manifest
 {
@@ -85,6 +86,102 @@ size_t Depth(const std::string& text)
     return deepest;
 }
 
+const char kHexDigits[] = "0123456789abcdef";
+
+std::string ToHex(const std::string& bytes)
+{
+    std::string hex;
+    for (const char c : bytes) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        hex += kHexDigits[byte >> 4];
+        hex += kHexDigits[byte & 0xF];
+    }
+    return hex;
+}
+
+int HexDigit(char c)
+{
+    const char lower = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const char* found = strchr(kHexDigits, lower);
+    return c != '\0' && found ? static_cast<int>(found - kHexDigits) : -1;
+}
+
+bool FromHex(const std::string& hex, std::string* bytes)
+{
+    if (hex.size() % 2 != 0)
+        return false;
+    bytes->clear();
+    for (size_t i = 0; i < hex.size(); i += 2) {
+        const int high = HexDigit(hex[i]);
+        const int low = HexDigit(hex[i + 1]);
+        if (high < 0 || low < 0)
+            return false;
+        bytes->push_back(static_cast<char>(high << 4 | low));
+    }
+    return true;
+}
+
+// A value name as a member of the file's objects: a subkey's default value
+// as "Default", a name beginning with "$" with a second one.
+std::string MemberName(const std::string& name, bool inSubkey)
+{
+    if (inSubkey && name.empty())
+        return kDefaultValue;
+    return !name.empty() && name[0] == '$' ? "$" + name : name;
+}
+
+Json ValuesJson(const std::vector<HostedValue>& values, bool inSubkey);
+
+Json ValueJson(const HostedValue& value)
+{
+    switch (value.kind) {
+    case HostedValue::Kind::Remove: return Json();
+    case HostedValue::Kind::Text: return value.text;
+    case HostedValue::Kind::Number: return value.number;
+    case HostedValue::Kind::List: {
+        Json list = Json::array();
+        for (const std::string& item : value.list)
+            list.push_back(item);
+        return list;
+    }
+    case HostedValue::Kind::Typed: {
+        Json typed = Json::object();
+        if (value.type == REG_SZ || value.type == REG_EXPAND_SZ) {
+            typed[value.type == REG_SZ ? "$sz" : "$expand_sz"] = value.text;
+        } else if (value.type == REG_QWORD && value.data.size() == sizeof(unsigned long long)) {
+            unsigned long long qword = 0;
+            memcpy(&qword, value.data.data(), sizeof(qword));
+            typed["$qword"] = qword;
+        } else {
+            typed["$binary"] = ToHex(value.data);
+            if (value.type != REG_BINARY)
+                typed["$type"] = value.type;
+        }
+        return typed;
+    }
+    case HostedValue::Kind::Subkey: {
+        // Its members never begin with a single "$": no subkey reads as a typed form.
+        const Json subkey = ValuesJson(value.subkey, true);
+        if (value.sameName.empty())
+            return subkey;
+        Json pair = Json::object();
+        if (!value.sameName.empty())
+            pair["$value"] = ValueJson(value.sameName.front());
+        pair["$subkey"] = subkey;
+        return pair;
+    }
+    }
+    return Json();
+}
+
+Json ValuesJson(const std::vector<HostedValue>& values, bool inSubkey)
+{
+    Json json = Json::object();
+    for (const HostedValue& value : values)
+        json[MemberName(value.name, inSubkey)] = ValueJson(value);
+    return json;
+}
+
 // Reads the keys of one entry; every problem is named with the entry and key.
 class EntryReader
 {
@@ -105,8 +202,6 @@ class EntryReader
             for (const auto& item : object.items())
                 if (item.key() != "name" && item.key() != "state")
                     Fail(item.key(), "an absent service takes only name and state.");
-        if (m_entry.hosted && m_entry.path)
-            Fail("path", "a hosted service has no path: the host's is Korvald's to choose.");
         return m_entry;
     }
 
@@ -121,6 +216,20 @@ class EntryReader
         if (!value.is_number_unsigned() || value.get<unsigned long long>() > max)
             Fail(key, "takes a whole number from 0 to " + std::to_string(max) + ".");
         return static_cast<DWORD>(value.get<unsigned long long>());
+    }
+
+    std::string Text(const std::string& key, const Json& value) const
+    {
+        if (!value.is_string())
+            Fail(key, "takes a text.");
+        return value.get<std::string>();
+    }
+
+    bool Flag(const std::string& key, const Json& value) const
+    {
+        if (!value.is_boolean())
+            Fail(key, "takes true or false.");
+        return value.get<bool>();
     }
 
     std::vector<std::string> Texts(const std::string& key, const Json& value) const
@@ -147,6 +256,8 @@ class EntryReader
             m_entry.absent = state == "absent";
         } else if (key == "hosted") {
             m_entry.hosted = ReadHosted(value);
+        } else if (key == "running") {
+            m_entry.running = Flag(key, value);
         } else if (key == "dependents") {
             Fail(key, "is read from the machine: set depends_on of the services that depend on this one.");
         } else {
@@ -174,45 +285,112 @@ class EntryReader
     {
         if (!value.is_object())
             Fail("hosted", "takes an object of the host's values by their registry names.");
+        return ReadValues("hosted", value, false);
+    }
+
+    // The members of the hosted object or of a subkey's, by their names.
+    std::vector<HostedValue> ReadValues(const std::string& place, const Json& object, bool inSubkey) const
+    {
         std::vector<HostedValue> values;
-        for (const auto& item : value.items()) {
-            const std::string key = "hosted." + item.key();
+        for (const auto& item : object.items()) {
+            const std::string key = place + "." + item.key();
             if (item.key().empty())
-                Fail("hosted", "a value needs a name.");
+                Fail(place, "a value needs a name.");
+            if (item.key()[0] == '$' && (item.key().size() < 2 || item.key()[1] != '$'))
+                Fail(key, "a name beginning with $ is written with two.");
+            std::string name = item.key()[0] == '$' ? item.key().substr(1) : item.key();
+            if (inSubkey && name == kDefaultValue)
+                name.clear();
             for (const HostedValue& earlier : values)
-                if (EqualNoCase(earlier.name, item.key()))
+                if (EqualNoCase(earlier.name, name))
                     Fail(key, "named twice.");
-            HostedValue hosted;
-            hosted.name = item.key();
-            const Json& field = item.value();
-            if (field.is_null()) {
-                hosted.kind = HostedValue::Kind::Remove;
-            } else if (field.is_string()) {
-                hosted.kind = HostedValue::Kind::Text;
-                hosted.text = field.get<std::string>();
-            } else if (field.is_number()) {
-                hosted.kind = HostedValue::Kind::Number;
-                hosted.number = Number(key, field);
-            } else if (field.is_array()) {
-                hosted.kind = HostedValue::Kind::List;
-                hosted.list = Texts(key, field);
-            } else if (field.is_object()) {
-                hosted.kind = HostedValue::Kind::Subkey;
-                for (const auto& sub : field.items()) {
-                    if (!sub.value().is_null() && !sub.value().is_string())
-                        Fail(key + "." + sub.key(), "takes a text, or null.");
-                    const std::string name = sub.key() == kDefaultValue ? std::string() : sub.key();
-                    std::optional<std::string> text;
-                    if (sub.value().is_string())
-                        text = sub.value().get<std::string>();
-                    hosted.subkey.emplace_back(name, text);
-                }
-            } else {
-                Fail(key, "takes a text, a number, an array of texts, an object or null.");
-            }
+            HostedValue hosted = ReadValue(key, item.value());
+            hosted.name = name;
+            for (HostedValue& same : hosted.sameName)
+                same.name = name;
             values.push_back(std::move(hosted));
         }
         return values;
+    }
+
+    static bool IsTypedForm(const Json& value)
+    {
+        if (!value.is_object() || value.empty())
+            return false;
+        for (const auto& item : value.items())
+            if (item.key().size() < 2 || item.key()[0] != '$' || item.key()[1] == '$')
+                return false;
+        return true;
+    }
+
+    HostedValue ReadValue(const std::string& key, const Json& field) const
+    {
+        HostedValue hosted;
+        if (field.is_null()) {
+            hosted.kind = HostedValue::Kind::Remove;
+        } else if (field.is_string()) {
+            hosted.kind = HostedValue::Kind::Text;
+            hosted.text = field.get<std::string>();
+        } else if (field.is_number()) {
+            hosted.kind = HostedValue::Kind::Number;
+            hosted.number = Number(key, field);
+        } else if (field.is_array()) {
+            hosted.kind = HostedValue::Kind::List;
+            hosted.list = Texts(key, field);
+        } else if (IsTypedForm(field)) {
+            hosted = ReadTyped(key, field);
+        } else if (field.is_object()) {
+            hosted.kind = HostedValue::Kind::Subkey;
+            hosted.subkey = ReadValues(key, field, true);
+        } else {
+            Fail(key, "takes a text, a number, an array of texts, an object or null.");
+        }
+        return hosted;
+    }
+
+    HostedValue ReadTyped(const std::string& key, const Json& field) const
+    {
+        const auto member = [&field](const char* name) {
+            const auto found = field.find(name);
+            return found == field.end() ? nullptr : &*found;
+        };
+        const std::string forms = "takes one of {\"$sz\": TEXT}, {\"$expand_sz\": TEXT}, {\"$qword\": NUMBER}, "
+                                  "{\"$binary\": HEX, \"$type\": N} or {\"$value\": ..., \"$subkey\": {...}}.";
+        HostedValue hosted;
+        hosted.kind = HostedValue::Kind::Typed;
+        const Json* text = nullptr;
+        if (field.size() == 1 && ((text = member("$sz")) || (text = member("$expand_sz")))) {
+            hosted.type = member("$sz") ? REG_SZ : REG_EXPAND_SZ;
+            hosted.text = Text(key, *text);
+        } else if (field.size() == 1 && member("$qword")) {
+            const Json& number = *member("$qword");
+            if (!number.is_number_unsigned())
+                Fail(key, "$qword takes a whole number from 0 to 18446744073709551615.");
+            const unsigned long long qword = number.get<unsigned long long>();
+            hosted.type = REG_QWORD;
+            hosted.data.assign(reinterpret_cast<const char*>(&qword), sizeof(qword));
+        } else if (member("$binary") && field.size() == (member("$type") ? 2u : 1u)) {
+            hosted.type = member("$type") ? Number(key + ".$type", *member("$type")) : REG_BINARY;
+            if (hosted.type == REG_SZ || hosted.type == REG_EXPAND_SZ || hosted.type == REG_MULTI_SZ)
+                Fail(key + ".$type", "a string type is written as a text, $sz, $expand_sz or an array.");
+            if (!FromHex(Text(key, *member("$binary")), &hosted.data))
+                Fail(key, "$binary takes its bytes as pairs of hexadecimal digits.");
+        } else if (member("$subkey") && field.size() == (member("$value") ? 2u : 1u)) {
+            const Json& subkey = *member("$subkey");
+            if (!subkey.is_object() || IsTypedForm(subkey))
+                Fail(key + ".$subkey", "takes an object: the subkey's values.");
+            hosted.kind = HostedValue::Kind::Subkey;
+            hosted.subkey = ReadValues(key, subkey, true);
+            if (member("$value")) {
+                HostedValue value = ReadValue(key + ".$value", *member("$value"));
+                if (value.kind == HostedValue::Kind::Subkey)
+                    Fail(key + ".$value", "takes a value: the subkey is $subkey.");
+                hosted.sameName.push_back(std::move(value));
+            }
+        } else {
+            Fail(key, forms);
+        }
+        return hosted;
     }
 
     size_t m_index;
@@ -307,28 +485,10 @@ std::string Write(const std::vector<Entry>& entries)
         for (const settings::Row& row : settings::Rows())
             if (row.toFile)
                 row.toFile(entry, object);
-        if (entry.hosted) {
-            Json json = Json::object();
-            for (const HostedValue& value : *entry.hosted) {
-                Json& field = json[value.name];
-                switch (value.kind) {
-                case HostedValue::Kind::Remove: field = Json(); break;
-                case HostedValue::Kind::Text: field = value.text; break;
-                case HostedValue::Kind::Number: field = value.number; break;
-                case HostedValue::Kind::List:
-                    field = Json::array();
-                    for (const std::string& item : value.list)
-                        field.push_back(item);
-                    break;
-                case HostedValue::Kind::Subkey:
-                    field = Json::object();
-                    for (const auto& sub : value.subkey)
-                        field[sub.first.empty() ? kDefaultValue : sub.first] = sub.second ? Json(*sub.second) : Json();
-                    break;
-                }
-            }
-            object["hosted"] = json;
-        }
+        if (entry.hosted)
+            object["hosted"] = ValuesJson(*entry.hosted, false);
+        if (entry.running)
+            object["running"] = *entry.running;
         services.push_back(object);
     }
     Json document;

@@ -18,23 +18,42 @@ namespace manifest
 using settings::Recovery;
 using settings::RecoveryAction;
 
-// One value of the host's Parameters key, by its registry name.
+// One value of the host's Parameters key, or of a subkey of it, by its
+// registry name. The file's forms: a text, a number (REG_DWORD), an array of
+// texts (REG_MULTI_SZ), null (removed), an object (a subkey, its own values in
+// the same forms), and the typed forms, objects of one "$" key each, for what
+// those cannot say: {"$sz": TEXT}, {"$expand_sz": TEXT}, {"$qword": NUMBER},
+// {"$binary": HEX} (with "$type": N for another registry type), and
+// {"$value": FORM, "$subkey": OBJECT} for a value and a subkey of one name.
+// A name beginning with "$" is written with a second one, so that no subkey
+// reads as a typed form.
 struct HostedValue {
-    enum class Kind { Remove, Text, Number, List, Subkey };
+    enum class Kind { Remove, Text, Number, List, Typed, Subkey };
     std::string name;
     Kind kind = Kind::Remove;
-    std::string text;
+    std::string text; // a Text, or a Typed string's
     DWORD number = 0;
     std::vector<std::string> list;
-    // A subkey's values ("" is its default value, "Default" in the file); no text removes one.
-    std::vector<std::pair<std::string, std::optional<std::string>>> subkey;
+    // A Typed value's registry type, and the bytes of one that is no string.
+    // Values read from the machine carry the type they are stored with.
+    DWORD type = REG_NONE;
+    std::string data;
+    // A Subkey's values and subkeys ("" is its default value, "Default" in the
+    // file); a Remove among them removes one. The values it does not name stay.
+    std::vector<HostedValue> subkey;
+    // A Subkey that shares its name with a value: that value (one, or none).
+    std::vector<HostedValue> sameName;
 };
 
 // The service's own settings are the catalogue's (settings::Wanted).
 struct Entry : settings::Wanted {
     std::string name;
     bool absent = false;
+    // Without the `path` setting, the service is run by Korvald's host; with
+    // it, the values are the Parameters key of the program the path names.
     std::optional<std::vector<HostedValue>> hosted;
+    // Started (true) or stopped (false) to match; absent leaves it as it is.
+    std::optional<bool> running;
 };
 
 struct Error {

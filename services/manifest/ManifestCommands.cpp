@@ -18,6 +18,7 @@
 #include "services/hosting/Preshutdown.h"
 #include "services/manifest/ManifestPlan.h"
 #include "services/scm/AccountRights.h"
+#include "services/scm/CommandLine.h"
 #include "services/scm/ConfigRules.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
@@ -45,33 +46,31 @@ bool LessNoCase(const std::string& a, const std::string& b)
     return lstrcmpiW(base::Utf8ToWide(a).c_str(), base::Utf8ToWide(b).c_str()) < 0;
 }
 
-// A value of a key as the file holds it; false for a type the file has no form for.
-bool ValueOf(HKEY key, const char* name, HostedValue* value)
+// A value of a key with its type: a string as a Text, a REG_DWORD as a
+// Number, a REG_MULTI_SZ as a List, any other as its bytes.
+bool ValueOf(HKEY key, const std::string& name, HostedValue* value)
 {
     DWORD type = 0;
     std::vector<BYTE> data;
-    if (!hosted::ReadRaw(key, name, &type, &data, kUtf8))
+    if (!hosted::ReadRaw(key, name.c_str(), &type, &data, kUtf8))
         return false;
     const char* text = reinterpret_cast<const char*>(data.data());
     value->name = name;
-    switch (type) {
-    case REG_SZ:
-    case REG_EXPAND_SZ:
+    value->type = type;
+    if (type == REG_SZ || type == REG_EXPAND_SZ) {
         value->kind = HostedValue::Kind::Text;
         value->text = std::string(text, strnlen(text, data.size()));
-        return true;
-    case REG_DWORD:
-        if (data.size() < sizeof(DWORD))
-            return false;
+    } else if (type == REG_DWORD && data.size() == sizeof(DWORD)) {
         value->kind = HostedValue::Kind::Number;
         memcpy(&value->number, data.data(), sizeof(DWORD));
-        return true;
-    case REG_MULTI_SZ:
+    } else if (type == REG_MULTI_SZ) {
         value->kind = HostedValue::Kind::List;
         value->list = SplitMultiString(text, data.size());
-        return true;
-    default: return false;
+    } else {
+        value->kind = HostedValue::Kind::Typed;
+        value->data.assign(text, data.size());
     }
+    return true;
 }
 
 std::vector<std::string> ValueNames(HKEY key)
@@ -89,122 +88,223 @@ std::vector<std::string> ValueNames(HKEY key)
     return names;
 }
 
-// The Parameters key's values and its subkeys' texts, by name: the file's
-// order is the name's, so that an export reads the same on every machine.
-std::vector<HostedValue> ReadHostedValues(const std::string& service)
+std::vector<std::string> SubkeyNames(HKEY key)
 {
-    std::vector<HostedValue> values;
-    platform::RegKey key;
-    if (hosted::OpenKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service),
-                        KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key, kUtf8) != ERROR_SUCCESS)
-        return values;
-    for (const std::string& name : ValueNames(key.get())) {
-        HostedValue value;
-        if (!name.empty() && ValueOf(key.get(), name.c_str(), &value))
-            values.push_back(std::move(value));
-    }
+    std::vector<std::string> names;
     std::vector<wchar_t> name(kMaxRegistryName);
     for (DWORD index = 0;; ++index) {
         DWORD length = kMaxRegistryName;
-        const LONG read =
-            platform::RegEnumKeyExW(key.get(), index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
+        const LONG read = platform::RegEnumKeyExW(key, index, name.data(), &length, nullptr, nullptr, nullptr, nullptr);
         if (read == ERROR_NO_MORE_ITEMS)
             break;
-        platform::RegKey subkey;
-        if (read != ERROR_SUCCESS ||
-            platform::RegOpenKeyExW(key.get(), name.data(), 0, KEY_QUERY_VALUE, subkey.put()) != ERROR_SUCCESS)
-            continue;
-        HostedValue value;
-        value.name = base::WideToUtf8(std::wstring(name.data(), length));
-        value.kind = HostedValue::Kind::Subkey;
-        for (const std::string& subName : ValueNames(subkey.get())) {
-            HostedValue text;
-            if (ValueOf(subkey.get(), subName.c_str(), &text) && text.kind == HostedValue::Kind::Text)
-                value.subkey.emplace_back(subName, text.text);
-        }
-        std::sort(value.subkey.begin(), value.subkey.end(),
-                  [](const auto& a, const auto& b) { return LessNoCase(a.first, b.first); });
-        values.push_back(std::move(value));
+        if (read == ERROR_SUCCESS)
+            names.push_back(base::WideToUtf8(std::wstring(name.data(), length)));
     }
-    std::sort(values.begin(), values.end(),
-              [](const HostedValue& a, const HostedValue& b) { return LessNoCase(a.name, b.name); });
-    return values;
+    return names;
 }
 
-LONG WriteSubkey(HKEY parameters, const HostedValue& value)
+// Subkeys below Parameters that the file holds: deeper nesting would pass the
+// depth the file's reader takes.
+const int kMaxSubkeyDepth = 12;
+
+// A key's values and subkeys, by name (the file's order is the name's, so
+// that an export reads the same on every machine); a value and a subkey of
+// one name as one Subkey. False for subkeys nested deeper than the file holds.
+bool ReadKeyValues(HKEY key, bool inSubkey, int depth, std::vector<HostedValue>* values)
 {
-    platform::RegKey subkey;
-    LONG result = platform::RegCreateKeyExW(parameters, base::Utf8ToWide(value.name).c_str(), 0, nullptr, 0,
-                                            KEY_SET_VALUE, nullptr, subkey.put(), nullptr);
-    for (const auto& entry : value.subkey) {
-        if (result != ERROR_SUCCESS)
-            break;
-        if (!entry.second) {
-            result = platform::RegDeleteValueW(subkey.get(), base::Utf8ToWide(entry.first).c_str());
-            if (result == ERROR_FILE_NOT_FOUND)
-                result = ERROR_SUCCESS;
-            continue;
-        }
-        result = hosted::SetValue(subkey.get(), entry.first.c_str(), REG_SZ,
-                                  std::string(entry.second->c_str(), entry.second->size() + 1), kUtf8);
+    for (const std::string& name : ValueNames(key)) {
+        HostedValue value;
+        // Parameters' own default value is no setting of anyone's.
+        if ((inSubkey || !name.empty()) && ValueOf(key, name, &value))
+            values->push_back(std::move(value));
     }
+    for (const std::string& name : SubkeyNames(key)) {
+        platform::RegKey subkey;
+        if (platform::RegOpenKeyExW(key, base::Utf8ToWide(name).c_str(), 0, KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS,
+                                    subkey.put()) != ERROR_SUCCESS)
+            continue;
+        if (depth >= kMaxSubkeyDepth)
+            return false;
+        HostedValue value;
+        value.name = name;
+        value.kind = HostedValue::Kind::Subkey;
+        if (!ReadKeyValues(subkey.get(), true, depth + 1, &value.subkey))
+            return false;
+        const auto same = std::find_if(values->begin(), values->end(), [&name](const HostedValue& held) {
+            return lstrcmpiW(base::Utf8ToWide(held.name).c_str(), base::Utf8ToWide(name).c_str()) == 0;
+        });
+        if (same != values->end()) {
+            value.sameName.push_back(std::move(*same));
+            values->erase(same);
+        }
+        values->push_back(std::move(value));
+    }
+    std::sort(values->begin(), values->end(),
+              [](const HostedValue& a, const HostedValue& b) { return LessNoCase(a.name, b.name); });
+    return true;
+}
+
+// The Parameters key's values and subkeys; none when it is missing. False
+// for one the file cannot hold.
+bool ReadHostedValues(const std::string& service, std::vector<HostedValue>* values)
+{
+    values->clear();
+    platform::RegKey key;
+    if (hosted::OpenKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service),
+                        KEY_QUERY_VALUE | KEY_ENUMERATE_SUB_KEYS, &key, kUtf8) != ERROR_SUCCESS)
+        return true;
+    return ReadKeyValues(key.get(), false, 0, values);
+}
+
+const HostedValue* FindHeld(const std::vector<HostedValue>* held, const std::string& name)
+{
+    if (!held)
+        return nullptr;
+    for (const HostedValue& value : *held)
+        if (lstrcmpiW(base::Utf8ToWide(value.name).c_str(), base::Utf8ToWide(name).c_str()) == 0)
+            return &value;
+    return nullptr;
+}
+
+// What is held under a name as a value, and as a subkey.
+const HostedValue* HeldValue(const HostedValue* held)
+{
+    if (!held || held->kind != HostedValue::Kind::Subkey)
+        return held;
+    return held->sameName.empty() ? nullptr : &held->sameName.front();
+}
+
+const HostedValue* HeldSubkey(const HostedValue* held)
+{
+    return held && held->kind == HostedValue::Kind::Subkey ? held : nullptr;
+}
+
+// The values of `wanted` that are not as `held` holds them.
+std::vector<const HostedValue*> Differing(const std::vector<HostedValue>& wanted, const std::vector<HostedValue>* held)
+{
+    std::vector<const HostedValue*> changed;
+    for (const HostedValue& value : wanted)
+        if (!ChangedHostedValues({value}, held ? *held : std::vector<HostedValue>()).empty())
+            changed.push_back(&value);
+    return changed;
+}
+
+// The rights on a key that writing these values into it uses: setting and
+// removing its values, making a subkey (a subkey's tree is removed through a
+// handle of its own).
+REGSAM AccessFor(const std::vector<const HostedValue*>& changed, const std::vector<HostedValue>* held)
+{
+    REGSAM access = 0;
+    for (const HostedValue* value : changed) {
+        const HostedValue* stored = FindHeld(held, value->name);
+        if (value->kind == HostedValue::Kind::Remove) {
+            access |= HeldValue(stored) ? KEY_SET_VALUE : 0;
+        } else if (value->kind != HostedValue::Kind::Subkey) {
+            access |= KEY_SET_VALUE;
+        } else {
+            const HostedValue* subkey = HeldSubkey(stored);
+            if (!subkey || !Differing(value->subkey, &subkey->subkey).empty())
+                access |= KEY_CREATE_SUB_KEY;
+            if (!value->sameName.empty() &&
+                !ChangedHostedValues(value->sameName,
+                                     stored ? std::vector<HostedValue>{*stored} : std::vector<HostedValue>())
+                     .empty())
+                access |= KEY_SET_VALUE;
+        }
+    }
+    return access;
+}
+
+LONG WriteOne(HKEY key, const HostedValue& value, const HostedValue* held, bool inSubkey)
+{
+    const std::wstring name = base::Utf8ToWide(value.name);
+    switch (value.kind) {
+    case HostedValue::Kind::Remove: {
+        LONG result = ERROR_SUCCESS;
+        if (HeldValue(held))
+            result = platform::RegDeleteValueW(key, name.c_str());
+        if (result == ERROR_SUCCESS && HeldSubkey(held))
+            result = platform::RegDeleteTreeW(key, name.c_str());
+        return result == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : result;
+    }
+    case HostedValue::Kind::Text: {
+        const HostedValue* stored = HeldValue(held);
+        const DWORD type = PlainTextType(value.name, inSubkey, stored ? stored->type : REG_NONE);
+        return hosted::SetValue(key, value.name.c_str(), type, std::string(value.text.c_str(), value.text.size() + 1),
+                                kUtf8);
+    }
+    case HostedValue::Kind::Number: return hosted::WriteDword(key, value.name.c_str(), value.number, kUtf8);
+    case HostedValue::Kind::List: return hosted::WriteMultiString(key, value.name.c_str(), value.list, kUtf8);
+    case HostedValue::Kind::Typed:
+        if (value.type == REG_SZ || value.type == REG_EXPAND_SZ)
+            return hosted::SetValue(key, value.name.c_str(), value.type,
+                                    std::string(value.text.c_str(), value.text.size() + 1), kUtf8);
+        return hosted::SetValue(key, value.name.c_str(), value.type, value.data, kUtf8);
+    case HostedValue::Kind::Subkey: break;
+    }
+    return ERROR_INVALID_PARAMETER;
+}
+
+LONG WriteValues(HKEY key, const std::vector<const HostedValue*>& changed, const std::vector<HostedValue>* held,
+                 bool inSubkey);
+
+LONG WriteSubkey(HKEY parent, const HostedValue& value, const HostedValue* held, bool inSubkey)
+{
+    const HostedValue* stored = HeldSubkey(held);
+    const std::vector<HostedValue>* children = stored ? &stored->subkey : nullptr;
+    const std::vector<const HostedValue*> changed = Differing(value.subkey, children);
+    LONG result = ERROR_SUCCESS;
+    if (!changed.empty() || !stored) {
+        platform::RegKey subkey;
+        const REGSAM access = AccessFor(changed, children);
+        result = platform::RegCreateKeyExW(parent, base::Utf8ToWide(value.name).c_str(), 0, nullptr, 0,
+                                           access ? access : KEY_QUERY_VALUE, nullptr, subkey.put(), nullptr);
+        if (result == ERROR_SUCCESS)
+            result = WriteValues(subkey.get(), changed, children, true);
+    }
+    if (result == ERROR_SUCCESS && !value.sameName.empty() &&
+        !ChangedHostedValues(value.sameName, held ? std::vector<HostedValue>{*held} : std::vector<HostedValue>())
+             .empty())
+        result = WriteOne(parent, value.sameName.front(), held, inSubkey);
     return result;
 }
 
-// Writes each value of `wanted` that is not as `stored` holds it; a text
-// keeps the type it has (or the host's table gives it; REG_EXPAND_SZ else).
-LONG WriteHostedValues(const std::string& service, const std::vector<HostedValue>& wanted,
-                       const std::vector<HostedValue>& stored, std::string* failedValue)
+LONG WriteValues(HKEY key, const std::vector<const HostedValue*>& changed, const std::vector<HostedValue>* held,
+                 bool inSubkey)
 {
-    std::vector<HostedValue> changed;
-    for (const HostedValue& value : wanted)
-        if (!ChangedHostedValues({value}, stored).empty())
-            changed.push_back(value);
+    for (const HostedValue* value : changed) {
+        const HostedValue* stored = FindHeld(held, value->name);
+        const LONG result = value->kind == HostedValue::Kind::Subkey ? WriteSubkey(key, *value, stored, inSubkey)
+                                                                     : WriteOne(key, *value, stored, inSubkey);
+        if (result != ERROR_SUCCESS)
+            return result;
+    }
+    return ERROR_SUCCESS;
+}
+
+// Writes each value of `wanted` that is not as `stored` holds it, exactly as
+// the file gives it; a text without a type keeps the type it has
+// (PlainTextType). `written` gets the name of each value written.
+LONG WriteHostedValues(const std::string& service, const std::vector<HostedValue>& wanted,
+                       const std::vector<HostedValue>& stored, std::string* failedValue,
+                       std::vector<std::string>* written)
+{
+    const std::vector<const HostedValue*> changed = Differing(wanted, &stored);
     if (changed.empty())
         return ERROR_SUCCESS;
-    // Only the rights the changed values' writes use.
-    REGSAM access = 0;
-    for (const HostedValue& value : changed)
-        access |= value.kind == HostedValue::Kind::Text     ? KEY_QUERY_VALUE | KEY_SET_VALUE
-                  : value.kind == HostedValue::Kind::Subkey ? KEY_CREATE_SUB_KEY
-                                                            : KEY_SET_VALUE;
     platform::RegKey key;
-    LONG result =
-        hosted::CreateKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service), access, &key, nullptr, kUtf8);
+    LONG result = hosted::CreateKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(service), AccessFor(changed, &stored),
+                                    &key, nullptr, kUtf8);
     if (result != ERROR_SUCCESS) {
         *failedValue = "Parameters";
         return result;
     }
-    for (const HostedValue& value : changed) {
-        *failedValue = value.name;
-        switch (value.kind) {
-        case HostedValue::Kind::Remove:
-            result = platform::RegDeleteValueW(key.get(), base::Utf8ToWide(value.name).c_str());
-            if (result == ERROR_FILE_NOT_FOUND)
-                result = platform::RegDeleteTreeW(key.get(), base::Utf8ToWide(value.name).c_str());
-            if (result == ERROR_FILE_NOT_FOUND)
-                result = ERROR_SUCCESS;
-            break;
-        case HostedValue::Kind::Text: {
-            DWORD type = REG_EXPAND_SZ;
-            std::vector<BYTE> data;
-            const hosted::Value* row = hosted::FindValue(value.name);
-            if (!hosted::ReadRaw(key.get(), value.name.c_str(), &type, &data, kUtf8) || (type != REG_SZ))
-                type = row && row->type == REG_SZ ? REG_SZ : REG_EXPAND_SZ;
-            result = hosted::SetValue(key.get(), value.name.c_str(), type,
-                                      std::string(value.text.c_str(), value.text.size() + 1), kUtf8);
-            break;
-        }
-        case HostedValue::Kind::Number:
-            result = hosted::WriteDword(key.get(), value.name.c_str(), value.number, kUtf8);
-            break;
-        case HostedValue::Kind::List:
-            result = hosted::WriteMultiString(key.get(), value.name.c_str(), value.list, kUtf8);
-            break;
-        case HostedValue::Kind::Subkey: result = WriteSubkey(key.get(), value); break;
-        }
+    for (const HostedValue* value : changed) {
+        *failedValue = value->name;
+        result = WriteValues(key.get(), {value}, &stored, false);
         if (result != ERROR_SUCCESS)
             return result;
+        written->push_back("hosted." + value->name);
     }
     failedValue->clear();
     return ERROR_SUCCESS;
@@ -216,14 +316,31 @@ struct Plan {
     const Entry* entry = nullptr;
     bool exists = false;
     bool running = false;
-    bool hostedService = false;
+    bool hostedService = false; // run by Korvald's host
+    bool nssm = false;          // run by nssm.exe
     ServiceConfig current;
     ServiceConfig desired;
     std::vector<HostedValue> stored;
     std::vector<std::string> fields;
     bool writePassword = false;
     std::string password;
+    // A named account that needs the logon right: granted on every run, so
+    // that a grant that failed once is made by the next.
+    std::string logonAccount;
+    // What was written of the entry so far, for the report of a failure.
+    std::vector<std::string> hostedWritten;
 };
+
+// The file keys whose change a running service takes only when it starts
+// again; a hosted value's ("hosted.NAME") too. A new such key joins by its name.
+const char* const kRestartFields[] = {"path", "type", "interactive", "account", "password_env"};
+
+bool NeedsRestart(const std::string& field)
+{
+    if (field.compare(0, 7, "hosted.") == 0)
+        return true;
+    return std::find(std::begin(kRestartFields), std::end(kRestartFields), field) != std::end(kRestartFields);
+}
 
 // Sets the error, for `return Refuse(error, ...);`.
 bool Refuse(Error* error, const Error& value)
@@ -259,8 +376,12 @@ bool ReadService(SC_HANDLE scManager, Plan* plan, Error* error)
     SERVICE_STATUS status{};
     plan->running = platform::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED;
     plan->hostedService = hosted::IsHostedImagePath(plan->current.binaryPath);
-    if (plan->hostedService)
-        plan->stored = ReadHostedValues(name);
+    plan->nssm = IsNssmCommandLine(ParseCommandLine(plan->current.binaryPath, kScmCommandLine, IsExistingUtf8File));
+    if ((plan->hostedService || plan->nssm || plan->entry->hosted) && !ReadHostedValues(name, &plan->stored)) {
+        *error = Problem(*plan, "hosted", ERROR_INVALID_DATA,
+                         "the Parameters key nests subkeys deeper than the services file holds.");
+        return false;
+    }
     return true;
 }
 
@@ -274,6 +395,64 @@ const HostedValue* WantedValue(const Entry& entry, const char* name)
     return nullptr;
 }
 
+bool IsText(const HostedValue* value)
+{
+    return value &&
+           (value->kind == HostedValue::Kind::Text ||
+            (value->kind == HostedValue::Kind::Typed && (value->type == REG_SZ || value->type == REG_EXPAND_SZ)));
+}
+
+// One value against its row of the host's table.
+bool CheckOne(const Plan& plan, const hosted::Value& row, const HostedValue& value, const std::string& key,
+              Error* error)
+{
+    DWORD type = value.type;
+    if (value.kind == HostedValue::Kind::Text)
+        type = REG_SZ;
+    else if (value.kind == HostedValue::Kind::Number)
+        type = REG_DWORD;
+    else if (value.kind == HostedValue::Kind::List)
+        type = REG_MULTI_SZ;
+    else if (value.kind == HostedValue::Kind::Subkey)
+        type = REG_NONE;
+    std::string takes;
+    if (value.kind == HostedValue::Kind::Remove ||
+        hosted::CheckStoredValue(row, type, value.text, value.number, value.list, &takes))
+        return true;
+    return Refuse(error, Problem(plan, key, ERROR_INVALID_PARAMETER, takes));
+}
+
+// The values the host's table knows, checked before anything is written: a
+// value the host would not use (and put its default in place of) is refused.
+// Values it does not know go as the file gives them.
+bool CheckHostedValues(const Plan& plan, Error* error)
+{
+    for (const HostedValue& value : *plan.entry->hosted) {
+        const hosted::Value* row = hosted::FindValueNoCase(value.name);
+        if (!row || value.kind == HostedValue::Kind::Remove)
+            continue;
+        const std::string key = "hosted." + value.name;
+        if (row->inSubkey) {
+            // The default action, and one per exit code named in decimal.
+            if (value.kind != HostedValue::Kind::Subkey || !value.sameName.empty())
+                return Refuse(error, Problem(plan, key, ERROR_INVALID_PARAMETER,
+                                             "takes an object: {\"Default\": ACTION, \"CODE\": ACTION...}."));
+            for (const HostedValue& action : value.subkey)
+                if ((action.name.empty() || hosted::IsExitCodeName(action.name)) &&
+                    !CheckOne(plan, *row, action, key + "." + (action.name.empty() ? "Default" : action.name), error))
+                    return false;
+            continue;
+        }
+        // A subkey of a value's name is kept apart from it (the hooks' AppEvents).
+        const HostedValue* asValue = value.kind == HostedValue::Kind::Subkey
+                                         ? (value.sameName.empty() ? nullptr : &value.sameName.front())
+                                         : &value;
+        if (asValue && !CheckOne(plan, *row, *asValue, key, error))
+            return false;
+    }
+    return true;
+}
+
 // The entry against the machine: what a run would do, or why it cannot.
 bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Error* error)
 {
@@ -282,14 +461,15 @@ bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Err
     const Entry& entry = *plan->entry;
     if (entry.absent)
         return true;
+    if (entry.hosted && !CheckHostedValues(*plan, error))
+        return false;
     if (!plan->exists) {
-        const HostedValue* application = WantedValue(entry, hosted::kApplication);
-        if (entry.hosted && (!application || application->kind != HostedValue::Kind::Text))
+        if (entry.hosted && !entry.path && !IsText(WantedValue(entry, hosted::kApplication)))
             return Refuse(error, Problem(*plan, "hosted.Application", ERROR_INVALID_PARAMETER,
                                          "the program to run is needed to make the service."));
         if (!entry.hosted && !entry.path)
             return Refuse(error, Problem(*plan, "path", ERROR_INVALID_PARAMETER, "needed to make the service."));
-    } else if (entry.hosted && !plan->hostedService) {
+    } else if (entry.hosted && !entry.path && !plan->hostedService) {
         return Refuse(error,
                       Problem(*plan, "hosted", ERROR_INVALID_PARAMETER, "the service is not run by Korvald's host."));
     } else {
@@ -302,18 +482,23 @@ bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Err
     }
     const std::string account =
         entry.account ? AccountForScm(*entry.account) : (plan->exists ? plan->current.account : std::string());
+    if (entry.account && AccountNeedsPassword(account))
+        plan->logonAccount = account;
     const bool accountChanges = !plan->exists || plan->current.account != account;
-    if (!AccountNeedsPassword(account) || !(accountChanges || options.setPasswords))
-        return true;
-    if (!entry.passwordEnv)
-        return Refuse(error, Problem(*plan, "password_env", ERROR_INVALID_PARAMETER,
-                                     "the account " + account + " needs a password: name the variable that holds it."));
-    if (!options.environment(*entry.passwordEnv, &plan->password))
-        return Refuse(error, Problem(*plan, "password_env", ERROR_INVALID_PARAMETER,
-                                     "the environment variable " + *entry.passwordEnv + " is not set."));
-    plan->writePassword = true;
-    if (plan->exists && std::find(plan->fields.begin(), plan->fields.end(), "account") == plan->fields.end())
-        plan->fields.push_back("password_env");
+    if (AccountNeedsPassword(account) && (accountChanges || options.setPasswords)) {
+        if (!entry.passwordEnv)
+            return Refuse(error,
+                          Problem(*plan, "password_env", ERROR_INVALID_PARAMETER,
+                                  "the account " + account + " needs a password: name the variable that holds it."));
+        if (!options.environment(*entry.passwordEnv, &plan->password))
+            return Refuse(error, Problem(*plan, "password_env", ERROR_INVALID_PARAMETER,
+                                         "the environment variable " + *entry.passwordEnv + " is not set."));
+        plan->writePassword = true;
+        if (plan->exists && std::find(plan->fields.begin(), plan->fields.end(), "account") == plan->fields.end())
+            plan->fields.push_back("password_env");
+    }
+    if (plan->exists && entry.running && *entry.running != plan->running)
+        plan->fields.push_back("running");
     return true;
 }
 
@@ -358,11 +543,10 @@ bool Create(Plan& plan, Error* error)
     install.delayedStart = entry.start && entry.delayed;
     install.description = entry.description;
     install.encoding = kUtf8;
-    if (entry.hosted) {
-        const HostedValue* parameters = WantedValue(entry, hosted::kAppParameters);
-        install.hosted = ProgramCommand{WantedValue(entry, hosted::kApplication)->text,
-                                        parameters && parameters->kind == HostedValue::Kind::Text ? parameters->text
-                                                                                                  : std::string()};
+    if (entry.hosted && !entry.path) {
+        // The host's values are written afterwards, exactly as the file holds them.
+        install.hosted = ProgramCommand{WantedValue(entry, hosted::kApplication)->text, std::string()};
+        install.hostedSettingsByCaller = true;
     } else {
         install.path = *entry.path;
         // The host's own accounts rule is install's; the account comes after, as a change.
@@ -381,15 +565,21 @@ bool Create(Plan& plan, Error* error)
     const InstallServiceResult result = InstallService(install, handles);
     if (!result.Succeeded())
         return Refuse(error, Problem(plan, "", result.error, Flat(InstallErrorText(result))));
-    if (!install.account.empty() && AccountTakesPassword(install.account)) {
+    if (!install.account.empty() && AccountTakesPassword(install.account))
         plan.writePassword = false; // given with the creation
-        const DWORD granted = GrantServiceLogonRight(install.account, kUtf8);
-        if (granted != ERROR_SUCCESS)
-            return Refuse(error,
-                          Problem(plan, "account", granted,
-                                  FlattenMessage(LogonRightFailedText(install.account.c_str(), granted, kUtf8).str())));
-    }
     return true;
+}
+
+bool GrantLogonRight(const Plan& plan, Error* error)
+{
+    if (plan.logonAccount.empty())
+        return true;
+    const DWORD granted = GrantServiceLogonRight(plan.logonAccount, kUtf8);
+    if (granted == ERROR_SUCCESS)
+        return true;
+    return Refuse(error,
+                  Problem(plan, "account", granted,
+                          FlattenMessage(LogonRightFailedText(plan.logonAccount.c_str(), granted, kUtf8).str())));
 }
 
 // Writes the entry's keys that differ, the SCM's items first, then the host's values.
@@ -423,24 +613,112 @@ bool Change(Plan& plan, Error* error)
     if (result.scm.failed)
         return Refuse(
             error, Problem(plan, "", result.scm.error, Flat(ChangeErrorText(result.scm.error, result.scm.failedPart))));
-    if (result.scm.Wrote(ConfigPart::Base) && plan.current.account != plan.desired.account &&
-        AccountTakesPassword(plan.desired.account)) {
-        const DWORD granted = GrantServiceLogonRight(plan.desired.account, kUtf8);
-        if (granted != ERROR_SUCCESS)
-            return Refuse(
-                error,
-                Problem(plan, "account", granted,
-                        FlattenMessage(LogonRightFailedText(plan.desired.account.c_str(), granted, kUtf8).str())));
-    }
+    // Whenever a named account is wanted, not only when it changes.
+    if (!GrantLogonRight(plan, error))
+        return false;
     if (entry.hosted) {
         std::string failedValue;
-        const LONG written = WriteHostedValues(entry.name, *entry.hosted, plan.stored, &failedValue);
-        if (written != ERROR_SUCCESS)
-            return Refuse(error,
-                          Problem(plan, "hosted." + failedValue, static_cast<DWORD>(written),
-                                  Flat(HostedChangeErrorText(static_cast<DWORD>(written), failedValue.c_str()))));
+        const LONG wrote = WriteHostedValues(entry.name, *entry.hosted, plan.stored, &failedValue, &plan.hostedWritten);
+        if (wrote != ERROR_SUCCESS)
+            return Refuse(error, Problem(plan, "hosted." + failedValue, static_cast<DWORD>(wrote),
+                                         Flat(HostedChangeErrorText(static_cast<DWORD>(wrote), failedValue.c_str()))));
         // Whatever its stop times now are: raised only when short, best effort.
-        hosted::RaisePreshutdownWhenShort(entry.name, kUtf8);
+        if (plan.hostedService)
+            hosted::RaisePreshutdownWhenShort(entry.name, kUtf8);
+    }
+    return true;
+}
+
+// What was written of a failed entry: the file keys in which the service now
+// differs from what it was, and the host's values written.
+std::vector<std::string> WrittenFields(const Plan& plan)
+{
+    std::vector<std::string> fields;
+    if (plan.exists) {
+        ServiceConfig now;
+        const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+        platform::ScHandle service;
+        if (scManager)
+            service = OpenNamedService(scManager.get(), plan.entry->name, kConfigReadAccess, kUtf8);
+        if (service && ReadServiceConfig(service.get(), plan.entry->name, &now, kUtf8) == ERROR_SUCCESS)
+            for (const std::string& field : ChangedFields(plan.current, now))
+                if (std::find(plan.fields.begin(), plan.fields.end(), field) != plan.fields.end())
+                    fields.push_back(field);
+    }
+    fields.insert(fields.end(), plan.hostedWritten.begin(), plan.hostedWritten.end());
+    return fields;
+}
+
+// Starts or stops the service and waits for that state, as korvaldc's --wait does.
+bool Control(const Plan& plan, ControlAction action, unsigned seconds, Error* error)
+{
+    CommandHandles handles;
+    CommandResult result = OpenServiceFor(handles, plan.entry->name, SC_MANAGER_CONNECT, ControlAccess(action), kUtf8);
+    SERVICE_STATUS status{};
+    // Started as korvaldc start starts it: with no words of its own.
+    if (result.Succeeded())
+        result = SendServiceAction(handles.Service(), action, "", &status);
+    if (result.Succeeded())
+        result = WaitForAction(handles.Service(), action, seconds);
+    if (!result.Succeeded())
+        return Refuse(error, Problem(plan, "running", result.error, Flat(ControlErrorText(action, result))));
+    return true;
+}
+
+// The running state the entry asks for, and a restart when asked for a change
+// that a running service takes only when it starts again.
+bool MakeRunning(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* error)
+{
+    const std::optional<bool>& wanted = plan.entry->running;
+    const bool restart =
+        plan.running && (!wanted || *wanted) && std::any_of(plan.fields.begin(), plan.fields.end(), NeedsRestart);
+    if (restart && !options.restart) {
+        result->restartNeeded = true;
+        return true;
+    }
+    if (options.check)
+        return true;
+    if (restart)
+        return Control(plan, ControlAction::Stop, options.waitSeconds, error) &&
+               Control(plan, ControlAction::Start, options.waitSeconds, error);
+    if (wanted && *wanted != plan.running)
+        return Control(plan, *wanted ? ControlAction::Start : ControlAction::Stop, options.waitSeconds, error);
+    return true;
+}
+
+// --check: the rights the real run would ask for, asked, and nothing written.
+bool CheckRights(const Plan& plan, Action action, Error* error)
+{
+    const std::string& name = plan.entry->name;
+    DWORD scmAccess = SC_MANAGER_CONNECT;
+    DWORD serviceAccess = 0;
+    if (action == Action::Created)
+        scmAccess |= SC_MANAGER_CREATE_SERVICE;
+    else if (action == Action::Removed)
+        serviceAccess = kUninstallAccess.service | (plan.running ? ControlAccess(ControlAction::Stop) : 0);
+    else if (action == Action::Changed) {
+        serviceAccess = WriteAccess(PartsToWrite(plan.current, plan.desired, nullptr), plan.desired);
+        if (plan.entry->running && *plan.entry->running != plan.running)
+            serviceAccess |= ControlAccess(*plan.entry->running ? ControlAction::Start : ControlAction::Stop);
+    }
+    const platform::ScHandle scManager = OpenServiceManager(scmAccess);
+    if (!scManager)
+        return Refuse(error, Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
+    if (serviceAccess != 0 && !OpenNamedService(scManager.get(), name, serviceAccess, kUtf8)) {
+        const DWORD code = ::GetLastError();
+        return Refuse(error, Problem(plan, "", code, Flat(OpenServiceErrorText(code))));
+    }
+    if (action == Action::Changed && plan.entry->hosted) {
+        const std::vector<const HostedValue*> changed = Differing(*plan.entry->hosted, &plan.stored);
+        platform::RegKey key;
+        const REGSAM access = AccessFor(changed, &plan.stored);
+        const LONG opened =
+            changed.empty() || access == 0
+                ? ERROR_SUCCESS
+                : hosted::OpenKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name), access, &key, kUtf8);
+        if (opened != ERROR_SUCCESS && opened != ERROR_FILE_NOT_FOUND)
+            return Refuse(error, Problem(plan, "hosted", static_cast<DWORD>(opened),
+                                         Flat(HostedChangeErrorText(static_cast<DWORD>(opened), "Parameters"))));
     }
     return true;
 }
@@ -450,12 +728,17 @@ bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* er
     result->name = plan.entry->name;
     if (plan.entry->absent) {
         result->action = plan.exists ? Action::Removed : Action::Unchanged;
-        return !plan.exists || Remove(plan, options, error);
+        if (!plan.exists)
+            return true;
+        // The run's own refusal (a running service without --stop) comes first.
+        if (options.check)
+            return Remove(plan, options, error) && CheckRights(plan, result->action, error);
+        return Remove(plan, options, error);
     }
     if (!plan.exists) {
         result->action = Action::Created;
         if (options.check)
-            return true;
+            return CheckRights(plan, result->action, error);
         if (!Create(plan, error))
             return false;
         // The rest of the entry (a hosted service's account and values, the
@@ -466,15 +749,34 @@ bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* er
         if (!scManager || !ReadService(scManager.get(), &plan, &readError) || !plan.exists)
             return Refuse(error, scManager ? readError : Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
         plan.desired = DesiredConfig(*plan.entry, plan.current, IsExistingUtf8File);
-        if (plan.entry->hosted)
+        if (plan.entry->hosted && !plan.entry->path)
             plan.desired.binaryPath = plan.current.binaryPath;
-        return Change(plan, error);
+        plan.fields.clear();
+        if (!Change(plan, error))
+            return false;
+        return !plan.entry->running || !*plan.entry->running ||
+               Control(plan, ControlAction::Start, options.waitSeconds, error);
     }
     result->fields = plan.fields;
     result->action = plan.fields.empty() ? Action::Unchanged : Action::Changed;
-    if (options.check || plan.fields.empty())
-        return true;
-    return Change(plan, error);
+    if (options.check)
+        return (result->action == Action::Unchanged || CheckRights(plan, result->action, error)) &&
+               MakeRunning(plan, options, result, error);
+    // The fields written before a failure are reported with it.
+    result->fields.clear();
+    const bool changed = std::any_of(plan.fields.begin(), plan.fields.end(),
+                                     [](const std::string& field) { return field != "running"; });
+    if ((changed || !plan.logonAccount.empty()) && !Change(plan, error)) {
+        result->fields = WrittenFields(plan);
+        return false;
+    }
+    result->fields = plan.fields;
+    if (!MakeRunning(plan, options, result, error)) {
+        result->fields.erase(std::remove(result->fields.begin(), result->fields.end(), "running"),
+                             result->fields.end());
+        return false;
+    }
+    return true;
 }
 } // namespace
 
@@ -515,7 +817,7 @@ ApplyResult ApplyEntries(const std::vector<Entry>& entries, const ApplyOptions& 
         }
         std::string ansiName;
         if (!options.check && done.action != Action::Unchanged && done.action != Action::Removed &&
-            (plan.entry->hosted || plan.hostedService) && base::Utf8ToAnsi(done.name, &ansiName))
+            ((plan.entry->hosted && !plan.entry->path) || plan.hostedService) && base::Utf8ToAnsi(done.name, &ansiName))
             done.writable = audit::WritableHostedPaths(ansiName);
         result.done.push_back(done);
     }
@@ -562,7 +864,11 @@ bool ExportServices(const std::vector<std::string>& names, std::vector<Entry>* e
                              Flat(OpenServiceErrorText(ERROR_SERVICE_DOES_NOT_EXIST)));
             return false;
         }
-        entries->push_back(EntryOf(names[i], plan.current, plan.hostedService, plan.stored));
+        // Korvald's host's values, and those of nssm.exe beside its path.
+        std::optional<std::vector<HostedValue>> values;
+        if (plan.hostedService || plan.nssm)
+            values = plan.stored;
+        entries->push_back(EntryOf(names[i], plan.current, plan.hostedService, values));
     }
     return true;
 }

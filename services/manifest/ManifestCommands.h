@@ -25,6 +25,8 @@ struct ApplyOptions {
     bool check = false;        // change nothing; report what a run would do
     bool stop = false;         // stop a running service before removing it
     bool setPasswords = false; // write every named account's password again
+    bool restart = false;      // restart a running service whose change it takes only at a start
+    unsigned waitSeconds = 30; // how long a start or a stop is waited for
     // The value of an environment variable; false when it is not set.
     std::function<bool(const std::string& variable, std::string* value)> environment;
 };
@@ -35,7 +37,9 @@ const char* ActionWord(Action action);
 struct EntryResult {
     std::string name;
     Action action = Action::Unchanged;
-    std::vector<std::string> fields; // file keys; for Changed
+    std::vector<std::string> fields; // file keys; for Changed, and those written of a failed entry
+    // A running service took a change it uses only once started again.
+    bool restartNeeded = false;
     // A hosted service created or changed: its paths others than
     // administrators may write (see audit::WritableHostedPaths).
     std::vector<audit::Row> writable;
@@ -46,6 +50,7 @@ struct ApplyResult {
     // missing password, a path missing where a service is to be made...).
     bool refused = false;
     std::vector<EntryResult> done; // in the file's order, up to a failure
+    // The entry that failed: its action and the keys written of it (none when none were).
     std::optional<EntryResult> failedEntry;
     Error failure; // the code and the line of a refusal or of the failed entry
 };

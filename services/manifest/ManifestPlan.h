@@ -4,6 +4,7 @@
 // and whether a password is needed. Pure: the machine's state comes in read.
 #include <windows.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,10 +30,16 @@ std::vector<std::string> ChangedFields(const ServiceConfig& current, const Servi
 std::vector<std::string> ChangedHostedValues(const std::vector<HostedValue>& wanted,
                                              const std::vector<HostedValue>& stored);
 
+// The registry type a text of the file without a type is written with: the
+// one the value `held` has when that is a string type; else REG_SZ in a
+// subkey, the host's table's for a value it knows, REG_EXPAND_SZ for another.
+DWORD PlainTextType(const std::string& name, bool inSubkey, DWORD held);
+
 // The entry of a service as the machine holds it, complete: what apply needs
 // to make it again. An item the system cannot read is left out, and so is the
-// path of a hosted service (the host's is chosen where it is installed).
-Entry EntryOf(const std::string& name, const ServiceConfig& config, bool hosted,
-              const std::vector<HostedValue>& hostedValues);
+// path of a service run by Korvald's host (the host's is chosen where it is
+// installed). `hostedValues`, read with their types, go to `hosted`.
+Entry EntryOf(const std::string& name, const ServiceConfig& config, bool byKorvaldsHost,
+              const std::optional<std::vector<HostedValue>>& hostedValues);
 
 } // namespace manifest

@@ -8,6 +8,8 @@
 #include "base/Utf8.h"
 #include "cli/Korvaldc.h"
 #include "support/Files.h"
+#include "support/Nssm.h"
+#include "support/Registry.h"
 #include "support/TestService.h"
 
 namespace
@@ -159,6 +161,84 @@ TEST(Export, RemovedAppliedAndExportedAgainGivesTheSameFile)
     EXPECT_FALSE(report.contains("error"));
 }
 
+// Sets a value under the service's key through advapi32, as another program would.
+void SetRawValue(const std::string& keyPath, const char* name, DWORD type, const std::string& data)
+{
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, support::ServiceKeyPath(keyPath).c_str(), 0, nullptr,
+                                               0, KEY_SET_VALUE, nullptr, &key, nullptr));
+    EXPECT_EQ(ERROR_SUCCESS, ::RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(data.data()),
+                                              static_cast<DWORD>(data.size())));
+    ::RegCloseKey(key);
+}
+
+TEST(Export, EveryKindOfEntryExportedAppliedAndExportedAgainIsTheSameFile)
+{
+    ASSERT_EQ("", support::NssmMissing());
+    support::ServiceCleanup cleanup;
+    const std::string own = cleanup.Add(support::UniqueName("KvRo"));
+    const std::string shared = cleanup.Add(support::UniqueName("KvRs"));
+    const std::string hosted = cleanup.Add(support::UniqueName("KvRh"));
+    const std::string batch = cleanup.Add(support::UniqueName("KvRb"));
+    const std::string nssmName = support::UniqueName("KvRn");
+    ASSERT_EQ(0u, cli::Korvaldc({"install", own, kSvchost + std::string(" -k own"), "--not-hosted"}).exitCode);
+    ASSERT_EQ(
+        0u, cli::Korvaldc({"install", shared, kSvchost + std::string(" -k shared"), "--type", "shared", "--not-hosted"})
+                .exitCode);
+    ASSERT_EQ(
+        0u, cli::Korvaldc({"host", hosted, support::BinDir() + "\\kv_console.exe", "--", "--interval", "50"}).exitCode);
+    ASSERT_EQ(0u, cli::Korvaldc({"set", hosted, "throttle", "2500"}).exitCode);
+    support::UnixTempFolder folder;
+    const std::string script = folder.File("run.bat");
+    ASSERT_TRUE(support::WriteFileBytes(script, "@echo off\r\n"));
+    ASSERT_EQ(0u, cli::Korvaldc({"host", batch, script, "first", "second word"}).exitCode);
+    support::NssmService nssm(nssmName, support::BinDir() + "\\kv_console.exe", {"--interval", "50"});
+    ASSERT_TRUE(nssm.installed());
+    cleanup.Add(nssmName);
+    ASSERT_TRUE(nssm.Set("AppThrottle", {"2000"}));
+    // Its path as apply writes it: NSSM leaves the folder's blank unquoted.
+    ASSERT_EQ(0u, cli::Korvaldc({"set", nssmName, "path", support::NssmPath()}).exitCode);
+    const unsigned long long big = 5000000000ULL;
+    SetRawValue(nssmName + "\\Parameters", "KvBig", REG_QWORD, std::string(reinterpret_cast<const char*>(&big), 8));
+    SetRawValue(nssmName + "\\Parameters", "AppEvents", REG_EXPAND_SZ, std::string("C:\\events.log\0", 14));
+    SetRawValue(nssmName + "\\Parameters\\AppEvents\\Start", "Pre", REG_EXPAND_SZ, std::string("C:\\pre.cmd\0", 11));
+    SetRawValue(nssmName + "\\KorvaldHarden", "ObjectName", REG_SZ, std::string("LocalSystem\0", 12));
+
+    const std::vector<std::string> names = {own, shared, hosted, batch, nssmName};
+    const cli::Run exported = Export(names);
+    ASSERT_EQ(0u, exported.exitCode) << exported.err;
+    const Json file = Json::parse(exported.out);
+    EXPECT_EQ("shared", EntryNamed(file, shared)["type"]);
+    const Json nssmEntry = EntryNamed(file, nssmName);
+    EXPECT_EQ("\"" + support::NssmPath() + "\"", nssmEntry["path"]);
+    EXPECT_EQ(2000, nssmEntry["hosted"]["AppThrottle"]);
+    EXPECT_EQ(5000000000ULL, nssmEntry["hosted"]["KvBig"]["$qword"].get<unsigned long long>());
+    EXPECT_EQ("C:\\events.log", nssmEntry["hosted"]["AppEvents"]["$value"]);
+    EXPECT_EQ("C:\\pre.cmd", nssmEntry["hosted"]["AppEvents"]["$subkey"]["Start"]["Pre"]["$expand_sz"]);
+    EXPECT_EQ(std::string::npos, exported.out.find("KorvaldHarden"));
+    EXPECT_EQ("%ComSpec%", EntryNamed(file, batch)["hosted"]["Application"]);
+    EXPECT_FALSE(EntryNamed(file, own).contains("hosted"));
+
+    for (const std::string& name : names) {
+        support::DeleteService(name);
+        WaitUntilGone(name);
+    }
+    const cli::Run applied = Apply(exported.out);
+    ASSERT_EQ(0u, applied.exitCode) << applied.err;
+    EXPECT_EQ(5u, applied.OutLines().size()) << applied.out;
+    const cli::Run again = Export(names);
+    ASSERT_EQ(0u, again.exitCode) << again.err;
+    EXPECT_EQ(exported.out, again.out);
+    const cli::Run second = Apply(exported.out);
+    ASSERT_EQ(0u, second.exitCode) << second.err;
+    for (const std::string& line : second.OutLines())
+        EXPECT_NE(std::string::npos, line.find(": unchanged")) << line;
+    // The NSSM entry is run by nssm.exe again, with its values.
+    std::string imagePath;
+    ASSERT_TRUE(support::ReadString(nssmName, "ImagePath", imagePath));
+    EXPECT_EQ("\"" + support::NssmPath() + "\"", imagePath);
+}
+
 TEST(Export, AllListsEveryServiceButDriversAndRefusesAMissingOne)
 {
     const cli::Run all = Export({"--all"});
@@ -285,8 +365,11 @@ TEST(Apply, ARunningServiceIsRemovedOnlyWithStopAndAFailureStopsAtItsEntry)
     EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING), refused.exitCode);
     const Json report = Json::parse(refused.out);
     EXPECT_EQ(true, report["changed"]);
-    ASSERT_EQ(1u, report["services"].size()) << "what was done before the failure";
+    ASSERT_EQ(2u, report["services"].size()) << "what was done before the failure, and the failed entry";
     EXPECT_EQ("changed", report["services"][0]["action"]);
+    EXPECT_EQ(running, report["services"][1]["name"]);
+    EXPECT_EQ("removed", report["services"][1]["action"]);
+    EXPECT_EQ(Json::array(), report["services"][1]["fields"]) << "nothing of it was done";
     EXPECT_EQ(running, report["error"]["name"]);
     EXPECT_EQ(ERROR_SERVICE_ALREADY_RUNNING, report["error"]["code"]);
     EXPECT_NE(std::string::npos, report["error"]["message"].get<std::string>().find("--stop"));
@@ -297,12 +380,50 @@ TEST(Apply, ARunningServiceIsRemovedOnlyWithStopAndAFailureStopsAtItsEntry)
     EXPECT_EQ(after, display) << "nothing after the failed entry";
     EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), support::ServiceState(running));
 
+    // The text says the same: the failed entry's line, then its error.
+    const cli::Run refusedText = Apply(text);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SERVICE_ALREADY_RUNNING), refusedText.exitCode);
+    EXPECT_EQ((std::vector<std::string>{before + ": unchanged", running + ": removed; failed"}),
+              refusedText.OutLines());
+    EXPECT_NE(std::string::npos, refusedText.err.find("--stop")) << refusedText.err;
+
     const cli::Run stopped = Apply(text, {"--stop"});
     ASSERT_EQ(0u, stopped.exitCode) << stopped.err;
     EXPECT_EQ((std::vector<std::string>{before + ": unchanged", running + ": removed", after + ": changed: display"}),
               stopped.OutLines());
     WaitUntilGone(running);
 }
+TEST(Apply, ARunningServiceThatTakesAChangeOnlyAtItsStartIsSaidToNeedARestartOrRestarted)
+{
+    support::TestService service(KORVALD_BIN_DIR, support::UniqueName("KvAn"), "--accept both");
+    ASSERT_TRUE(service.installed());
+    ASSERT_TRUE(service.StartRunning());
+    std::string path;
+    ASSERT_TRUE(support::ReadString(service.name(), "ImagePath", path));
+    const auto text = [&](int setting) {
+        Json file = {{"korvald", 1}, {"services", Json::array()}};
+        file["services"].push_back({{"name", service.name()}, {"path", path}, {"hosted", {{"KvSetting", setting}}}});
+        return file.dump();
+    };
+
+    const cli::Run json = Apply(text(1), {"--json"});
+    ASSERT_EQ(0u, json.exitCode) << json.err;
+    const Json row = Json::parse(json.out)["services"][0];
+    EXPECT_EQ(Json::array({"hosted.KvSetting"}), row["fields"]);
+    EXPECT_EQ(true, row["restart_needed"]);
+    const cli::Run line = Apply(text(2));
+    ASSERT_EQ(0u, line.exitCode) << line.err;
+    EXPECT_EQ(std::vector<std::string>{service.name() + ": changed: hosted.KvSetting; restart needed"},
+              line.OutLines());
+    EXPECT_EQ(std::vector<DWORD>(), service.Controls());
+
+    const cli::Run restarted = Apply(text(3), {"--restart", "--json"});
+    ASSERT_EQ(0u, restarted.exitCode) << restarted.err;
+    EXPECT_FALSE(Json::parse(restarted.out)["services"][0].contains("restart_needed")) << restarted.out;
+    EXPECT_EQ(std::vector<DWORD>{SERVICE_CONTROL_STOP}, service.Controls());
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), service.State());
+}
+
 // Texts no single-byte code page holds: Greek (outside code page 1252) and a
 // key emoji (outside the Basic Multilingual Plane), as the file's UTF-8 and as
 // the UTF-16 the SCM and the registry are to hold.

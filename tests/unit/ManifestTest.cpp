@@ -1,6 +1,7 @@
 // The services file's rules: what it reads, what it refuses and how it names
 // the place, and what an entry changes of a service as read.
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include "services/manifest/Manifest.h"
 #include "services/settings/RecoveryWords.h"
@@ -77,14 +78,27 @@ TEST(ManifestParse, RefusesEachProblemWithOneLineNamingItsPlace)
          "Entry 1 (A), key depends_on: a dependency needs a name."},
         {File("{\"name\": \"A\", \"password_env\": \"\"}"), ERROR_INVALID_PARAMETER,
          "Entry 1 (A), key password_env: takes the name of an environment variable, or null."},
-        {File("{\"name\": \"A\", \"path\": \"x\", \"hosted\": {}}"), ERROR_INVALID_PARAMETER,
-         "Entry 1 (A), key path: a hosted service has no path: the host's is Korvald's to choose."},
+        {File("{\"name\": \"A\", \"running\": \"yes\"}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key running: takes true or false."},
+        {File("{\"name\": \"A\", \"hosted\": {\"$x\": 1}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.$x: a name beginning with $ is written with two."},
+        {File("{\"name\": \"A\", \"hosted\": {\"Q\": {\"$qword\": -1}}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.Q: $qword takes a whole number from 0 to 18446744073709551615."},
+        {File("{\"name\": \"A\", \"hosted\": {\"B\": {\"$binary\": \"0g\"}}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.B: $binary takes its bytes as pairs of hexadecimal digits."},
+        {File("{\"name\": \"A\", \"hosted\": {\"B\": {\"$binary\": \"00\", \"$type\": 1}}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.B.$type: a string type is written as a text, $sz, $expand_sz or an array."},
+        {File("{\"name\": \"A\", \"hosted\": {\"B\": {\"$sz\": \"a\", \"$qword\": 1}}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.B: takes one of {\"$sz\": TEXT}, {\"$expand_sz\": TEXT}, {\"$qword\": NUMBER}, "
+         "{\"$binary\": HEX, \"$type\": N} or {\"$value\": ..., \"$subkey\": {...}}."},
+        {File("{\"name\": \"A\", \"hosted\": {\"E\": {\"$value\": {\"S\": \"x\"}, \"$subkey\": {}}}}"),
+         ERROR_INVALID_PARAMETER, "Entry 1 (A), key hosted.E.$value: takes a value: the subkey is $subkey."},
         {File("{\"name\": \"A\", \"hosted\": {\"AppRestartDelay\": -1}}"), ERROR_INVALID_PARAMETER,
          "Entry 1 (A), key hosted.AppRestartDelay: takes a whole number from 0 to 4294967295."},
         {File("{\"name\": \"A\", \"hosted\": {\"AppRestartDelay\": 4294967296}}"), ERROR_INVALID_PARAMETER,
          "Entry 1 (A), key hosted.AppRestartDelay: takes a whole number from 0 to 4294967295."},
-        {File("{\"name\": \"A\", \"hosted\": {\"AppExit\": {\"Default\": 1}}}"), ERROR_INVALID_PARAMETER,
-         "Entry 1 (A), key hosted.AppExit.Default: takes a text, or null."},
+        {File("{\"name\": \"A\", \"hosted\": {\"AppExit\": {\"Default\": true}}}"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key hosted.AppExit.Default: takes a text, a number, an array of texts, an object or null."},
         {File("{\"name\": \"A\", \"hosted\": {\"AppX\": true}}"), ERROR_INVALID_PARAMETER,
          "Entry 1 (A), key hosted.AppX: takes a text, a number, an array of texts, an object or null."},
         {File("{\"name\": \"A\", \"hosted\": {\"AppX\": 1, \"appx\": 2}}"), ERROR_INVALID_PARAMETER,
@@ -155,9 +169,10 @@ TEST(ManifestParse, ReadsEveryKeyAndLeavesOutWhatTheFileLeavesOut)
     EXPECT_EQ("AppExit", hosted[0].name);
     EXPECT_EQ(HostedValue::Kind::Subkey, hosted[0].kind);
     ASSERT_EQ(2u, hosted[0].subkey.size());
-    EXPECT_EQ("", hosted[0].subkey[0].first) << "Default is the key's default value";
-    EXPECT_EQ("Restart", hosted[0].subkey[0].second.value());
-    EXPECT_FALSE(hosted[0].subkey[1].second);
+    EXPECT_EQ("", hosted[0].subkey[0].name) << "Default is the key's default value";
+    EXPECT_EQ(HostedValue::Kind::Text, hosted[0].subkey[0].kind);
+    EXPECT_EQ("Restart", hosted[0].subkey[0].text);
+    EXPECT_EQ(HostedValue::Kind::Remove, hosted[0].subkey[1].kind);
     EXPECT_EQ(HostedValue::Kind::Remove, hosted[1].kind);
     EXPECT_EQ(HostedValue::Kind::Number, hosted[2].kind);
     EXPECT_EQ(10u, hosted[2].number);
@@ -351,7 +366,7 @@ TEST(ManifestPlan, ChangedHostedValuesCompareByNameAndForm)
     HostedValue exit;
     exit.name = "AppExit";
     exit.kind = HostedValue::Kind::Subkey;
-    exit.subkey = {{"", std::string("Restart")}, {"3", std::string("Exit")}};
+    exit.subkey = {Text("", "Restart"), Text("3", "Exit")};
     const std::vector<HostedValue> stored = {Text("Application", "C:\\a.exe"), delay, exit};
 
     const std::pair<std::string, std::vector<std::string>> rows[] = {
@@ -373,6 +388,113 @@ TEST(ManifestPlan, ChangedHostedValuesCompareByNameAndForm)
     }
 }
 
+TEST(ManifestWrite, TypedAndNestedValuesReadBackAsTheyWereNeverAsSubkeys)
+{
+    Entry entry;
+    entry.name = "N";
+    entry.path = "C:\\nssm.exe";
+    HostedValue qword;
+    qword.name = "Big";
+    qword.kind = HostedValue::Kind::Typed;
+    qword.type = REG_QWORD;
+    const unsigned long long big = 5000000000ULL;
+    qword.data.assign(reinterpret_cast<const char*>(&big), sizeof(big));
+    HostedValue binary = qword;
+    binary.name = "Bytes";
+    binary.type = REG_BINARY;
+    binary.data = std::string("\x00\xff\x10", 3);
+    HostedValue other = binary;
+    other.name = "Odd";
+    other.type = REG_DWORD_BIG_ENDIAN;
+    HostedValue sz = Text("Plain", "x");
+    sz.kind = HostedValue::Kind::Typed;
+    sz.type = REG_SZ;
+    // A value named as a typed form's key, in a subkey: written with a second "$".
+    HostedValue pre = Text("$sz", "C:\\pre.cmd");
+    HostedValue start;
+    start.name = "Start";
+    start.kind = HostedValue::Kind::Subkey;
+    start.subkey = {pre, Text("", "default")};
+    // AppEvents: a value (the former events file) and a subkey (the hooks).
+    HostedValue events;
+    events.name = "AppEvents";
+    events.kind = HostedValue::Kind::Subkey;
+    events.subkey = {start};
+    events.sameName = {Text("AppEvents", "C:\\events.log")};
+    entry.hosted = std::vector<HostedValue>{qword, binary, other, sz, events};
+    entry.running = true;
+
+    const std::string written = manifest::Write({entry});
+    const nlohmann::json json = nlohmann::json::parse(written)["services"][0];
+    EXPECT_EQ(5000000000ULL, json["hosted"]["Big"]["$qword"].get<unsigned long long>()) << written;
+    EXPECT_EQ("00ff10", json["hosted"]["Bytes"]["$binary"]) << written;
+    EXPECT_EQ(REG_DWORD_BIG_ENDIAN, json["hosted"]["Odd"]["$type"]) << written;
+    EXPECT_EQ("x", json["hosted"]["Plain"]["$sz"]) << written;
+    EXPECT_EQ("C:\\events.log", json["hosted"]["AppEvents"]["$value"]) << written;
+    EXPECT_EQ("C:\\pre.cmd", json["hosted"]["AppEvents"]["$subkey"]["Start"]["$$sz"]) << written;
+    EXPECT_EQ("default", json["hosted"]["AppEvents"]["$subkey"]["Start"]["Default"]) << written;
+    EXPECT_EQ(true, json["running"]);
+
+    const std::vector<Entry> again = ParseOk(written);
+    ASSERT_EQ(1u, again.size());
+    EXPECT_EQ(written, manifest::Write(again));
+    EXPECT_EQ("C:\\nssm.exe", again[0].path.value()) << "a path beside hosted: the program that reads them";
+    const std::vector<HostedValue>& hosted = *again[0].hosted;
+    ASSERT_EQ(5u, hosted.size());
+    EXPECT_EQ(HostedValue::Kind::Typed, hosted[0].kind);
+    EXPECT_EQ(DWORD(REG_QWORD), hosted[0].type);
+    EXPECT_EQ(qword.data, hosted[0].data);
+    EXPECT_EQ(binary.data, hosted[1].data);
+    EXPECT_EQ(DWORD(REG_DWORD_BIG_ENDIAN), hosted[2].type);
+    EXPECT_EQ(DWORD(REG_SZ), hosted[3].type);
+    EXPECT_EQ("x", hosted[3].text);
+    ASSERT_EQ(HostedValue::Kind::Subkey, hosted[4].kind);
+    ASSERT_EQ(1u, hosted[4].sameName.size());
+    EXPECT_EQ("AppEvents", hosted[4].sameName[0].name);
+    EXPECT_EQ("C:\\events.log", hosted[4].sameName[0].text);
+    ASSERT_EQ(1u, hosted[4].subkey.size());
+    ASSERT_EQ(2u, hosted[4].subkey[0].subkey.size());
+    EXPECT_EQ("$sz", hosted[4].subkey[0].subkey[0].name);
+    EXPECT_EQ(HostedValue::Kind::Text, hosted[4].subkey[0].subkey[0].kind) << "a value, never a typed form";
+    EXPECT_EQ("", hosted[4].subkey[0].subkey[1].name);
+    EXPECT_EQ(true, again[0].running.value());
+}
+
+TEST(ManifestPlan, TypedValuesCompareByTypeAndBytes)
+{
+    HostedValue stored = Text("Log", "C:\\x.log");
+    stored.type = REG_SZ;
+    HostedValue big;
+    big.name = "Big";
+    big.kind = HostedValue::Kind::Typed;
+    big.type = REG_QWORD;
+    const unsigned long long five = 5;
+    big.data.assign(reinterpret_cast<const char*>(&five), sizeof(five));
+    HostedValue events;
+    events.name = "AppEvents";
+    events.kind = HostedValue::Kind::Subkey;
+    events.subkey = {Text("Pre", "a.cmd")};
+    events.sameName = {Text("AppEvents", "C:\\e.log")};
+    const std::vector<HostedValue> held = {stored, big, events};
+    const std::pair<std::string, std::vector<std::string>> rows[] = {
+        {R"({"Log": "C:\\x.log", "Big": {"$qword": 5}})", {}},
+        {R"({"Log": {"$sz": "C:\\x.log"}})", {}},
+        {R"({"Log": {"$expand_sz": "C:\\x.log"}})", {"hosted.Log"}},
+        {R"({"Big": {"$qword": 6}})", {"hosted.Big"}},
+        {R"({"Big": {"$binary": "0500000000000000"}})", {"hosted.Big"}},
+        {R"({"Big": {"$binary": "0500000000000000", "$type": 11}})", {}},
+        {R"({"AppEvents": "C:\\e.log"})", {}},
+        {R"({"AppEvents": {"Pre": "a.cmd"}})", {}},
+        {R"({"AppEvents": {"$value": "C:\\f.log", "$subkey": {"Pre": "a.cmd"}}})", {"hosted.AppEvents"}},
+        {R"({"AppEvents": {"Pre": null}})", {"hosted.AppEvents"}},
+        {R"({"Log": 5})", {"hosted.Log"}},
+    };
+    for (const auto& row : rows) {
+        const std::vector<Entry> entries = ParseOk(File("{\"name\": \"H\", \"hosted\": " + row.first + "}"));
+        EXPECT_EQ(row.second, manifest::ChangedHostedValues(*entries[0].hosted, held)) << row.first;
+    }
+}
+
 TEST(ManifestPlan, AnExportedEntryAppliedToItsOwnServiceChangesNothing)
 {
     ServiceConfig readable = Machine();
@@ -383,7 +505,7 @@ TEST(ManifestPlan, AnExportedEntryAppliedToItsOwnServiceChangesNothing)
     readable.account = ".\\svc";
     const ServiceConfig configs[] = {Machine(), readable};
     for (const ServiceConfig& config : configs) {
-        const Entry exported = manifest::EntryOf("Svc", config, false, {});
+        const Entry exported = manifest::EntryOf("Svc", config, false, std::nullopt);
         const std::string text = manifest::Write({exported});
         const std::vector<Entry> entries = ParseOk(text);
         ASSERT_EQ(1u, entries.size());
@@ -392,6 +514,6 @@ TEST(ManifestPlan, AnExportedEntryAppliedToItsOwnServiceChangesNothing)
         EXPECT_EQ(std::vector<std::string>(), manifest::ChangedFields(config, desired)) << text;
     }
     // A hosted one leaves its path out.
-    EXPECT_FALSE(manifest::EntryOf("Svc", Machine(), true, {}).path);
+    EXPECT_FALSE(manifest::EntryOf("Svc", Machine(), true, std::vector<HostedValue>()).path);
 }
 } // namespace

@@ -38,6 +38,14 @@ typedef struct _SYSTEMTIME {
 #define ERROR_SUCCESS 0L
 #define ERROR_INVALID_DATA 13L
 #define ERROR_INVALID_PARAMETER 87L
+// The registry types the services file names.
+#define REG_NONE 0
+#define REG_SZ 1
+#define REG_EXPAND_SZ 2
+#define REG_BINARY 3
+#define REG_DWORD 4
+#define REG_MULTI_SZ 7
+#define REG_QWORD 11
 
 typedef enum _SC_ACTION_TYPE {
     SC_ACTION_NONE = 0,
