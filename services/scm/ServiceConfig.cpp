@@ -35,6 +35,7 @@ struct AnsiCalls {
     using Config = QUERY_SERVICE_CONFIGA;
     using Description = SERVICE_DESCRIPTIONA;
     using Failure = SERVICE_FAILURE_ACTIONSA;
+    using Privileges = SERVICE_REQUIRED_PRIVILEGES_INFOA;
     static DWORD Query(SC_HANDLE service, ScmRecord* record) { return QueryConfig(service, record); }
     static DWORD Query2(SC_HANDLE service, DWORD level, ScmRecord* record)
     {
@@ -50,6 +51,7 @@ struct WideCalls {
     using Config = QUERY_SERVICE_CONFIGW;
     using Description = SERVICE_DESCRIPTIONW;
     using Failure = SERVICE_FAILURE_ACTIONSW;
+    using Privileges = SERVICE_REQUIRED_PRIVILEGES_INFOW;
     static DWORD Query(SC_HANDLE service, ScmRecord* record) { return QueryConfigW(service, record); }
     static DWORD Query2(SC_HANDLE service, DWORD level, ScmRecord* record)
     {
@@ -186,6 +188,17 @@ template <class Calls> DWORD ReadConfig(SC_HANDLE service, const std::string& na
                     [](const ScmRecord& data, bool& value) {
                         value = data.As<SERVICE_FAILURE_ACTIONS_FLAG>().fFailureActionsOnNonCrashFailures != FALSE;
                     });
+    ReadItem<Calls>(service, SERVICE_CONFIG_SERVICE_SID_INFO, result.sidType,
+                    [](const ScmRecord& data, DWORD& value) { value = data.As<SERVICE_SID_INFO>().dwServiceSidType; });
+    ReadItem<Calls>(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, result.requiredPrivileges,
+                    [](const ScmRecord& data, std::vector<std::string>& value) {
+                        const auto* list = data.As<typename Calls::Privileges>().pmszRequiredPrivileges;
+                        if (list)
+                            value = Calls::List(list, data.End());
+                    });
+    ReadItem<Calls>(
+        service, SERVICE_CONFIG_PRESHUTDOWN_INFO, result.preshutdownTimeout,
+        [](const ScmRecord& data, DWORD& value) { value = data.As<SERVICE_PRESHUTDOWN_INFO>().dwPreshutdownTimeout; });
     *config = std::move(result);
     return ERROR_SUCCESS;
 }
@@ -206,6 +219,9 @@ const char* ConfigPartName(ConfigPart part)
     case ConfigPart::DelayedStart: return "the delayed start";
     case ConfigPart::FailureActions: return "the recovery actions";
     case ConfigPart::FailureActionsFlag: return "the actions for stops with errors";
+    case ConfigPart::SidType: return "the SID type";
+    case ConfigPart::Privileges: return "the required privileges";
+    case ConfigPart::Preshutdown: return "the preshutdown time";
     }
     return "";
 }
@@ -232,6 +248,13 @@ bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceCon
     case ConfigPart::FailureActionsFlag:
         return desired.failureActionsOnNonCrashFailures.Available() &&
                current.failureActionsOnNonCrashFailures.value != desired.failureActionsOnNonCrashFailures.value;
+    case ConfigPart::SidType: return desired.sidType.Available() && current.sidType.value != desired.sidType.value;
+    case ConfigPart::Privileges:
+        return desired.requiredPrivileges.Available() &&
+               current.requiredPrivileges.value != desired.requiredPrivileges.value;
+    case ConfigPart::Preshutdown:
+        return desired.preshutdownTimeout.Available() &&
+               current.preshutdownTimeout.value != desired.preshutdownTimeout.value;
     }
     return false;
 }
@@ -353,6 +376,9 @@ bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
     case ConfigPart::FailureActions: return current.failureActions.state == ItemState::NotSupported;
     case ConfigPart::FailureActionsFlag:
         return current.failureActionsOnNonCrashFailures.state == ItemState::NotSupported;
+    case ConfigPart::SidType: return current.sidType.state == ItemState::NotSupported;
+    case ConfigPart::Privileges: return current.requiredPrivileges.state == ItemState::NotSupported;
+    case ConfigPart::Preshutdown: return current.preshutdownTimeout.state == ItemState::NotSupported;
     case ConfigPart::Base: break;
     }
     return false;
@@ -373,6 +399,20 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& cur
         SERVICE_FAILURE_ACTIONS_FLAG info{desired.failureActionsOnNonCrashFailures.value ? TRUE : FALSE};
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &info);
     }
+    case ConfigPart::SidType: {
+        SERVICE_SID_INFO info{desired.sidType.value};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_SERVICE_SID_INFO, &info);
+    }
+    case ConfigPart::Privileges: {
+        // Privilege names are ASCII; none at all is the empty list ("\0\0"), which removes them.
+        std::string list = JoinMultiString(desired.requiredPrivileges.value);
+        SERVICE_REQUIRED_PRIVILEGES_INFOA info{&list[0]};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &info);
+    }
+    case ConfigPart::Preshutdown: {
+        SERVICE_PRESHUTDOWN_INFO info{desired.preshutdownTimeout.value};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &info);
+    }
     case ConfigPart::Base: break;
     }
     return FALSE;
@@ -392,8 +432,9 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
     const bool newPassword = password && !password->IsEmpty();
     if (PartChanged(ConfigPart::Base, current, desired) || newPassword)
         parts.push_back(ConfigPart::Base);
-    for (ConfigPart part : {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
-                            ConfigPart::FailureActionsFlag})
+    for (ConfigPart part :
+         {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions, ConfigPart::FailureActionsFlag,
+          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown})
         if (PartChanged(part, current, desired))
             parts.push_back(part);
     return parts;

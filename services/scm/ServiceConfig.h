@@ -62,6 +62,9 @@ struct ServiceConfig {
     ConfigItem<bool> delayedAutoStart;
     ConfigItem<FailureActions> failureActions;
     ConfigItem<bool> failureActionsOnNonCrashFailures;
+    ConfigItem<DWORD> sidType; // SERVICE_SID_TYPE_NONE, _UNRESTRICTED, _RESTRICTED
+    ConfigItem<std::vector<std::string>> requiredPrivileges;
+    ConfigItem<DWORD> preshutdownTimeout; // ms
 };
 
 // What viewing a service needs: its configuration and its state. Changing it
@@ -87,7 +90,16 @@ DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfi
                         base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // The items a write makes one call each for, in the order they are written.
-enum class ConfigPart { Base, Description, DelayedStart, FailureActions, FailureActionsFlag };
+enum class ConfigPart {
+    Base,
+    Description,
+    DelayedStart,
+    FailureActions,
+    FailureActionsFlag,
+    SidType,
+    Privileges,
+    Preshutdown
+};
 // The item as a message names it ("the description"...).
 const char* ConfigPartName(ConfigPart part);
 
