@@ -343,6 +343,13 @@ BOOL ChangeItem(SC_HANDLE service, DWORD level, SERVICE_FAILURE_ACTIONSA& info, 
     return platform::ChangeServiceConfig2W(service, level, &wide);
 }
 
+// Whether a write of `wanted` over `current` carries the actions: the reset
+// period goes only with them.
+bool ListWritten(const FailureActions& current, const FailureActions& wanted)
+{
+    return !(wanted.actions == current.actions) || wanted.resetPeriod != current.resetPeriod;
+}
+
 BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, const FailureActions& wanted,
                           base::TextEncoding encoding)
 {
@@ -350,17 +357,20 @@ BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, cons
     for (const RecoveryAction& action : wanted.actions)
         actions.push_back({action.type, action.delay});
     SC_ACTION none{SC_ACTION_NONE, 0};
+    // Each part only when it changes (an empty text clears a text), the others
+    // null, so that whatever changed since `current` was read stays as it is.
     std::string command = wanted.command;
-    // Written only when it changes (an empty text clears it): the properties
-    // window and korvaldc set never show it, so the SCM keeps its own for them.
     std::string rebootMessage = wanted.rebootMessage;
     SERVICE_FAILURE_ACTIONSA info{};
-    info.dwResetPeriod = wanted.resetPeriod;
     info.lpRebootMsg = wanted.rebootMessage == current.rebootMessage ? nullptr : &rebootMessage[0];
-    info.lpCommand = &command[0];
-    info.cActions = static_cast<DWORD>(actions.size());
-    // Never null: a null list would leave the actions as they are.
-    info.lpsaActions = actions.empty() ? &none : actions.data();
+    info.lpCommand = wanted.command == current.command ? nullptr : &command[0];
+    // The reset period goes with the list (a null list leaves both as they
+    // are); no actions at all is a list of none, not a null one.
+    if (ListWritten(current, wanted)) {
+        info.dwResetPeriod = wanted.resetPeriod;
+        info.cActions = static_cast<DWORD>(actions.size());
+        info.lpsaActions = actions.empty() ? &none : actions.data();
+    }
     if (!wanted.NeedsShutdownPrivilege())
         return ChangeItem(service, SERVICE_CONFIG_FAILURE_ACTIONS, info, encoding);
     const ShutdownPrivilege privilege;
@@ -440,14 +450,15 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
     return parts;
 }
 
-DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& desired)
+DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& current, const ServiceConfig& desired)
 {
     if (parts.empty())
         return 0;
-    const std::vector<RecoveryAction>& actions = desired.failureActions.value.actions;
-    const bool restarts = std::any_of(actions.begin(), actions.end(),
+    const FailureActions& wanted = desired.failureActions.value;
+    const bool restarts = std::any_of(wanted.actions.begin(), wanted.actions.end(),
                                       [](const RecoveryAction& action) { return action.type == SC_ACTION_RESTART; });
-    const bool recovery = std::find(parts.begin(), parts.end(), ConfigPart::FailureActions) != parts.end();
+    const bool recovery = std::find(parts.begin(), parts.end(), ConfigPart::FailureActions) != parts.end() &&
+                          ListWritten(current.failureActions.value, wanted);
     return SERVICE_CHANGE_CONFIG | (recovery && restarts ? SERVICE_START : 0);
 }
 

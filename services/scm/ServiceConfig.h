@@ -127,8 +127,9 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
 // The rights a service handle needs for WriteServiceConfig to write
 // `parts`: SERVICE_CHANGE_CONFIG, and SERVICE_START as well when the recovery
 // actions written restart the service (the SCM asks it of whoever sets such
-// an action). 0 when there is nothing to write.
-DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& desired);
+// an action; a change of the command or the reboot message alone leaves the
+// actions unwritten). 0 when there is nothing to write.
+DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& current, const ServiceConfig& desired);
 
 // Writes what differs between `current` (as read) and `desired`: one
 // ChangeServiceConfigA for the base fields that changed (the others passed as
