@@ -768,7 +768,8 @@ const std::vector<Row>& Table()
                      d.sidType.value = *w.sidType;
              },
          .refusal = [](const Wanted& w,
-                       const ServiceConfig& current) { return w.sidType ? Unheld(current.sidType) : DWORD(0); }},
+                       const ServiceConfig& current) { return w.sidType ? Unheld(current.sidType) : DWORD(0); },
+         .windowLabel = "SID type"},
         {.id = Id::Privileges,
          .name = "required privileges",
          .parts = {ConfigPart::Privileges},
@@ -834,7 +835,8 @@ const std::vector<Row>& Table()
          .refusal =
              [](const Wanted& w, const ServiceConfig& current) {
                  return w.requiredPrivileges ? Unheld(current.requiredPrivileges) : DWORD(0);
-             }},
+             },
+         .windowLabel = "Required privileges"},
         {.id = Id::Preshutdown,
          .name = "preshutdown time",
          .parts = {ConfigPart::Preshutdown},
@@ -883,7 +885,8 @@ const std::vector<Row>& Table()
          .refusal =
              [](const Wanted& w, const ServiceConfig& current) {
                  return w.preshutdownMs ? Unheld(current.preshutdownTimeout) : DWORD(0);
-             }},
+             },
+         .windowLabel = "Preshutdown time (ms)"},
     };
     return rows;
 }

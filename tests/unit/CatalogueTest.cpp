@@ -303,4 +303,46 @@ TEST(CatalogueTest, EveryRowOnceAndThePathPutInLast)
     EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::Preshutdown) + 1);
 }
 
+// A setting is a row, and every consumer takes every row: korvaldc config
+// (JSON and text), korvaldc set, the services file and the properties window.
+// The few rows a consumer has always left out are named here, so that a new
+// row missing from one of them fails.
+TEST(CatalogueTest, EveryRowReachesEveryConsumer)
+{
+    const struct {
+        settings::Id id;
+        bool config, set, window;
+    } outside[] = {
+        // The load order group is the services file's alone.
+        {settings::Id::Group, false, false, false},
+        // Written with the account, never read.
+        {settings::Id::Password, false, false, false},
+        // config shows no recovery; the flag has no set word of its own.
+        {settings::Id::Recovery, false, true, true},
+        {settings::Id::RecoveryFlag, false, false, true},
+        // A JSON key of its own, a text line within the type's.
+        {settings::Id::Interactive, true, true, true},
+    };
+    for (const settings::Row& row : settings::Rows()) {
+        SCOPED_TRACE(row.name);
+        bool config = true, set = true, window = true;
+        for (const auto& o : outside) {
+            if (o.id == row.id) {
+                config = o.config;
+                set = o.set;
+                window = o.window;
+            }
+        }
+        EXPECT_TRUE(row.fileKey) << "the services file";
+        EXPECT_TRUE(row.differs);
+        EXPECT_FALSE(row.parts.empty());
+        EXPECT_EQ(config, row.jsonKey != nullptr && row.json != nullptr) << "config --json";
+        if (row.id != settings::Id::Interactive) {
+            EXPECT_EQ(config, row.label != nullptr && row.text != nullptr) << "config";
+        }
+        EXPECT_EQ(set, row.setWord != nullptr && row.fromWords != nullptr) << "set";
+        EXPECT_EQ(window, row.windowLabel != nullptr) << "the properties window";
+    }
+}
+
 } // namespace
