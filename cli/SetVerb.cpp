@@ -41,7 +41,17 @@ Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceCon
     if (row->oneValue && request.values.size() != 1)
         return Refuse(request.field + " takes one value.");
     const std::string problem = row->fromWords(request.values, current, desired);
-    return problem.empty() ? Change{} : Refuse(problem);
+    if (!problem.empty())
+        return Refuse(problem);
+    // A setting the system does not keep is refused with its answer to the
+    // read, before anything is written, as apply refuses it.
+    if (row->refusal && row->exported) {
+        settings::Wanted asked;
+        row->exported(desired, false, asked);
+        if (const DWORD code = row->refusal(asked, current))
+            return {code, std::string(ConfigPartName(row->parts.front())) + ": " + kNotSupportedNote};
+    }
+    return Change{};
 }
 
 // A setting of the hosted program, in the service's Parameters key, as the

@@ -7,6 +7,7 @@
 #include "framework/FileDialog.h"
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
+#include "properties/MoreSettingsDlg.h"
 #include "platform/Scm.h"
 #include "services/scm/AccountRights.h"
 #include "services/commands/ConfigChange.h"
@@ -45,7 +46,7 @@ const HostedControl kHostedControls[] = {
     {hosted::kAppTimestampLog, IDC_HOSTED_TIMESTAMPS, nullptr},
     {hosted::kAppPriority, IDC_HOSTED_PRIORITY, nullptr},
 };
-const int kBottomButtons[] = {IDOK, IDCANCEL, IDC_APPLY};
+const int kBottomButtons[] = {IDC_PROP_MORE, IDOK, IDCANCEL, IDC_APPLY};
 const char kCouldNotRead[] = "Could not be read.";
 const char kNoAccountName[] = "Enter the name of the account.";
 
@@ -159,6 +160,7 @@ bool CPropertiesDlg::OnCommand(UINT id, UINT code)
     case IDC_APPLY: OnApply(); return true;
     case IDC_PROP_BROWSE: OnBrowse(); return true;
     case IDC_PROP_CHANGE_DEPENDENCIES: OnChangeDependencies(); return true;
+    case IDC_PROP_MORE: OnMoreSettings(); return true;
     case IDC_PROP_LOCAL_SYSTEM:
     case IDC_PROP_LOCAL_SERVICE:
     case IDC_PROP_NETWORK_SERVICE:
@@ -226,6 +228,12 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
                 m_config.failureActions.state = ItemState::NotSupported;
             else if (part == ConfigPart::FailureActionsFlag)
                 m_config.failureActionsOnNonCrashFailures.state = ItemState::NotSupported;
+            else if (part == ConfigPart::SidType)
+                m_config.sidType.state = ItemState::NotSupported;
+            else if (part == ConfigPart::Privileges)
+                m_config.requiredPrivileges.state = ItemState::NotSupported;
+            else if (part == ConfigPart::Preshutdown)
+                m_config.preshutdownTimeout.state = ItemState::NotSupported;
         }
         ShowForm(KeepEntries(m_loaded, before, *entered, *result, !keepHosted));
     }
@@ -367,6 +375,14 @@ void CPropertiesDlg::OnChangeDependencies()
     m_listDependencies.SendMessage(LB_RESETCONTENT);
     for (const CString& entry : dialog.GetEntries())
         m_listDependencies.AddString(entry);
+}
+
+void CPropertiesDlg::OnMoreSettings()
+{
+    // The window edits the form; Apply writes it with the rest.
+    CMoreSettingsDlg dialog(ReadForm().more, m_config, this);
+    if (dialog.DoModal() == IDOK)
+        m_form.more = dialog.Settings();
 }
 
 bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWORD* restartMinutes)

@@ -27,6 +27,8 @@ class CPropertiesDlg : public CDialog
     bool OnApply();
     void OnBrowse();
     void OnChangeDependencies();
+    // The second window: the SID type, the required privileges, the preshutdown time.
+    void OnMoreSettings();
     void OnAccountChanged();
 
     void DoDataExchange(CDataExchange* pDX) override;

@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "services/settings/Catalogue.h"
+#include "services/settings/SettingWords.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceParameters.h"
 
@@ -21,7 +22,50 @@ SC_ACTION_TYPE ActionAt(const std::vector<RecoveryAction>& actions, size_t n)
         return SC_ACTION_NONE;
     return actions[n < actions.size() ? n : actions.size() - 1].type;
 }
+const DWORD kSidTypes[] = {SERVICE_SID_TYPE_NONE, SERVICE_SID_TYPE_UNRESTRICTED, SERVICE_SID_TYPE_RESTRICTED};
 } // namespace
+
+const char kPreshutdownInvalid[] = "Enter a whole number of milliseconds from 0 to 4294967295.";
+
+int SidTypeIndex(DWORD sidType)
+{
+    for (int i = 0; i < 3; ++i)
+        if (kSidTypes[i] == sidType)
+            return i;
+    return 0;
+}
+
+DWORD SidTypeOfIndex(int index)
+{
+    return index >= 0 && index < 3 ? kSidTypes[index] : SERVICE_SID_TYPE_NONE;
+}
+
+bool PrivilegeNames(const std::string& typed, std::vector<std::string>* names, std::string* problem)
+{
+    std::vector<std::string> words;
+    size_t at = 0;
+    while ((at = typed.find_first_not_of(" \t,", at)) != std::string::npos) {
+        const size_t end = typed.find_first_of(" \t,", at);
+        words.push_back(typed.substr(at, end == std::string::npos ? std::string::npos : end - at));
+        at = end;
+    }
+    std::vector<std::string> found;
+    if (!words.empty() && !settings::PrivilegesFromWords(words, found, *problem))
+        return false;
+    if (names)
+        *names = found;
+    return true;
+}
+
+bool PreshutdownMs(const std::string& typed, DWORD* ms)
+{
+    DWORD value = 0;
+    if (!ParseBoundedNumber(typed, MAXDWORD, &value))
+        return false;
+    if (ms)
+        *ms = value;
+    return true;
+}
 
 int RecoveryActionIndex(SC_ACTION_TYPE type)
 {
@@ -67,6 +111,10 @@ PropertiesForm FormFromConfig(const ServiceConfig& config)
     form.restartMinutes = std::to_string(minutes);
     SplitFailureCommand(failure.command, &form.program, &form.parameters);
     form.actionsOnNonCrashFailures = config.failureActionsOnNonCrashFailures.value;
+    form.more.sidTypeIndex = SidTypeIndex(config.sidType.value);
+    for (const std::string& name : config.requiredPrivileges.value)
+        form.more.privileges += (form.more.privileges.empty() ? "" : " ") + name;
+    form.more.preshutdownMs = std::to_string(config.preshutdownTimeout.value);
     return form;
 }
 
@@ -181,6 +229,34 @@ const FormItem kItems[] = {
          d.failureActionsOnNonCrashFailures.value = e.actionsOnNonCrashFailures;
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.actionsOnNonCrashFailures = e.actionsOnNonCrashFailures; }},
+    {settings::Id::SidType,
+     [](const PropertiesForm& a, const PropertiesForm& b) { return a.more.sidTypeIndex != b.more.sidTypeIndex; },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         d.sidType.value = SidTypeOfIndex(e.more.sidTypeIndex);
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.more.sidTypeIndex = e.more.sidTypeIndex; }},
+    // Names typed otherwise ("sebackupprivilege, ") but meaning the same are no change.
+    {settings::Id::Privileges,
+     [](const PropertiesForm& a, const PropertiesForm& b) {
+         std::vector<std::string> was, now;
+         std::string problem;
+         return !PrivilegeNames(a.more.privileges, &was, &problem) ||
+                !PrivilegeNames(b.more.privileges, &now, &problem) || was != now;
+     },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         std::string problem;
+         PrivilegeNames(e.more.privileges, &d.requiredPrivileges.value, &problem);
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.more.privileges = e.more.privileges; }},
+    {settings::Id::Preshutdown,
+     [](const PropertiesForm& a, const PropertiesForm& b) {
+         DWORD was = 0, now = 0;
+         return !PreshutdownMs(a.more.preshutdownMs, &was) || !PreshutdownMs(b.more.preshutdownMs, &now) || was != now;
+     },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         PreshutdownMs(e.more.preshutdownMs, &d.preshutdownTimeout.value);
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.more.preshutdownMs = e.more.preshutdownMs; }},
 };
 
 // The form's side of `id`. Every walk of the form looks up each item, so

@@ -15,6 +15,13 @@
 // text that is not set). The window shows some of them.
 using HostedForm = std::map<std::string, std::string>;
 
+// The settings of the second window (CMoreSettingsDlg), as it shows them.
+struct MoreSettings {
+    int sidTypeIndex = 0;      // "None", "Unrestricted", "Restricted"
+    std::string privileges;    // the names, separated by blanks; empty: none
+    std::string preshutdownMs; // a whole number of milliseconds
+};
+
 struct PropertiesForm {
     std::string displayName;
     std::string description;
@@ -34,7 +41,20 @@ struct PropertiesForm {
     std::string parameters;
     bool actionsOnNonCrashFailures = false;
     HostedForm hosted; // a hosted service's group; unused for any other
+    MoreSettings more;
 };
+
+// The SID type list's order: none, unrestricted, restricted.
+int SidTypeIndex(DWORD sidType);
+DWORD SidTypeOfIndex(int index);
+// The privilege names typed (separated by blanks or commas; "none" or nothing
+// is none) in Windows' own spelling; false, with the problem, for a name
+// Windows does not know. `names` may be null to check only.
+bool PrivilegeNames(const std::string& typed, std::vector<std::string>* names, std::string* problem);
+// The preshutdown time typed, blanks around it allowed; false when it is no
+// whole number of milliseconds a DWORD holds. `ms` may be null to check only.
+bool PreshutdownMs(const std::string& typed, DWORD* ms);
+extern const char kPreshutdownInvalid[]; // "Enter a whole number of milliseconds from 0 to 4294967295."
 
 // The recovery lists' order: "Take no action", "Restart the service", "Run a program", "Restart the computer".
 int RecoveryActionIndex(SC_ACTION_TYPE type);

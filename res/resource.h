@@ -10,6 +10,7 @@
 #define IDD_DEPENDENCIES 133
 #define IDD_PROPERTIES 134
 #define IDD_AUDIT 135
+#define IDD_MORE_SETTINGS 138
 #define IDM_AUDIT 0x0020
 
 // Dialog initialisation data (strings the framework adds to a box at start).
@@ -91,6 +92,8 @@
 #define IDC_PROP_RECOVERY_NOTE 1143
 #define IDC_PROP_NON_CRASH_NOTE 1144
 #define IDC_PROP_DESCRIPTION_NOTE 1145
+// Opens the second window of the properties (more settings).
+#define IDC_PROP_MORE 1146
 // The settings of the program Korvald's host runs (a hosted service only)
 #define IDC_HOSTED_APPLICATION 1150
 #define IDC_HOSTED_DIRECTORY 1151
@@ -107,6 +110,13 @@
 #define IDC_HOSTED_ROTATE_KEEP 1161
 #define IDC_HOSTED_TIMESTAMPS 1162
 #define IDC_HOSTED_PRIORITY 1163
+// The properties' second window: more settings, each with its note
+#define IDC_MORE_SID_TYPE 1170
+#define IDC_MORE_SID_TYPE_NOTE 1171
+#define IDC_MORE_PRIVILEGES 1172
+#define IDC_MORE_PRIVILEGES_NOTE 1173
+#define IDC_MORE_PRESHUTDOWN 1174
+#define IDC_MORE_PRESHUTDOWN_NOTE 1175
 // Security audit window
 #define IDC_AUDIT_LIST 1200
 #define IDC_AUDIT_FIX 1201

@@ -30,7 +30,8 @@ ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& nam
     const std::vector<ConfigPart> parts = PartsToWrite(*change.current, *change.desired, change.password);
     platform::ScHandle service;
     if (!parts.empty()) {
-        service = OpenNamedService(scManager, name, WriteAccess(parts, *change.desired), change.encoding);
+        service =
+            OpenNamedService(scManager, name, WriteAccess(parts, *change.current, *change.desired), change.encoding);
         if (!service) {
             result.scm.error = ::GetLastError();
             result.scm.failed = true;

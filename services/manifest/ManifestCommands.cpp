@@ -453,6 +453,19 @@ bool CheckHostedValues(const Plan& plan, Error* error)
     return true;
 }
 
+// A setting the entry asks for that the system does not keep fails the entry
+// with the system's answer, before anything of it is written.
+bool RefuseUnkept(const Plan& plan, Error* error)
+{
+    for (const settings::Row& row : settings::Rows()) {
+        const DWORD code = row.refusal ? row.refusal(*plan.entry, plan.current) : 0;
+        if (code != 0)
+            return Refuse(error, Problem(plan, row.fileKey, code,
+                                         std::string(ConfigPartName(row.parts.front())) + ": " + kNotSupportedNote));
+    }
+    return true;
+}
+
 // The entry against the machine: what a run would do, or why it cannot.
 bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Error* error)
 {
@@ -473,6 +486,8 @@ bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Err
         return Refuse(error,
                       Problem(*plan, "hosted", ERROR_INVALID_PARAMETER, "the service is not run by Korvald's host."));
     } else {
+        if (!RefuseUnkept(*plan, error))
+            return false;
         plan->desired = DesiredConfig(entry, plan->current, IsExistingUtf8File);
         plan->fields = ChangedFields(plan->current, plan->desired);
         if (entry.hosted) {
@@ -748,6 +763,8 @@ bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* er
         const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
         if (!scManager || !ReadService(scManager.get(), &plan, &readError) || !plan.exists)
             return Refuse(error, scManager ? readError : Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
+        if (!RefuseUnkept(plan, error))
+            return false;
         plan.desired = DesiredConfig(*plan.entry, plan.current, IsExistingUtf8File);
         if (plan.entry->hosted && !plan.entry->path)
             plan.desired.binaryPath = plan.current.binaryPath;

@@ -35,6 +35,7 @@ struct AnsiCalls {
     using Config = QUERY_SERVICE_CONFIGA;
     using Description = SERVICE_DESCRIPTIONA;
     using Failure = SERVICE_FAILURE_ACTIONSA;
+    using Privileges = SERVICE_REQUIRED_PRIVILEGES_INFOA;
     static DWORD Query(SC_HANDLE service, ScmRecord* record) { return QueryConfig(service, record); }
     static DWORD Query2(SC_HANDLE service, DWORD level, ScmRecord* record)
     {
@@ -50,6 +51,7 @@ struct WideCalls {
     using Config = QUERY_SERVICE_CONFIGW;
     using Description = SERVICE_DESCRIPTIONW;
     using Failure = SERVICE_FAILURE_ACTIONSW;
+    using Privileges = SERVICE_REQUIRED_PRIVILEGES_INFOW;
     static DWORD Query(SC_HANDLE service, ScmRecord* record) { return QueryConfigW(service, record); }
     static DWORD Query2(SC_HANDLE service, DWORD level, ScmRecord* record)
     {
@@ -186,6 +188,17 @@ template <class Calls> DWORD ReadConfig(SC_HANDLE service, const std::string& na
                     [](const ScmRecord& data, bool& value) {
                         value = data.As<SERVICE_FAILURE_ACTIONS_FLAG>().fFailureActionsOnNonCrashFailures != FALSE;
                     });
+    ReadItem<Calls>(service, SERVICE_CONFIG_SERVICE_SID_INFO, result.sidType,
+                    [](const ScmRecord& data, DWORD& value) { value = data.As<SERVICE_SID_INFO>().dwServiceSidType; });
+    ReadItem<Calls>(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, result.requiredPrivileges,
+                    [](const ScmRecord& data, std::vector<std::string>& value) {
+                        const auto* list = data.As<typename Calls::Privileges>().pmszRequiredPrivileges;
+                        if (list)
+                            value = Calls::List(list, data.End());
+                    });
+    ReadItem<Calls>(
+        service, SERVICE_CONFIG_PRESHUTDOWN_INFO, result.preshutdownTimeout,
+        [](const ScmRecord& data, DWORD& value) { value = data.As<SERVICE_PRESHUTDOWN_INFO>().dwPreshutdownTimeout; });
     *config = std::move(result);
     return ERROR_SUCCESS;
 }
@@ -206,6 +219,9 @@ const char* ConfigPartName(ConfigPart part)
     case ConfigPart::DelayedStart: return "the delayed start";
     case ConfigPart::FailureActions: return "the recovery actions";
     case ConfigPart::FailureActionsFlag: return "the actions for stops with errors";
+    case ConfigPart::SidType: return "the SID type";
+    case ConfigPart::Privileges: return "the required privileges";
+    case ConfigPart::Preshutdown: return "the preshutdown time";
     }
     return "";
 }
@@ -232,6 +248,13 @@ bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceCon
     case ConfigPart::FailureActionsFlag:
         return desired.failureActionsOnNonCrashFailures.Available() &&
                current.failureActionsOnNonCrashFailures.value != desired.failureActionsOnNonCrashFailures.value;
+    case ConfigPart::SidType: return desired.sidType.Available() && current.sidType.value != desired.sidType.value;
+    case ConfigPart::Privileges:
+        return desired.requiredPrivileges.Available() &&
+               current.requiredPrivileges.value != desired.requiredPrivileges.value;
+    case ConfigPart::Preshutdown:
+        return desired.preshutdownTimeout.Available() &&
+               current.preshutdownTimeout.value != desired.preshutdownTimeout.value;
     }
     return false;
 }
@@ -320,6 +343,13 @@ BOOL ChangeItem(SC_HANDLE service, DWORD level, SERVICE_FAILURE_ACTIONSA& info, 
     return platform::ChangeServiceConfig2W(service, level, &wide);
 }
 
+// Whether a write of `wanted` over `current` carries the actions: the reset
+// period goes only with them.
+bool ListWritten(const FailureActions& current, const FailureActions& wanted)
+{
+    return !(wanted.actions == current.actions) || wanted.resetPeriod != current.resetPeriod;
+}
+
 BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, const FailureActions& wanted,
                           base::TextEncoding encoding)
 {
@@ -327,17 +357,20 @@ BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, cons
     for (const RecoveryAction& action : wanted.actions)
         actions.push_back({action.type, action.delay});
     SC_ACTION none{SC_ACTION_NONE, 0};
+    // Each part only when it changes (an empty text clears a text), the others
+    // null, so that whatever changed since `current` was read stays as it is.
     std::string command = wanted.command;
-    // Written only when it changes (an empty text clears it): the properties
-    // window and korvaldc set never show it, so the SCM keeps its own for them.
     std::string rebootMessage = wanted.rebootMessage;
     SERVICE_FAILURE_ACTIONSA info{};
-    info.dwResetPeriod = wanted.resetPeriod;
     info.lpRebootMsg = wanted.rebootMessage == current.rebootMessage ? nullptr : &rebootMessage[0];
-    info.lpCommand = &command[0];
-    info.cActions = static_cast<DWORD>(actions.size());
-    // Never null: a null list would leave the actions as they are.
-    info.lpsaActions = actions.empty() ? &none : actions.data();
+    info.lpCommand = wanted.command == current.command ? nullptr : &command[0];
+    // The reset period goes with the list (a null list leaves both as they
+    // are); no actions at all is a list of none, not a null one.
+    if (ListWritten(current, wanted)) {
+        info.dwResetPeriod = wanted.resetPeriod;
+        info.cActions = static_cast<DWORD>(actions.size());
+        info.lpsaActions = actions.empty() ? &none : actions.data();
+    }
     if (!wanted.NeedsShutdownPrivilege())
         return ChangeItem(service, SERVICE_CONFIG_FAILURE_ACTIONS, info, encoding);
     const ShutdownPrivilege privilege;
@@ -353,6 +386,9 @@ bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
     case ConfigPart::FailureActions: return current.failureActions.state == ItemState::NotSupported;
     case ConfigPart::FailureActionsFlag:
         return current.failureActionsOnNonCrashFailures.state == ItemState::NotSupported;
+    case ConfigPart::SidType: return current.sidType.state == ItemState::NotSupported;
+    case ConfigPart::Privileges: return current.requiredPrivileges.state == ItemState::NotSupported;
+    case ConfigPart::Preshutdown: return current.preshutdownTimeout.state == ItemState::NotSupported;
     case ConfigPart::Base: break;
     }
     return false;
@@ -373,6 +409,20 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& cur
         SERVICE_FAILURE_ACTIONS_FLAG info{desired.failureActionsOnNonCrashFailures.value ? TRUE : FALSE};
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &info);
     }
+    case ConfigPart::SidType: {
+        SERVICE_SID_INFO info{desired.sidType.value};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_SERVICE_SID_INFO, &info);
+    }
+    case ConfigPart::Privileges: {
+        // Privilege names are ASCII; none at all is the empty list ("\0\0"), which removes them.
+        std::string list = JoinMultiString(desired.requiredPrivileges.value);
+        SERVICE_REQUIRED_PRIVILEGES_INFOA info{&list[0]};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &info);
+    }
+    case ConfigPart::Preshutdown: {
+        SERVICE_PRESHUTDOWN_INFO info{desired.preshutdownTimeout.value};
+        return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &info);
+    }
     case ConfigPart::Base: break;
     }
     return FALSE;
@@ -392,21 +442,23 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
     const bool newPassword = password && !password->IsEmpty();
     if (PartChanged(ConfigPart::Base, current, desired) || newPassword)
         parts.push_back(ConfigPart::Base);
-    for (ConfigPart part : {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
-                            ConfigPart::FailureActionsFlag})
+    for (ConfigPart part :
+         {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions, ConfigPart::FailureActionsFlag,
+          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown})
         if (PartChanged(part, current, desired))
             parts.push_back(part);
     return parts;
 }
 
-DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& desired)
+DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& current, const ServiceConfig& desired)
 {
     if (parts.empty())
         return 0;
-    const std::vector<RecoveryAction>& actions = desired.failureActions.value.actions;
-    const bool restarts = std::any_of(actions.begin(), actions.end(),
+    const FailureActions& wanted = desired.failureActions.value;
+    const bool restarts = std::any_of(wanted.actions.begin(), wanted.actions.end(),
                                       [](const RecoveryAction& action) { return action.type == SC_ACTION_RESTART; });
-    const bool recovery = std::find(parts.begin(), parts.end(), ConfigPart::FailureActions) != parts.end();
+    const bool recovery = std::find(parts.begin(), parts.end(), ConfigPart::FailureActions) != parts.end() &&
+                          ListWritten(current.failureActions.value, wanted);
     return SERVICE_CHANGE_CONFIG | (recovery && restarts ? SERVICE_START : 0);
 }
 

@@ -62,6 +62,9 @@ struct ServiceConfig {
     ConfigItem<bool> delayedAutoStart;
     ConfigItem<FailureActions> failureActions;
     ConfigItem<bool> failureActionsOnNonCrashFailures;
+    ConfigItem<DWORD> sidType; // SERVICE_SID_TYPE_NONE, _UNRESTRICTED, _RESTRICTED
+    ConfigItem<std::vector<std::string>> requiredPrivileges;
+    ConfigItem<DWORD> preshutdownTimeout; // ms
 };
 
 // What viewing a service needs: its configuration and its state. Changing it
@@ -87,7 +90,16 @@ DWORD ReadServiceConfig(SC_HANDLE service, const std::string& name, ServiceConfi
                         base::TextEncoding encoding = base::TextEncoding::Ansi);
 
 // The items a write makes one call each for, in the order they are written.
-enum class ConfigPart { Base, Description, DelayedStart, FailureActions, FailureActionsFlag };
+enum class ConfigPart {
+    Base,
+    Description,
+    DelayedStart,
+    FailureActions,
+    FailureActionsFlag,
+    SidType,
+    Privileges,
+    Preshutdown
+};
 // The item as a message names it ("the description"...).
 const char* ConfigPartName(ConfigPart part);
 
@@ -115,8 +127,9 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
 // The rights a service handle needs for WriteServiceConfig to write
 // `parts`: SERVICE_CHANGE_CONFIG, and SERVICE_START as well when the recovery
 // actions written restart the service (the SCM asks it of whoever sets such
-// an action). 0 when there is nothing to write.
-DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& desired);
+// an action; a change of the command or the reboot message alone leaves the
+// actions unwritten). 0 when there is nothing to write.
+DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& current, const ServiceConfig& desired);
 
 // Writes what differs between `current` (as read) and `desired`: one
 // ChangeServiceConfigA for the base fields that changed (the others passed as

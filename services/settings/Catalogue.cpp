@@ -4,6 +4,7 @@
 #include <cctype>
 #include <stdexcept>
 
+#include "base/Decimal.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/scm/ConfigRules.h"
 #include "services/scm/DependencyList.h"
@@ -44,6 +45,20 @@ std::string StartWordOf(const ServiceConfig& config)
     if (!config.delayedAutoStart.Available())
         return std::string();
     return StartWord(config.startType, config.delayedAutoStart.value);
+}
+
+std::string Joined(const std::vector<std::string>& names)
+{
+    std::string text;
+    for (const std::string& name : names)
+        text += (text.empty() ? "" : ", ") + name;
+    return ShownText(text);
+}
+
+// The refusal of a setting the system does not keep.
+template <class T> DWORD Unheld(const ConfigItem<T>& item)
+{
+    return item.state == ItemState::NotSupported ? item.error : 0;
 }
 
 // ---- The services file ----
@@ -714,6 +729,164 @@ const std::vector<Row>& Table()
              },
          .fileKey = "recovery",
          .windowLabel = "Enable actions for stops with errors"},
+        {.id = Id::SidType,
+         .name = "SID type",
+         .parts = {ConfigPart::SidType},
+         .differs =
+             [](const ServiceConfig& current, const ServiceConfig& desired) {
+                 return desired.sidType.Available() && current.sidType.value != desired.sidType.value;
+             },
+         .setWord = "sid-type",
+         .fromWords =
+             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+                 DWORD type = 0;
+                 if (!SidTypeFromWord(v[0], type))
+                     return std::string("sid-type takes none, unrestricted or restricted.");
+                 d.sidType = {ItemState::Read, 0, type};
+                 return std::string();
+             },
+         .jsonKey = "sid_type",
+         .json = [](const Shown& c) { return c.sidType.Available() ? Word(SidTypeWord(c.sidType.value)) : Json(); },
+         .label = "SID type",
+         .text =
+             [](const Shown& c) { return c.sidType.Available() ? ShownText(SidTypeWord(c.sidType.value)) : Unknown(); },
+         .fileKey = "sid_type",
+         .fromFile = [](const Json& v, Wanted& w) { w.sidType = WordOf<DWORD>(v, SidTypeWords(), SidTypeFromWord); },
+         .toFile =
+             [](const Wanted& w, Json& e) {
+                 if (w.sidType)
+                     e["sid_type"] = Word(SidTypeWord(*w.sidType));
+             },
+         .exported =
+             [](const ServiceConfig& c, bool, Wanted& w) {
+                 if (c.sidType.Available())
+                     w.sidType = c.sidType.value;
+             },
+         .intoDesired =
+             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+                 if (w.sidType && current.sidType.Available())
+                     d.sidType.value = *w.sidType;
+             },
+         .refusal = [](const Wanted& w,
+                       const ServiceConfig& current) { return w.sidType ? Unheld(current.sidType) : DWORD(0); },
+         .windowLabel = "SID type"},
+        {.id = Id::Privileges,
+         .name = "required privileges",
+         .parts = {ConfigPart::Privileges},
+         .differs =
+             [](const ServiceConfig& current, const ServiceConfig& desired) {
+                 return desired.requiredPrivileges.Available() &&
+                        current.requiredPrivileges.value != desired.requiredPrivileges.value;
+             },
+         .setWord = "privileges",
+         .oneValue = false,
+         .fromWords =
+             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+                 std::vector<std::string> names;
+                 std::string problem;
+                 if (v.empty() || !PrivilegesFromWords(v, names, problem))
+                     return v.empty() ? std::string("privileges takes privilege names, or none.") : problem;
+                 d.requiredPrivileges = {ItemState::Read, 0, names};
+                 return std::string();
+             },
+         .jsonKey = "required_privileges",
+         .json =
+             [](const Shown& c) {
+                 if (!c.requiredPrivileges.Available())
+                     return Json();
+                 Json array = Json::array();
+                 for (const std::string& name : c.requiredPrivileges.value)
+                     array.push_back(name);
+                 return array;
+             },
+         .label = "Required privileges",
+         .text =
+             [](const Shown& c) {
+                 return c.requiredPrivileges.Available() ? Joined(c.requiredPrivileges.value) : Unknown();
+             },
+         .fileKey = "required_privileges",
+         .fromFile =
+             [](const Json& v, Wanted& w) {
+                 std::vector<std::string> names;
+                 std::string problem;
+                 const std::vector<std::string> given = Texts(v);
+                 if (!given.empty() && !PrivilegesFromWords(given, names, problem))
+                     Refuse(problem);
+                 w.requiredPrivileges = names;
+             },
+         .toFile =
+             [](const Wanted& w, Json& e) {
+                 if (!w.requiredPrivileges)
+                     return;
+                 e["required_privileges"] = Json::array();
+                 for (const std::string& name : *w.requiredPrivileges)
+                     e["required_privileges"].push_back(name);
+             },
+         .exported =
+             [](const ServiceConfig& c, bool, Wanted& w) {
+                 if (c.requiredPrivileges.Available())
+                     w.requiredPrivileges = c.requiredPrivileges.value;
+             },
+         .intoDesired =
+             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+                 if (w.requiredPrivileges && current.requiredPrivileges.Available())
+                     d.requiredPrivileges.value = *w.requiredPrivileges;
+             },
+         .refusal =
+             [](const Wanted& w, const ServiceConfig& current) {
+                 return w.requiredPrivileges ? Unheld(current.requiredPrivileges) : DWORD(0);
+             },
+         .windowLabel = "Required privileges"},
+        {.id = Id::Preshutdown,
+         .name = "preshutdown time",
+         .parts = {ConfigPart::Preshutdown},
+         .differs =
+             [](const ServiceConfig& current, const ServiceConfig& desired) {
+                 return desired.preshutdownTimeout.Available() &&
+                        current.preshutdownTimeout.value != desired.preshutdownTimeout.value;
+             },
+         .setWord = "preshutdown",
+         .fromWords =
+             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+                 DWORD ms = 0;
+                 if (v[0].size() > 10 || !base::ParseDecimal(v[0], MAXDWORD, &ms))
+                     return std::string("preshutdown takes a whole number of milliseconds from 0 to 4294967295.");
+                 d.preshutdownTimeout = {ItemState::Read, 0, ms};
+                 return std::string();
+             },
+         .jsonKey = "preshutdown_ms",
+         .json =
+             [](const Shown& c) {
+                 return c.preshutdownTimeout.Available() ? Json(c.preshutdownTimeout.value) : Json();
+             },
+         .label = "Preshutdown time",
+         .text =
+             [](const Shown& c) {
+                 return c.preshutdownTimeout.Available() ? std::to_string(c.preshutdownTimeout.value) + " ms"
+                                                         : Unknown();
+             },
+         .fileKey = "preshutdown_ms",
+         .fromFile = [](const Json& v, Wanted& w) { w.preshutdownMs = Number(v, MAXDWORD); },
+         .toFile =
+             [](const Wanted& w, Json& e) {
+                 if (w.preshutdownMs)
+                     e["preshutdown_ms"] = *w.preshutdownMs;
+             },
+         .exported =
+             [](const ServiceConfig& c, bool, Wanted& w) {
+                 if (c.preshutdownTimeout.Available())
+                     w.preshutdownMs = c.preshutdownTimeout.value;
+             },
+         .intoDesired =
+             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+                 if (w.preshutdownMs && current.preshutdownTimeout.Available())
+                     d.preshutdownTimeout.value = *w.preshutdownMs;
+             },
+         .refusal =
+             [](const Wanted& w, const ServiceConfig& current) {
+                 return w.preshutdownMs ? Unheld(current.preshutdownTimeout) : DWORD(0);
+             },
+         .windowLabel = "Preshutdown time (ms)"},
     };
     return rows;
 }

@@ -32,6 +32,9 @@ enum class Id {
     Dependencies,
     Recovery,
     RecoveryFlag, // actions for stops with errors
+    SidType,
+    Privileges,
+    Preshutdown,
 };
 
 struct RecoveryAction {
@@ -65,6 +68,9 @@ struct Wanted {
     std::optional<std::string> passwordEnv; // given as null: none named
     std::optional<std::vector<std::string>> dependsOn;
     std::optional<Recovery> recovery;
+    std::optional<DWORD> sidType;
+    std::optional<std::vector<std::string>> requiredPrivileges;
+    std::optional<DWORD> preshutdownMs;
 };
 
 // A configuration as korvaldc config shows it: every text in UTF-8 (the ones
@@ -113,6 +119,11 @@ struct Row {
     void (*exported)(const ServiceConfig& config, bool hosted, Wanted& wanted) = nullptr;
     void (*intoDesired)(const Wanted& wanted, const ServiceConfig& current, ServiceConfig& desired,
                         bool (*fileExists)(const char* path)) = nullptr;
+    // The code of the system's refusal of the wanted value: the read's own
+    // (ERROR_INVALID_LEVEL) where the system keeps no such setting, so that a
+    // file asking for it fails its entry before anything of it is written; 0:
+    // none. None: a wanted value the system cannot hold stays as read.
+    DWORD (*refusal)(const Wanted& wanted, const ServiceConfig& current) = nullptr;
     // Put in after every other row: its value depends on theirs (the path's
     // quoting on the type).
     bool last = false;

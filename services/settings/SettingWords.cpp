@@ -29,6 +29,48 @@ const ValueWord kErrorWords[] = {{SERVICE_ERROR_IGNORE, "ignore"},
                                  {SERVICE_ERROR_SEVERE, "severe"},
                                  {SERVICE_ERROR_CRITICAL, "critical"}};
 
+const ValueWord kSidTypeWords[] = {{SERVICE_SID_TYPE_NONE, "none"},
+                                   {SERVICE_SID_TYPE_UNRESTRICTED, "unrestricted"},
+                                   {SERVICE_SID_TYPE_RESTRICTED, "restricted"}};
+
+// Every privilege a service may ask for, as winnt.h names them.
+const char* const kPrivilegeNames[] = {"SeAssignPrimaryTokenPrivilege",
+                                       "SeAuditPrivilege",
+                                       "SeBackupPrivilege",
+                                       "SeChangeNotifyPrivilege",
+                                       "SeCreateGlobalPrivilege",
+                                       "SeCreatePagefilePrivilege",
+                                       "SeCreatePermanentPrivilege",
+                                       "SeCreateSymbolicLinkPrivilege",
+                                       "SeCreateTokenPrivilege",
+                                       "SeDebugPrivilege",
+                                       "SeDelegateSessionUserImpersonatePrivilege",
+                                       "SeEnableDelegationPrivilege",
+                                       "SeImpersonatePrivilege",
+                                       "SeIncreaseBasePriorityPrivilege",
+                                       "SeIncreaseQuotaPrivilege",
+                                       "SeIncreaseWorkingSetPrivilege",
+                                       "SeLoadDriverPrivilege",
+                                       "SeLockMemoryPrivilege",
+                                       "SeMachineAccountPrivilege",
+                                       "SeManageVolumePrivilege",
+                                       "SeProfileSingleProcessPrivilege",
+                                       "SeRelabelPrivilege",
+                                       "SeRemoteShutdownPrivilege",
+                                       "SeRestorePrivilege",
+                                       "SeSecurityPrivilege",
+                                       "SeShutdownPrivilege",
+                                       "SeSyncAgentPrivilege",
+                                       "SeSystemEnvironmentPrivilege",
+                                       "SeSystemProfilePrivilege",
+                                       "SeSystemtimePrivilege",
+                                       "SeTakeOwnershipPrivilege",
+                                       "SeTcbPrivilege",
+                                       "SeTimeZonePrivilege",
+                                       "SeTrustedCredManAccessPrivilege",
+                                       "SeUndockPrivilege",
+                                       "SeUnsolicitedInputPrivilege"};
+
 template <size_t N> std::string WordOf(const ValueWord (&table)[N], DWORD value)
 {
     for (const ValueWord& row : table)
@@ -104,6 +146,52 @@ bool ErrorControlFromWord(const std::string& word, DWORD& errorControl)
 std::string ErrorControlWord(DWORD errorControl)
 {
     return WordOf(kErrorWords, errorControl);
+}
+
+bool SidTypeFromWord(const std::string& word, DWORD& sidType)
+{
+    for (const ValueWord& row : kSidTypeWords) {
+        if (word == row.word) {
+            sidType = row.value;
+            return true;
+        }
+    }
+    return false;
+}
+
+std::string SidTypeWord(DWORD sidType)
+{
+    return WordOf(kSidTypeWords, sidType);
+}
+
+const std::vector<std::string>& SidTypeWords()
+{
+    static const std::vector<std::string> words = [] {
+        std::vector<std::string> all;
+        for (const ValueWord& row : kSidTypeWords)
+            all.push_back(row.word);
+        return all;
+    }();
+    return words;
+}
+
+bool PrivilegesFromWords(const std::vector<std::string>& words, std::vector<std::string>& names, std::string& problem)
+{
+    names.clear();
+    if (words.size() == 1 && words[0] == "none")
+        return true;
+    for (const std::string& word : words) {
+        const char* known = nullptr;
+        for (const char* name : kPrivilegeNames)
+            if (lstrcmpiA(word.c_str(), name) == 0)
+                known = name;
+        if (!known) {
+            problem = "\"" + word + "\" is no privilege Windows knows (such as SeBackupPrivilege).";
+            return false;
+        }
+        names.push_back(known);
+    }
+    return true;
 }
 
 const std::vector<std::string>& ServiceTypeWords()

@@ -34,4 +34,14 @@ const std::vector<std::string>& ServiceTypeWords();
 const std::vector<std::string>& StartWords();
 const std::vector<std::string>& ErrorControlWords();
 
+// sid-type none|unrestricted|restricted: the service's SID type.
+bool SidTypeFromWord(const std::string& word, DWORD& sidType);
+std::string SidTypeWord(DWORD sidType);
+const std::vector<std::string>& SidTypeWords();
+
+// Privilege names as Windows knows them (SeBackupPrivilege...), each taken in
+// any case and given in Windows' own spelling; "none" alone is no privilege at
+// all. False, with the problem naming the word, for anything else.
+bool PrivilegesFromWords(const std::vector<std::string>& words, std::vector<std::string>& names, std::string& problem);
+
 } // namespace settings

@@ -313,6 +313,37 @@ struct BadFile {
     const char* named; // what the error line names
 };
 
+// Wine keeps no SID type: an entry asking for one fails with Wine's code,
+// naming the entry and the key, and nothing of it is written; export leaves
+// out what Wine does not keep and carries the preshutdown time, which it keeps.
+TEST(Apply, ASettingWineDoesNotKeepFailsItsEntryChangingNothingOfIt)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvAk"));
+    ASSERT_TRUE(
+        support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr, "Unkept"));
+    const std::string before = Snapshot(name);
+    const cli::Run run =
+        Apply("{\"korvald\": 1, \"services\": [{\"name\": \"" + name +
+              "\", \"display\": \"Changed\", \"preshutdown_ms\": 9000, \"sid_type\": \"restricted\"}]}");
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("key sid_type: the SID type: Not supported by this system.")) << run.err;
+    EXPECT_EQ(before, Snapshot(name));
+
+    const cli::Run exported = Export({name});
+    ASSERT_EQ(0u, exported.exitCode) << exported.err;
+    const Json entry = EntryNamed(Json::parse(exported.out), name);
+    EXPECT_FALSE(entry.contains("sid_type")) << entry.dump();
+    EXPECT_FALSE(entry.contains("required_privileges")) << entry.dump();
+    ASSERT_TRUE(entry.contains("preshutdown_ms")) << entry.dump();
+    EXPECT_NE(9000u, entry["preshutdown_ms"].get<DWORD>()) << "nothing of the failed entry is written";
+
+    const cli::Run changed =
+        Apply("{\"korvald\": 1, \"services\": [{\"name\": \"" + name + "\", \"preshutdown_ms\": 9000}]}");
+    EXPECT_EQ(0u, changed.exitCode) << changed.out << changed.err;
+    EXPECT_EQ(9000u, EntryNamed(Json::parse(Export({name}).out), name)["preshutdown_ms"].get<DWORD>());
+}
+
 TEST(Apply, ABadFileChangesNothingAndNamesTheProblem)
 {
     support::ServiceCleanup cleanup;

@@ -49,6 +49,51 @@ TEST(Config, JsonHoldsWhatTheScmHoldsAndNullForWhatItCannotReport)
     EXPECT_EQ(1u, missing.ErrLines().size()) << missing.err;
 }
 
+// Wine keeps the preshutdown time but neither the SID type nor the required
+// privileges (it answers 124 to reading and to setting both): config shows
+// those null, and the text line the properties window's note; set fails with
+// Wine's code and a line naming the setting.
+TEST(Config, WhatWineDoesNotKeepIsNullAndSetNamesIt)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvCk"));
+    ASSERT_TRUE(
+        support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr, "Kept Test"));
+
+    const cli::Run preshutdown = cli::Korvaldc({"set", name, "preshutdown", "7000"});
+    ASSERT_EQ(0u, preshutdown.exitCode) << preshutdown.err;
+    const nlohmann::json config = Config(name);
+    EXPECT_EQ(7000u, config["preshutdown_ms"]);
+    EXPECT_TRUE(config["sid_type"].is_null()) << config["sid_type"];
+    EXPECT_TRUE(config["required_privileges"].is_null()) << config["required_privileges"];
+    const cli::Run text = cli::Korvaldc({"config", name});
+    for (const char* line : {"Preshutdown time: 7000 ms", "SID type: (Not supported by this system.)",
+                             "Required privileges: (Not supported by this system.)"})
+        EXPECT_NE(std::string::npos, text.out.find(line)) << line << "\n" << text.out;
+
+    const struct {
+        std::vector<std::string> words;
+        DWORD code;
+        const char* says;
+    } refused[] = {
+        {{"sid-type", "restricted"}, ERROR_INVALID_LEVEL, "the SID type: Not supported by this system."},
+        {{"privileges", "SeBackupPrivilege"},
+         ERROR_INVALID_LEVEL,
+         "the required privileges: Not supported by this system."},
+        {{"sid-type", "open"}, ERROR_INVALID_PARAMETER, "sid-type takes none, unrestricted or restricted."},
+        {{"privileges", "SeFlyingPrivilege"}, ERROR_INVALID_PARAMETER, "\"SeFlyingPrivilege\" is no privilege"},
+        {{"preshutdown", "soon"}, ERROR_INVALID_PARAMETER, "preshutdown takes a whole number of milliseconds"},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> words = {"set", name};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const cli::Run run = cli::Korvaldc(words);
+        EXPECT_EQ(c.code, run.exitCode) << c.words[0] << ": " << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
+    }
+    EXPECT_EQ(7000u, Config(name)["preshutdown_ms"]);
+}
+
 struct SetRow {
     std::vector<std::string> words; // after NAME
     const char* value;              // registry value checked

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "e2e/driver/Driver.h"
 #include "support/Names.h"
@@ -83,6 +84,22 @@ class PropertiesWindowTest : public ::testing::Test
     bool WaitClosed(HWND window)
     {
         return driver::WaitUntil([&] { return !::IsWindow(window) || !::IsWindowVisible(window); });
+    }
+
+    // The preshutdown time the service manager holds; 0 when it cannot be read.
+    DWORD PreshutdownMs() const
+    {
+        SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
+        SC_HANDLE handle = scm ? ::OpenServiceA(scm, name.c_str(), SERVICE_QUERY_CONFIG) : nullptr;
+        SERVICE_PRESHUTDOWN_INFO info{};
+        DWORD needed = 0;
+        const BOOL read = handle && ::QueryServiceConfig2A(handle, SERVICE_CONFIG_PRESHUTDOWN_INFO,
+                                                           reinterpret_cast<BYTE*>(&info), sizeof(info), &needed);
+        if (handle)
+            ::CloseServiceHandle(handle);
+        if (scm)
+            ::CloseServiceHandle(scm);
+        return read ? info.dwPreshutdownTimeout : 0;
     }
 
     std::string name;
@@ -164,6 +181,56 @@ TEST_F(PropertiesWindowTest, CancelWritesNothingAndAnUnknownNameOpensNoWindow)
     EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), driver::StyleOf(box));
     ASSERT_TRUE(driver::Sync(main));
     EXPECT_TRUE(driver::TopWindows(korvald->Id()).size() == 1u) << "no properties window";
+}
+
+// The second window holds the settings the first has no room for. Wine keeps
+// the preshutdown time but answers 124 to the SID type and the required
+// privileges: their notes say so and their boxes are off. What the window
+// takes is written by the properties window's Apply.
+TEST_F(PropertiesWindowTest, MoreSettingsShowWhatTheSystemKeepsAndApplyWritesThem)
+{
+    HWND window = OpenProperties();
+    ASSERT_NE(nullptr, window);
+    driver::PressButton(window, IDC_PROP_MORE);
+    HWND more = driver::WaitForTopWindow(korvald->Id(), "More settings");
+    ASSERT_NE(nullptr, more);
+    for (const int note : {IDC_MORE_SID_TYPE_NOTE, IDC_MORE_PRIVILEGES_NOTE}) {
+        EXPECT_TRUE(driver::IsVisible(more, note)) << note;
+        EXPECT_EQ("Not supported by this system.", driver::ControlText(more, note));
+    }
+    EXPECT_FALSE(driver::IsEnabled(more, IDC_MORE_SID_TYPE));
+    EXPECT_FALSE(driver::IsEnabled(more, IDC_MORE_PRIVILEGES));
+    EXPECT_FALSE(driver::IsVisible(more, IDC_MORE_PRESHUTDOWN_NOTE));
+    EXPECT_TRUE(driver::IsEnabled(more, IDC_MORE_PRESHUTDOWN));
+    EXPECT_EQ((std::vector<std::string>{"None", "Unrestricted", "Restricted"}),
+              driver::ComboItems(more, IDC_MORE_SID_TYPE));
+
+    // A time past a DWORD is refused and the window stays.
+    driver::SetControlText(more, IDC_MORE_PRESHUTDOWN, "4294967296");
+    driver::PressButton(more, IDOK);
+    const driver::MessageBoxInfo box = driver::AnswerMessageBox(korvald->Id(), IDOK);
+    EXPECT_EQ("Enter a whole number of milliseconds from 0 to 4294967295.", box.text);
+    ASSERT_TRUE(driver::Sync(more));
+    EXPECT_TRUE(::IsWindowVisible(more));
+
+    driver::SetControlText(more, IDC_MORE_PRESHUTDOWN, "");
+    driver::TypeText(more, IDC_MORE_PRESHUTDOWN, "9000");
+    ASSERT_TRUE(driver::WaitUntil([&] { return driver::ControlText(more, IDC_MORE_PRESHUTDOWN) == "9000"; }));
+    driver::PressButton(more, IDOK);
+    ASSERT_TRUE(WaitClosed(more));
+    EXPECT_NE(9000u, PreshutdownMs()) << "nothing is written before Apply";
+    driver::PressButton(window, IDC_APPLY);
+    EXPECT_TRUE(driver::WaitUntil([&] { return PreshutdownMs() == 9000u; }));
+    ASSERT_TRUE(driver::Sync(window));
+    EXPECT_EQ(nullptr, driver::FindMessageBox(korvald->Id()));
+
+    // Opened again, the window shows what the service now holds.
+    driver::PressButton(window, IDC_PROP_MORE);
+    more = driver::WaitForTopWindow(korvald->Id(), "More settings");
+    ASSERT_NE(nullptr, more);
+    EXPECT_EQ("9000", driver::ControlText(more, IDC_MORE_PRESHUTDOWN));
+    driver::PressButton(more, IDCANCEL);
+    ASSERT_TRUE(WaitClosed(more));
 }
 
 // A service run by Korvald's host, made as the hosted install makes it: the

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,9 +16,11 @@
 #include "integration/Harness.h"
 #include "integration/StreamCapture.h"
 #include "platform/Faults.h"
+#include "services/commands/ConfigChange.h"
 #include "services/manifest/Manifest.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceConfig.h"
+#include "services/settings/Catalogue.h"
 
 namespace
 {
@@ -247,6 +250,77 @@ TEST_F(ApplyRecoveryTest, SetRecoveryKeepsTheRebootMessage)
     EXPECT_EQ("Korvald test: going down", config.failureActions.value.rebootMessage);
     EXPECT_EQ(name + ": unchanged\n",
               Apply(R"({"reboot_message": "Korvald test: going down", "command": "C:\\kv\\notify.exe --failed"})").out);
+}
+
+// What apply writes is what the file changes: every other field goes as "no
+// change" (SERVICE_NO_CHANGE, a null text, a null list), so that an edit made
+// by someone else between the plan and the write is not undone.
+TEST_F(ApplyRecoveryTest, AnEditMadeBetweenThePlanAndTheWriteIsKept)
+{
+    const auto edit = [this](DWORD level, void* info) {
+        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        // Setting a restart action takes the right to start the service.
+        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START);
+        ASSERT_TRUE(platform::ChangeServiceConfig2A(service.get(), level, info)) << ::GetLastError();
+    };
+    const auto planAndWrite = [this](const settings::Wanted& wanted, const std::function<void()>& meanwhile) {
+        const ServiceConfig planned = Read();
+        const ServiceConfig desired = settings::DesiredConfig(wanted, planned, [](const char*) { return false; });
+        meanwhile();
+        ConfigChange change;
+        change.current = &planned;
+        change.desired = &desired;
+        change.encoding = base::TextEncoding::Utf8;
+        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        const ConfigChangeResult result = WriteConfigChange(scm.get(), name, change);
+        EXPECT_FALSE(result.scm.failed) << result.scm.error;
+    };
+    ASSERT_EQ(0, Apply(kRecovery).exitCode);
+
+    // The file changes the display name and the reset period (which goes
+    // with the actions); meanwhile the command, the reboot message, the
+    // description and the group change.
+    settings::Wanted resetOnly;
+    resetOnly.display = "Planned display";
+    resetOnly.recovery = settings::Recovery{};
+    resetOnly.recovery->resetSeconds = 3600;
+    planAndWrite(resetOnly, [&] {
+        char command[] = "C:\\kv\\edited.exe";
+        char message[] = "Edited meanwhile";
+        SERVICE_FAILURE_ACTIONSA failure{0, message, command, 0, nullptr};
+        edit(SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
+        char description[] = "Described meanwhile";
+        SERVICE_DESCRIPTIONA text{description};
+        edit(SERVICE_CONFIG_DESCRIPTION, &text);
+        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
+        ASSERT_TRUE(platform::ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                                   SERVICE_NO_CHANGE, nullptr, "KvEditedGroup", nullptr, nullptr,
+                                                   nullptr, nullptr, nullptr));
+    });
+    ServiceConfig after = Read();
+    EXPECT_EQ("Planned display", after.displayName);
+    EXPECT_EQ(3600u, after.failureActions.value.resetPeriod);
+    EXPECT_TRUE(after.failureActions.value.actions == Applied().actions);
+    EXPECT_EQ("C:\\kv\\edited.exe", after.failureActions.value.command);
+    EXPECT_EQ("Edited meanwhile", after.failureActions.value.rebootMessage);
+    EXPECT_EQ("Described meanwhile", after.description.value);
+    EXPECT_EQ("KvEditedGroup", after.loadOrderGroup);
+
+    // The file changes the command alone; meanwhile the actions change.
+    settings::Wanted commandOnly;
+    commandOnly.recovery = settings::Recovery{};
+    commandOnly.recovery->command = "C:\\kv\\planned.exe";
+    planAndWrite(commandOnly, [&] {
+        SC_ACTION restart{SC_ACTION_RESTART, 5000};
+        SERVICE_FAILURE_ACTIONSA failure{7200, nullptr, nullptr, 1, &restart};
+        edit(SERVICE_CONFIG_FAILURE_ACTIONS, &failure);
+    });
+    after = Read();
+    EXPECT_EQ("C:\\kv\\planned.exe", after.failureActions.value.command);
+    ASSERT_EQ(1u, after.failureActions.value.actions.size());
+    EXPECT_EQ(5000u, after.failureActions.value.actions[0].delay);
+    EXPECT_EQ(7200u, after.failureActions.value.resetPeriod);
 }
 
 } // namespace

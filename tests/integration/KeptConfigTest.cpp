@@ -377,6 +377,60 @@ TEST_F(KeptConfigLayerTest, SwitchedOnWhatIsSetIsReadBackUntilTheServiceIsDelete
     EXPECT_FALSE(again.failureActionsOnNonCrashFailures.value);
 }
 
+// Wine keeps the preshutdown time itself and answers 124 to reading the SID
+// type and the required privileges; switched on, the layer keeps those two as
+// Windows does, written by the one write of a change and read back by both reads.
+TEST_F(KeptConfigLayerTest, TheSidTypeThePrivilegesAndThePreshutdownTimeAreWrittenAndReadBack)
+{
+    const ServiceConfig onWine = Read();
+    EXPECT_EQ(ItemState::NotSupported, onWine.sidType.state);
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), onWine.sidType.error);
+    EXPECT_EQ(ItemState::NotSupported, onWine.requiredPrivileges.state);
+    EXPECT_TRUE(onWine.preshutdownTimeout.Available());
+
+    harness::WindowsExtendedConfig windows;
+    const ServiceConfig current = Read();
+    ASSERT_TRUE(current.sidType.Available());
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_SID_TYPE_NONE), current.sidType.value);
+    ASSERT_TRUE(current.requiredPrivileges.Available());
+    EXPECT_TRUE(current.requiredPrivileges.value.empty());
+
+    const auto write = [this](const ServiceConfig& from, const ServiceConfig& to) {
+        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
+        return WriteServiceConfig(service.get(), from, to, nullptr);
+    };
+    ServiceConfig desired = current;
+    desired.sidType.value = SERVICE_SID_TYPE_RESTRICTED;
+    desired.requiredPrivileges.value = {"SeChangeNotifyPrivilege", "SeBackupPrivilege"};
+    desired.preshutdownTimeout.value = 12000;
+    const WriteResult result = write(current, desired);
+    EXPECT_FALSE(result.failed) << result.error;
+    EXPECT_TRUE(result.unsupported.empty());
+    for (ConfigPart part : {ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown})
+        EXPECT_TRUE(result.Wrote(part)) << ConfigPartName(part);
+
+    const ServiceConfig again = Read();
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_SID_TYPE_RESTRICTED), again.sidType.value);
+    EXPECT_EQ(desired.requiredPrivileges.value, again.requiredPrivileges.value);
+    EXPECT_EQ(12000u, again.preshutdownTimeout.value);
+
+    // None removes them all; the wide read answers the same.
+    ServiceConfig none = again;
+    none.requiredPrivileges.value.clear();
+    EXPECT_TRUE(write(again, none).Wrote(ConfigPart::Privileges));
+    ServiceConfig wide;
+    {
+        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = OpenNamedService(scm.get(), name, kConfigReadAccess);
+        ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
+                  ReadServiceConfig(service.get(), name, &wide, base::TextEncoding::Utf8));
+    }
+    ASSERT_TRUE(wide.requiredPrivileges.Available());
+    EXPECT_TRUE(wide.requiredPrivileges.value.empty());
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_SID_TYPE_RESTRICTED), wide.sidType.value);
+}
+
 // The wide calls through the layer keep and answer the same record.
 TEST_F(KeptConfigLayerTest, SwitchedOnTheWideCallsKeepTheSameRecord)
 {

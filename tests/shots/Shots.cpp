@@ -1,7 +1,7 @@
 // Puts Korvald's windows on the screen one after the other for
 // scripts/screenshot: the main window with a filled form, the control window
-// on a running test service, the properties window (of the test service and of
-// a service run by Korvald's host), the dependencies window, the security
+// on a running test service, the properties window (of the test service with
+// its window of more settings, and of a service run by Korvald's host), the dependencies window, the security
 // audit, the About window and the exit question. Before each picture it prints
 // "shot FILE TITLE-PATTERN" and waits for a line on its input, which the script
 // sends once it has taken it.
@@ -97,6 +97,15 @@ bool ShowPropertiesWindow(DWORD pid, HWND main)
         return Fail("no properties window");
     if (!Shot(properties, "properties-window.png", "^Properties of"))
         return false;
+    driver::PostCommand(properties, IDC_PROP_MORE);
+    HWND more = driver::WaitForTopWindow(pid, "More settings");
+    if (!more)
+        return Fail("no window of more settings");
+    if (!Shot(more, "properties-more-window.png", "^More settings"))
+        return false;
+    driver::PostCommand(more, IDCANCEL);
+    if (!driver::WaitUntil([&] { return !::IsWindow(more); }))
+        return Fail("the window of more settings stayed");
     driver::PostCommand(properties, IDCANCEL);
     return driver::WaitUntil([&] { return !::IsWindow(properties); });
 }

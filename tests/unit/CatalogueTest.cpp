@@ -23,6 +23,9 @@ ServiceConfig Sample()
     config.dependencies = {"Alpha"};
     config.failureActions.value.resetPeriod = 86400;
     config.failureActions.value.actions = {{SC_ACTION_RESTART, 60000}};
+    config.sidType = {ItemState::Read, 0, SERVICE_SID_TYPE_UNRESTRICTED};
+    config.requiredPrivileges = {ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
+    config.preshutdownTimeout = {ItemState::Read, 0, 180000};
     return config;
 }
 
@@ -51,6 +54,13 @@ const Case kChanges[] = {
     {"recovery actions", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.actions.clear(); }},
     {"recovery reset", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.resetPeriod = 0; }},
     {"recovery command", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.command = "n.exe"; }},
+    {"SID type", settings::Id::SidType, [](ServiceConfig& c) { c.sidType.value = SERVICE_SID_TYPE_RESTRICTED; }},
+    {"privileges", settings::Id::Privileges,
+     [](ServiceConfig& c) {
+         c.requiredPrivileges.value = {"SeChangeNotifyPrivilege", "SeBackupPrivilege"};
+     }},
+    {"no privileges", settings::Id::Privileges, [](ServiceConfig& c) { c.requiredPrivileges.value.clear(); }},
+    {"preshutdown time", settings::Id::Preshutdown, [](ServiceConfig& c) { c.preshutdownTimeout.value = 5000; }},
     {"actions for stops with errors", settings::Id::RecoveryFlag,
      [](ServiceConfig& c) { c.failureActionsOnNonCrashFailures.value = true; }},
 };
@@ -131,7 +141,8 @@ TEST(CatalogueTest, EverySetWordChangesItsOwnRowAndConfigShowsEachRow)
         {"display", {"Other"}},         {"description", {"other"}}, {"path", {"C:\\svc\\other.exe"}},
         {"type", {"shared"}},           {"interactive", {"on"}},    {"start", {"demand"}},
         {"error", {"severe"}},          {"account", {"bob"}},       {"depend", {"Alpha", "+Group"}},
-        {"recovery", {"restart/1000"}},
+        {"recovery", {"restart/1000"}}, {"sid-type", {"none"}},     {"privileges", {"none"}},
+        {"preshutdown", {"5000"}},
     };
     size_t setRows = 0;
     for (const settings::Row& row : settings::Rows()) {
@@ -156,6 +167,79 @@ TEST(CatalogueTest, EverySetWordChangesItsOwnRowAndConfigShowsEachRow)
         }
         if (row.label) {
             EXPECT_FALSE(row.text(shown).empty()) << row.label;
+        }
+    }
+}
+
+// A setting the system does not keep (its read answered ERROR_INVALID_LEVEL):
+// config shows it as not supported, export leaves it out, and a file asking
+// for it is refused with the read's code before anything is written.
+TEST(CatalogueTest, ASettingTheSystemDoesNotKeepIsShownAsSuchAndRefusedFromTheFile)
+{
+    ServiceConfig unkept = Sample();
+    unkept.sidType = {ItemState::NotSupported, ERROR_INVALID_LEVEL, 0};
+    unkept.requiredPrivileges = {ItemState::NotSupported, ERROR_INVALID_LEVEL, {}};
+    unkept.preshutdownTimeout = {ItemState::NotSupported, ERROR_INVALID_LEVEL, 0};
+    settings::Wanted exported;
+    for (const settings::Row& row : settings::Rows())
+        if (row.exported)
+            row.exported(unkept, false, exported);
+    EXPECT_FALSE(exported.sidType || exported.requiredPrivileges || exported.preshutdownMs);
+
+    settings::Wanted wanted;
+    wanted.sidType = SERVICE_SID_TYPE_RESTRICTED;
+    wanted.requiredPrivileges = std::vector<std::string>{"SeBackupPrivilege"};
+    wanted.preshutdownMs = 5000;
+    for (const settings::Id id : {settings::Id::SidType, settings::Id::Privileges, settings::Id::Preshutdown}) {
+        const settings::Row& row = settings::RowOf(id);
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(row.json(unkept), settings::Json()) << row.jsonKey;
+        EXPECT_EQ(row.text(unkept), "(Not supported by this system.)");
+        ASSERT_TRUE(row.refusal);
+        EXPECT_EQ(DWORD(ERROR_INVALID_LEVEL), row.refusal(wanted, unkept));
+        EXPECT_EQ(0u, row.refusal(wanted, Sample()));
+        EXPECT_EQ(0u, row.refusal(settings::Wanted(), unkept));
+    }
+    EXPECT_TRUE(settings::ChangedFileKeys(unkept, settings::DesiredConfig(wanted, unkept, nullptr)).empty());
+}
+
+// The file's words of the new settings, and what it refuses of them.
+TEST(CatalogueTest, TheFileTakesSidTypePrivilegesAndPreshutdownAndRefusesWhatWindowsWouldNot)
+{
+    const auto read = [](const char* key, const char* json, settings::Wanted& wanted) {
+        for (const settings::Row& row : settings::Rows())
+            if (row.fileKey && std::string(row.fileKey) == key && row.fromFile)
+                row.fromFile(settings::Json::parse(json), wanted);
+    };
+    settings::Wanted wanted;
+    read("sid_type", "\"restricted\"", wanted);
+    read("required_privileges", "[\"sebackupprivilege\", \"SeRestorePrivilege\"]", wanted);
+    read("preshutdown_ms", "60000", wanted);
+    EXPECT_EQ(DWORD(SERVICE_SID_TYPE_RESTRICTED), wanted.sidType.value());
+    EXPECT_EQ((std::vector<std::string>{"SeBackupPrivilege", "SeRestorePrivilege"}), wanted.requiredPrivileges.value());
+    EXPECT_EQ(60000u, wanted.preshutdownMs.value());
+    read("required_privileges", "[]", wanted);
+    EXPECT_TRUE(wanted.requiredPrivileges.value().empty());
+
+    const struct {
+        const char* key;
+        const char* json;
+        const char* problem;
+    } refused[] = {
+        {"sid_type", "\"open\"", "takes none, unrestricted or restricted."},
+        {"sid_type", "1", "takes none, unrestricted or restricted."},
+        {"required_privileges", "[\"SeFlyingPrivilege\"]",
+         "\"SeFlyingPrivilege\" is no privilege Windows knows (such as SeBackupPrivilege)."},
+        {"required_privileges", "\"SeBackupPrivilege\"", "takes an array of texts."},
+        {"preshutdown_ms", "-1", "takes a whole number from 0 to 4294967295."},
+    };
+    for (const auto& c : refused) {
+        settings::Wanted none;
+        try {
+            read(c.key, c.json, none);
+            ADD_FAILURE() << c.key << " " << c.json << " was taken";
+        } catch (const settings::FileProblem& problem) {
+            EXPECT_EQ(c.problem, problem.problem) << c.key << " " << c.json;
         }
     }
 }
@@ -216,7 +300,49 @@ TEST(CatalogueTest, EveryRowOnceAndThePathPutInLast)
         // The path is quoted for the SCM by the type it is written with.
         EXPECT_EQ(row.last, row.id == settings::Id::Path) << row.name;
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::RecoveryFlag) + 1);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::Preshutdown) + 1);
+}
+
+// A setting is a row, and every consumer takes every row: korvaldc config
+// (JSON and text), korvaldc set, the services file and the properties window.
+// The few rows a consumer has always left out are named here, so that a new
+// row missing from one of them fails.
+TEST(CatalogueTest, EveryRowReachesEveryConsumer)
+{
+    const struct {
+        settings::Id id;
+        bool config, set, window;
+    } outside[] = {
+        // The load order group is the services file's alone.
+        {settings::Id::Group, false, false, false},
+        // Written with the account, never read.
+        {settings::Id::Password, false, false, false},
+        // config shows no recovery; the flag has no set word of its own.
+        {settings::Id::Recovery, false, true, true},
+        {settings::Id::RecoveryFlag, false, false, true},
+        // A JSON key of its own, a text line within the type's.
+        {settings::Id::Interactive, true, true, true},
+    };
+    for (const settings::Row& row : settings::Rows()) {
+        SCOPED_TRACE(row.name);
+        bool config = true, set = true, window = true;
+        for (const auto& o : outside) {
+            if (o.id == row.id) {
+                config = o.config;
+                set = o.set;
+                window = o.window;
+            }
+        }
+        EXPECT_TRUE(row.fileKey) << "the services file";
+        EXPECT_TRUE(row.differs);
+        EXPECT_FALSE(row.parts.empty());
+        EXPECT_EQ(config, row.jsonKey != nullptr && row.json != nullptr) << "config --json";
+        if (row.id != settings::Id::Interactive) {
+            EXPECT_EQ(config, row.label != nullptr && row.text != nullptr) << "config";
+        }
+        EXPECT_EQ(set, row.setWord != nullptr && row.fromWords != nullptr) << "set";
+        EXPECT_EQ(window, row.windowLabel != nullptr) << "the properties window";
+    }
 }
 
 } // namespace

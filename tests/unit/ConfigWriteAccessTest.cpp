@@ -100,7 +100,7 @@ TEST(ConfigWriteAccessTest, EachChangeWritesItsItemsWithTheRightsTheyNeed)
         c.change(desired);
         const std::vector<ConfigPart> parts = PartsToWrite(current, desired, c.password ? &given : &password);
         EXPECT_EQ(c.parts, parts) << c.what;
-        EXPECT_EQ(c.access, WriteAccess(parts, desired)) << c.what;
+        EXPECT_EQ(c.access, WriteAccess(parts, current, desired)) << c.what;
     }
 }
 
@@ -112,13 +112,20 @@ TEST(ConfigWriteAccessTest, RemovingARestartNeedsNoRightToStart)
     current.failureActions.value.actions = {{SC_ACTION_RESTART, 60000}};
     ServiceConfig desired = current;
     desired.failureActions.value.actions = {{SC_ACTION_NONE, 0}};
-    const std::vector<ConfigPart> parts = PartsToWrite(current, desired, nullptr);
+    std::vector<ConfigPart> parts = PartsToWrite(current, desired, nullptr);
     ASSERT_EQ(std::vector<ConfigPart>{ConfigPart::FailureActions}, parts);
-    EXPECT_EQ(static_cast<DWORD>(SERVICE_CHANGE_CONFIG), WriteAccess(parts, desired));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_CHANGE_CONFIG), WriteAccess(parts, current, desired));
     // A restart kept in actions that are not written asks for nothing more either.
     desired = current;
     desired.displayName = "Other";
-    EXPECT_EQ(static_cast<DWORD>(SERVICE_CHANGE_CONFIG), WriteAccess(PartsToWrite(current, desired, nullptr), desired));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_CHANGE_CONFIG),
+              WriteAccess(PartsToWrite(current, desired, nullptr), current, desired));
+    // Nor a change of the recovery command alone: the actions go as "no change".
+    desired = current;
+    desired.failureActions.value.command = "notify.exe";
+    parts = PartsToWrite(current, desired, nullptr);
+    ASSERT_EQ(std::vector<ConfigPart>{ConfigPart::FailureActions}, parts);
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_CHANGE_CONFIG), WriteAccess(parts, current, desired));
 }
 
 } // namespace

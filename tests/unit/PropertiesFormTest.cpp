@@ -171,8 +171,38 @@ TEST(PropertiesFormTest, EachEditChangesOnlyItsOwnItem)
          [](PropertiesForm& f) { f.actionsOnNonCrashFailures = false; },
          {ConfigPart::FailureActionsFlag},
          [](const ServiceConfig& c) { return !c.failureActionsOnNonCrashFailures.value; }},
+        {"SID type",
+         [](PropertiesForm& f) { f.more.sidTypeIndex = 2; },
+         {ConfigPart::SidType},
+         [](const ServiceConfig& c) { return c.sidType.value == SERVICE_SID_TYPE_RESTRICTED; }},
+        {"privileges typed in any case, with commas",
+         [](PropertiesForm& f) { f.more.privileges = "SeChangeNotifyPrivilege, sebackupprivilege"; },
+         {ConfigPart::Privileges},
+         [](const ServiceConfig& c) {
+             return c.requiredPrivileges.value ==
+                    std::vector<std::string>{"SeChangeNotifyPrivilege", "SeBackupPrivilege"};
+         }},
+        {"the same privileges typed otherwise",
+         [](PropertiesForm& f) { f.more.privileges = " sechangenotifyprivilege "; },
+         {},
+         [](const ServiceConfig& c) { return c.requiredPrivileges.value.size() == 1; }},
+        {"no privileges",
+         [](PropertiesForm& f) { f.more.privileges = ""; },
+         {ConfigPart::Privileges},
+         [](const ServiceConfig& c) { return c.requiredPrivileges.value.empty(); }},
+        {"preshutdown time",
+         [](PropertiesForm& f) { f.more.preshutdownMs = "9000"; },
+         {ConfigPart::Preshutdown},
+         [](const ServiceConfig& c) { return c.preshutdownTimeout.value == 9000; }},
+        {"the same preshutdown time with a zero before it",
+         [](PropertiesForm& f) { f.more.preshutdownMs = "0180000"; },
+         {},
+         [](const ServiceConfig& c) { return c.preshutdownTimeout.value == 180000; }},
     };
-    const ServiceConfig current = SampleConfig();
+    ServiceConfig current = SampleConfig();
+    current.sidType = {ItemState::Read, 0, SERVICE_SID_TYPE_NONE};
+    current.requiredPrivileges = {ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
+    current.preshutdownTimeout = {ItemState::Read, 0, 180000};
     const PropertiesForm loaded = FormFromConfig(current);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -180,8 +210,9 @@ TEST(PropertiesFormTest, EachEditChangesOnlyItsOwnItem)
         c.edit(edited);
         // The form's recovery numbers, once checked, are 3 days and 7 minutes here.
         const ServiceConfig desired = DesiredConfig(current, loaded, edited, 3, 7, AnyProgramFile);
-        for (ConfigPart part : {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart,
-                                ConfigPart::FailureActions, ConfigPart::FailureActionsFlag}) {
+        for (ConfigPart part :
+             {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
+              ConfigPart::FailureActionsFlag, ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown}) {
             const bool expected = std::find(c.changed.begin(), c.changed.end(), part) != c.changed.end();
             EXPECT_EQ(expected, PartChanged(part, current, desired)) << ConfigPartName(part);
         }

@@ -72,12 +72,14 @@ typedef const wchar_t* LPCWSTR;
 typedef unsigned int UINT;
 #define TRUE 1
 #define FALSE 0
-#define MAXDWORD 0xffffffffu
 #define CP_UTF8 65001
 #define MB_ERR_INVALID_CHARS 0x8
 #define ERROR_NO_UNICODE_TRANSLATION 1113L
 #define ERROR_INVALID_LEVEL 124L
 #define ERROR_NOT_SUPPORTED 50L
+#define SERVICE_SID_TYPE_NONE 0x00000000
+#define SERVICE_SID_TYPE_UNRESTRICTED 0x00000001
+#define SERVICE_SID_TYPE_RESTRICTED 0x00000003
 
 inline int GetWindowTextLengthW(HWND)
 {
