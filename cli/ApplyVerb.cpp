@@ -2,8 +2,12 @@
 // after the whole file was checked; one line (or one JSON document) of results.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
+#include "cli/HardenOutput.h"
 #include "cli/ManifestWords.h"
 #include "cli/Output.h"
 #include "cli/Verbs.h"
@@ -79,28 +83,81 @@ std::string ResultLine(const manifest::EntryResult& result)
     return line;
 }
 
-Json ResultJson(const manifest::EntryResult& result)
+// What harden did (or, with --check, would do) to the entries that ask for
+// it, by name; a service --check would make has no plan yet.
+struct Hardened {
+    std::map<std::string, HardenResult> results;
+    std::set<std::string> onceMade;
+    int exitCode = 0;
+};
+
+Hardened HardenEntries(const std::vector<manifest::Entry>& entries, const manifest::ApplyResult& result, bool check)
+{
+    Hardened hardened;
+    for (const manifest::EntryResult& done : result.done) {
+        const auto entry =
+            std::find_if(entries.begin(), entries.end(), [&](const manifest::Entry& e) { return e.name == done.name; });
+        if (entry == entries.end() || !entry->harden || done.action == manifest::Action::Removed)
+            continue;
+        if (check && done.action == manifest::Action::Created) {
+            hardened.onceMade.insert(done.name);
+            continue;
+        }
+        std::string name;
+        HardenResult harden;
+        if (!base::Utf8ToAnsi(done.name, &name)) {
+            harden.plan.name = done.name;
+            harden.step = HardenStep::OpenService;
+            harden.error = ERROR_NO_UNICODE_TRANSLATION;
+        } else {
+            harden = check ? PlanHarden(name, HardenOptions()) : HardenService(name, HardenOptions());
+        }
+        if (!harden.Succeeded()) {
+            PrintError(AnsiToUtf8(HardenErrorText(harden)));
+            if (hardened.exitCode == 0)
+                hardened.exitCode = static_cast<int>(harden.error);
+            continue;
+        }
+        hardened.results[done.name] = harden;
+    }
+    return hardened;
+}
+
+Json ResultJson(const manifest::EntryResult& result, const Hardened& hardened)
 {
     Json row;
     row["name"] = result.name;
     row["action"] = manifest::ActionWord(result.action);
     row["fields"] = result.fields;
+    const auto harden = hardened.results.find(result.name);
+    if (harden != hardened.results.end())
+        row["harden"] = HardenJson(harden->second, false);
+    else if (hardened.onceMade.count(result.name))
+        row["harden"] = nullptr; // --check: made first, then hardened
     return row;
 }
 
-void PrintResults(const manifest::ApplyResult& result, bool json)
+void PrintResults(const manifest::ApplyResult& result, const Hardened& hardened, bool json, bool check)
 {
     if (!json) {
-        for (const manifest::EntryResult& done : result.done)
+        for (const manifest::EntryResult& done : result.done) {
             PrintLine(ResultLine(done));
+            const auto harden = hardened.results.find(done.name);
+            if (harden != hardened.results.end())
+                PrintHarden(harden->second, check, false);
+            else if (hardened.onceMade.count(done.name))
+                PrintLine(done.name + ": hardened once made.");
+        }
         return;
     }
     Json document;
     bool changed = false;
     Json services = Json::array();
     for (const manifest::EntryResult& done : result.done) {
-        changed = changed || done.action != manifest::Action::Unchanged;
-        services.push_back(ResultJson(done));
+        const auto harden = hardened.results.find(done.name);
+        changed = changed || done.action != manifest::Action::Unchanged ||
+                  (harden != hardened.results.end() && harden->second.plan.Changes());
+        services.push_back(ResultJson(done, hardened));
     }
     document["changed"] = changed;
     document["services"] = services;
@@ -134,10 +191,13 @@ int RunApply(const ApplyRequest& request)
     const manifest::ApplyResult result = manifest::ApplyEntries(entries, options);
     if (result.refused)
         return Fail(result.failure.code, result.failure.message);
-    PrintResults(result, request.json);
+    // Hardened once made or changed, as install --harden does: a failed harden
+    // undoes only itself.
+    const Hardened hardened = HardenEntries(entries, result, request.check);
+    PrintResults(result, hardened, request.json, request.check);
     for (const manifest::EntryResult& done : result.done)
         PrintWritableWarnings(done.writable);
     if (result.failedEntry)
         return Fail(result.failure.code, result.failure.message);
-    return 0;
+    return hardened.exitCode;
 }

@@ -125,6 +125,8 @@ class EntryReader
                     Fail(item.key(), "an absent service takes only name and state.");
         if (m_entry.hosted && m_entry.path)
             Fail("path", "a hosted service has no path: the host's is Korvald's to choose.");
+        if (m_entry.harden && m_entry.account)
+            Fail("account", "harden gives the service an account of its own: it takes no account.");
         return m_entry;
     }
 
@@ -228,6 +230,8 @@ class EntryReader
             m_entry.recovery = ReadRecovery(value);
         } else if (key == "hosted") {
             m_entry.hosted = ReadHosted(value);
+        } else if (key == "harden") {
+            m_entry.harden = Flag(key, value);
         } else if (key == "dependents") {
             Fail(key, "is read from the machine: set depends_on of the services that depend on this one.");
         } else {

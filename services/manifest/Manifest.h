@@ -72,6 +72,7 @@ struct Entry {
     std::optional<std::vector<std::string>> dependsOn;
     std::optional<Recovery> recovery;
     std::optional<std::vector<HostedValue>> hosted;
+    bool harden = false; // apply hardens it; never written: export reads no such setting
 };
 
 struct Error {
