@@ -2,8 +2,12 @@
 // after the whole file was checked; one line (or one JSON document) of results.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <map>
+#include <set>
 
+#include "cli/HardenOutput.h"
 #include "cli/Output.h"
 #include "cli/Verbs.h"
 #include "base/UniqueHandle.h"
@@ -84,7 +88,47 @@ std::string ResultLine(const manifest::EntryResult& result, bool failed)
     return line;
 }
 
-Json ResultJson(const manifest::EntryResult& result)
+// What harden did (or, with --check, would do) to the entries that ask for
+// it, by name; a service --check would make has no plan yet.
+struct Hardened {
+    std::map<std::string, HardenResult> results;
+    std::set<std::string> onceMade;
+    int exitCode = 0;
+};
+
+Hardened HardenEntries(const std::vector<manifest::Entry>& entries, const manifest::ApplyResult& result, bool check)
+{
+    Hardened hardened;
+    for (const manifest::EntryResult& done : result.done) {
+        const auto entry =
+            std::find_if(entries.begin(), entries.end(), [&](const manifest::Entry& e) { return e.name == done.name; });
+        if (entry == entries.end() || !entry->harden || done.action == manifest::Action::Removed)
+            continue;
+        if (check && done.action == manifest::Action::Created) {
+            hardened.onceMade.insert(done.name);
+            continue;
+        }
+        std::string name;
+        HardenResult harden;
+        if (!base::Utf8ToAnsi(done.name, &name)) {
+            harden.plan.name = done.name;
+            harden.step = HardenStep::OpenService;
+            harden.error = ERROR_NO_UNICODE_TRANSLATION;
+        } else {
+            harden = check ? PlanHarden(name, HardenOptions()) : HardenService(name, HardenOptions());
+        }
+        if (!harden.Succeeded()) {
+            PrintError(AnsiToUtf8(HardenErrorText(harden)));
+            if (hardened.exitCode == 0)
+                hardened.exitCode = static_cast<int>(harden.error);
+            continue;
+        }
+        hardened.results[done.name] = harden;
+    }
+    return hardened;
+}
+
+Json ResultJson(const manifest::EntryResult& result, const Hardened& hardened)
 {
     Json row;
     row["name"] = result.name;
@@ -92,28 +136,45 @@ Json ResultJson(const manifest::EntryResult& result)
     row["fields"] = result.fields;
     if (result.restartNeeded)
         row["restart_needed"] = true;
+    const auto harden = hardened.results.find(result.name);
+    if (harden != hardened.results.end())
+        row["harden"] = HardenJson(harden->second, false);
+    else if (hardened.onceMade.count(result.name))
+        row["harden"] = nullptr; // --check: made first, then hardened
     return row;
 }
 
-void PrintResults(const manifest::ApplyResult& result, bool json)
+void PrintResults(const manifest::ApplyResult& result, const Hardened& hardened, bool json, bool check)
 {
     // The failed entry has its row too: what was written of it stays written.
     std::vector<manifest::EntryResult> rows = result.done;
     if (result.failedEntry)
         rows.push_back(*result.failedEntry);
     if (!json) {
-        for (size_t i = 0; i < rows.size(); ++i)
-            PrintLine(ResultLine(rows[i], result.failedEntry && i + 1 == rows.size()));
+        for (size_t i = 0; i < rows.size(); ++i) {
+            const bool failed = result.failedEntry && i + 1 == rows.size();
+            PrintLine(ResultLine(rows[i], failed));
+            if (failed)
+                continue;
+            const auto harden = hardened.results.find(rows[i].name);
+            if (harden != hardened.results.end())
+                PrintHarden(harden->second, check, false);
+            else if (hardened.onceMade.count(rows[i].name))
+                PrintLine(rows[i].name + ": hardened once made.");
+        }
         return;
     }
     Json document;
     bool changed = false;
     Json services = Json::array();
-    for (const manifest::EntryResult& done : result.done)
-        changed = changed || done.action != manifest::Action::Unchanged;
+    for (const manifest::EntryResult& done : result.done) {
+        const auto harden = hardened.results.find(done.name);
+        changed = changed || done.action != manifest::Action::Unchanged ||
+                  (harden != hardened.results.end() && harden->second.plan.Changes());
+    }
     changed = changed || (result.failedEntry && !result.failedEntry->fields.empty());
     for (const manifest::EntryResult& row : rows)
-        services.push_back(ResultJson(row));
+        services.push_back(ResultJson(row, hardened));
     document["changed"] = changed;
     document["services"] = services;
     if (result.failedEntry) {
@@ -147,10 +208,13 @@ int RunApply(const ApplyRequest& request)
     const manifest::ApplyResult result = manifest::ApplyEntries(entries, options);
     if (result.refused)
         return Fail(result.failure.code, result.failure.message);
-    PrintResults(result, request.json);
+    // Hardened once made or changed, as install --harden does: a failed harden
+    // undoes only itself.
+    const Hardened hardened = HardenEntries(entries, result, request.check);
+    PrintResults(result, hardened, request.json, request.check);
     for (const manifest::EntryResult& done : result.done)
         PrintWritableWarnings(done.writable);
     if (result.failedEntry)
         return Fail(result.failure.code, result.failure.message);
-    return 0;
+    return hardened.exitCode;
 }

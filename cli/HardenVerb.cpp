@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/HardenOutput.h"
 #include "cli/Output.h"
 #include "cli/ServiceName.h"
 #include "cli/Verbs.h"
@@ -34,7 +35,9 @@ HardenPlan Kept(const HardenResult& result)
     return plan;
 }
 
-Json ServiceJson(const HardenResult& result, bool undo)
+} // namespace
+
+Json HardenJson(const HardenResult& result, bool undo)
 {
     const HardenPlan plan = Kept(result);
     Json object;
@@ -60,6 +63,8 @@ Json ServiceJson(const HardenResult& result, bool undo)
     return object;
 }
 
+namespace
+{
 std::string NotSupportedText(const std::string& item)
 {
     if (item == "sid_type")
@@ -68,8 +73,9 @@ std::string NotSupportedText(const std::string& item)
         return "required privileges: not supported by this system; left out.";
     return "rights on " + item + ": not kept by this system; left out.";
 }
+} // namespace
 
-void PrintService(const HardenResult& result, const HardenRequest& request)
+void PrintHarden(const HardenResult& result, bool check, bool undo)
 {
     const HardenPlan plan = Kept(result);
     const std::string& name = plan.name;
@@ -79,9 +85,9 @@ void PrintService(const HardenResult& result, const HardenRequest& request)
         PrintLine(AnsiToUtf8(name + ": nothing to change."));
         return;
     }
-    for (const std::string& line : HardenPlanLines(plan, request.undo))
+    for (const std::string& line : HardenPlanLines(plan, undo))
         PrintLine(AnsiToUtf8(name + ": " + line));
-    if (request.check)
+    if (check)
         return;
     if (result.restarted)
         PrintLine(AnsiToUtf8(name + " was restarted and is running."));
@@ -89,7 +95,6 @@ void PrintService(const HardenResult& result, const HardenRequest& request)
         PrintLine(AnsiToUtf8(name + " is running: the change takes effect when it starts again (--restart "
                                     "restarts it)."));
 }
-} // namespace
 
 int RunHarden(const HardenRequest& request)
 {
@@ -122,9 +127,9 @@ int RunHarden(const HardenRequest& request)
         if (request.quiet)
             continue;
         if (request.json)
-            services.push_back(ServiceJson(result, request.undo));
+            services.push_back(HardenJson(result, request.undo));
         else
-            PrintService(result, request);
+            PrintHarden(result, request.check, request.undo);
     }
     if (request.json && !request.quiet)
         PrintLine(services.dump());

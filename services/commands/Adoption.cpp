@@ -18,12 +18,10 @@ AdoptResult& Failed(AdoptResult& result, AdoptStep step, DWORD error)
     return result;
 }
 
-// What the adoption asks of the service; stopping and starting it only for a restart.
-DWORD AdoptAccess(bool restart)
-{
-    const DWORD access = SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS;
-    return restart ? access | SERVICE_STOP | SERVICE_START : access;
-}
+// What the adoption asks of the service; stopping and starting it, only for
+// the restart of a service found running, through a handle of its own.
+const DWORD kAdoptAccess = SERVICE_QUERY_CONFIG | SERVICE_CHANGE_CONFIG | SERVICE_QUERY_STATUS;
+const DWORD kRestartAccess = SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS;
 
 BOOL ChangePath(SC_HANDLE service, const std::string& path)
 {
@@ -47,7 +45,7 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
     AdoptResult result;
     result.name = name;
     CommandHandles handles;
-    const CommandResult opened = OpenServiceFor(handles, name, SC_MANAGER_CONNECT, AdoptAccess(restart));
+    const CommandResult opened = OpenServiceFor(handles, name, SC_MANAGER_CONNECT, kAdoptAccess);
     if (!opened.Succeeded())
         return Failed(result, opened.step == CommandStep::OpenScm ? AdoptStep::OpenScm : AdoptStep::OpenService,
                       opened.error);
@@ -76,13 +74,17 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
     const bool wasRunning = status.dwCurrentState != SERVICE_STOPPED;
     if (wasRunning && !restart)
         return Failed(result, AdoptStep::NotStopped, ERROR_SERVICE_ALREADY_RUNNING);
+    platform::ScHandle control;
     if (wasRunning) {
+        control = OpenNamedService(handles.ScManager(), name, kRestartAccess);
+        if (!control)
+            return Failed(result, AdoptStep::OpenService, ::GetLastError());
         // One already on its way down is only waited for.
         CommandResult stopped;
         if (status.dwCurrentState != SERVICE_STOP_PENDING)
-            stopped = SendServiceAction(service, ControlAction::Stop, nullptr, &status);
+            stopped = SendServiceAction(control.get(), ControlAction::Stop, nullptr, &status);
         if (stopped.Succeeded())
-            stopped = WaitForAction(service, ControlAction::Stop, waitSeconds);
+            stopped = WaitForAction(control.get(), ControlAction::Stop, waitSeconds);
         if (!stopped.Succeeded())
             return Failed(result, AdoptStep::Stop, stopped.error);
     }
@@ -91,7 +93,7 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
     // under the other wrapper when it was stopped for the restart.
     const auto giveUp = [&](AdoptStep step, DWORD error) -> AdoptResult& {
         if (wasRunning)
-            platform::StartServiceA(service, 0, nullptr);
+            platform::StartServiceA(control.get(), 0, nullptr);
         return Failed(result, step, error);
     };
     std::vector<hosted::StoredName> names;
@@ -117,10 +119,10 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
 
     if (wasRunning) {
         CommandResult started;
-        if (!platform::StartServiceA(service, 0, nullptr))
+        if (!platform::StartServiceA(control.get(), 0, nullptr))
             started = CommandResult{CommandStep::StartService, ::GetLastError()};
         else
-            started = WaitForAction(service, ControlAction::Start, waitSeconds);
+            started = WaitForAction(control.get(), ControlAction::Start, waitSeconds);
         if (!started.Succeeded()) {
             // Not left stopped: it runs again as it ran before.
             DWORD again = ERROR_SUCCESS;
@@ -129,10 +131,10 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
             } else {
                 result.putBack = true;
                 result.path = result.formerPath;
-                if (!platform::StartServiceA(service, 0, nullptr))
+                if (!platform::StartServiceA(control.get(), 0, nullptr))
                     again = ::GetLastError();
                 else
-                    again = WaitForAction(service, ControlAction::Start, waitSeconds).error;
+                    again = WaitForAction(control.get(), ControlAction::Start, waitSeconds).error;
             }
             result.putBackError = again;
             return Failed(result, AdoptStep::Start, started.error);

@@ -202,6 +202,8 @@ class EntryReader
             for (const auto& item : object.items())
                 if (item.key() != "name" && item.key() != "state")
                     Fail(item.key(), "an absent service takes only name and state.");
+        if (m_entry.harden && m_entry.account)
+            Fail("account", "harden gives the service an account of its own: it takes no account.");
         return m_entry;
     }
 
@@ -258,6 +260,8 @@ class EntryReader
             m_entry.hosted = ReadHosted(value);
         } else if (key == "running") {
             m_entry.running = Flag(key, value);
+        } else if (key == "harden") {
+            m_entry.harden = Flag(key, value);
         } else if (key == "dependents") {
             Fail(key, "is read from the machine: set depends_on of the services that depend on this one.");
         } else {

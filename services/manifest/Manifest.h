@@ -54,6 +54,7 @@ struct Entry : settings::Wanted {
     std::optional<std::vector<HostedValue>> hosted;
     // Started (true) or stopped (false) to match; absent leaves it as it is.
     std::optional<bool> running;
+    bool harden = false; // apply hardens it; never written: export reads no such setting
 };
 
 struct Error {

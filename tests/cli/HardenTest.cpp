@@ -131,4 +131,68 @@ TEST(Harden, InstallAndAdoptHardenWhatTheyMake)
     EXPECT_EQ(0u, cli::Korvaldc({"harden", nssm.name(), "--undo"}).exitCode);
 }
 
+std::string Escaped(const std::string& path)
+{
+    std::string escaped;
+    for (const char c : path)
+        escaped += c == '\\' ? std::string("\\\\") : std::string(1, c);
+    return escaped;
+}
+
+// "harden": true in the services file: apply hardens the entry once it made
+// or left it so, --check shows the plan, and export writes no harden.
+TEST(Harden, ApplyHardensTheEntriesThatAskAndExportLeavesItOut)
+{
+    support::ServiceCleanup cleanup;
+    const std::string program = support::BinDir() + "\\kv_console.exe";
+    const std::string made = cleanup.Add(support::UniqueName("KvHdnF"));
+    const std::string file = "{\"korvald\": 1, \"services\": [{\"name\": \"" + made +
+                             "\", \"hosted\": {\"Application\": \"" + Escaped(program) +
+                             "\", \"AppParameters\": \"--interval 50\"}, \"harden\": true}]}";
+
+    const cli::Run planned = cli::Korvaldc({"apply", "-", "--check"}, cli::Input::Text, file);
+    ASSERT_EQ(0u, planned.exitCode) << planned.err;
+    EXPECT_EQ(0u, planned.out.find(made + ": created\r\n" + made + ": hardened once made.")) << planned.out;
+    EXPECT_FALSE(support::ServiceExists(made));
+
+    const cli::Run applied = cli::Korvaldc({"apply", "-"}, cli::Input::Text, file);
+    ASSERT_EQ(0u, applied.exitCode) << applied.err;
+    EXPECT_EQ(0u, applied.out.find(made + ": created\r\n")) << applied.out;
+    EXPECT_NE(std::string::npos, applied.out.find(made + ": account: LocalSystem -> NT SERVICE\\" + made))
+        << applied.out;
+    EXPECT_EQ("NT SERVICE\\" + made, Account(made));
+
+    // A second run leaves the account; Wine keeps no file entry it is given,
+    // so there the plan still names the grants.
+    const cli::Run again = cli::Korvaldc({"apply", "-", "--check", "--json"}, cli::Input::Text, file);
+    ASSERT_EQ(0u, again.exitCode) << again.err;
+    const nlohmann::json report = nlohmann::json::parse(again.out);
+    ASSERT_EQ(1u, report["services"].size());
+    EXPECT_EQ("unchanged", report["services"][0]["action"]);
+    EXPECT_EQ("NT SERVICE\\" + made, report["services"][0]["harden"]["account"]);
+    const cli::Run told = cli::Korvaldc({"apply", "-"}, cli::Input::Text, file);
+    ASSERT_EQ(0u, told.exitCode) << told.err;
+    EXPECT_EQ(0u, told.out.find(made + ": unchanged\r\n")) << told.out;
+    EXPECT_EQ(std::string::npos, told.out.find("account:")) << told.out;
+
+    const cli::Run exported = cli::Korvaldc({"export", made});
+    ASSERT_EQ(0u, exported.exitCode) << exported.err;
+    EXPECT_EQ(std::string::npos, exported.out.find("\"harden\"")) << exported.out;
+    EXPECT_EQ(std::string::npos, exported.out.find("KorvaldHarden")) << exported.out;
+
+    // An entry the file leaves as it is still gets hardened when it asks.
+    const std::string kept = cleanup.Add(support::UniqueName("KvHdnK"));
+    ASSERT_EQ(0u, cli::Korvaldc({"host", kept, program, "--", "--interval", "50"}).exitCode);
+    const std::string keep = "{\"korvald\": 1, \"services\": [{\"name\": \"" + kept + "\", \"harden\": true}]}";
+    const cli::Run shown = cli::Korvaldc({"apply", "-", "--check"}, cli::Input::Text, keep);
+    ASSERT_EQ(0u, shown.exitCode) << shown.err;
+    EXPECT_EQ(0u, shown.out.find(kept + ": unchanged\r\n")) << shown.out;
+    EXPECT_NE(std::string::npos, shown.out.find(kept + ": account: LocalSystem -> NT SERVICE\\" + kept));
+    EXPECT_EQ("LocalSystem", Account(kept)) << "--check changed the account";
+    const cli::Run hardened = cli::Korvaldc({"apply", "-", "--json"}, cli::Input::Text, keep);
+    ASSERT_EQ(0u, hardened.exitCode) << hardened.err;
+    EXPECT_EQ(true, nlohmann::json::parse(hardened.out)["changed"]) << hardened.out;
+    EXPECT_EQ("NT SERVICE\\" + kept, Account(kept));
+    EXPECT_EQ(0u, cli::Korvaldc({"harden", kept, "--undo"}).exitCode);
+}
 } // namespace

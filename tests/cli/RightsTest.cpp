@@ -10,6 +10,8 @@
 
 #include "cli/Korvaldc.h"
 #include "support/Files.h"
+#include "support/Nssm.h"
+#include "support/Scm.h"
 #include "support/RightsCheck.h"
 #include "support/TestService.h"
 
@@ -141,6 +143,26 @@ TEST(Rights, EveryVerbAsksOnlyWhatItsCallsUse)
     ExpectAsksWhatItUses({"harden", hosted, "--undo", "--check"});
     ExpectAsksWhatItUses({"harden", hosted, "--undo"});
     ExpectAsksWhatItUses({"uninstall", hosted});
+}
+
+// adopt stops and starts only a service it found running, so only then does
+// it ask to: --restart on a stopped one asks neither.
+TEST(Rights, AdoptAsksToStopAndStartOnlyWhatRuns)
+{
+    ASSERT_EQ("", support::NssmMissing());
+    const std::string program = support::BinDir() + "\\kv_console.exe";
+    support::NssmService stopped(support::UniqueName("KvRn"), program, {"--interval", "50"});
+    ASSERT_TRUE(stopped.installed());
+    ExpectAsksWhatItUses({"adopt", stopped.name(), "--restart"});
+
+    support::NssmService running(support::UniqueName("KvRn"), program, {"--interval", "50"});
+    ASSERT_TRUE(running.installed());
+    ASSERT_TRUE(support::StartService(running.name()));
+    ASSERT_TRUE(support::WaitForState(running.name(), SERVICE_RUNNING, 30000));
+    ExpectAsksWhatItUses({"adopt", running.name(), "--restart"});
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_RUNNING), support::ServiceState(running.name()));
+    ASSERT_TRUE(support::ControlService(running.name(), SERVICE_CONTROL_STOP));
+    EXPECT_TRUE(support::WaitForState(running.name(), SERVICE_STOPPED));
 }
 
 TEST(Rights, AStandardUserReadsEverythingAndChangesNothing)

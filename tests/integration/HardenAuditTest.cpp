@@ -10,14 +10,17 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "audit/AuditDlg.h"
 #include "integration/Controls.h"
 #include "integration/Harness.h"
+#include "platform/Faults.h"
 #include "platform/ObjectSecurity.h"
 #include "services/audit/Audit.h"
 #include "services/audit/HardenRules.h"
 #include "services/commands/Harden.h"
+#include "support/RightsCheck.h"
 
 namespace
 {
@@ -150,8 +153,18 @@ TEST_F(HardenAuditTest, TheWindowsFixShowsThePlanAndHardensAfterAsking)
         EXPECT_TRUE(::IsWindowEnabled(dialog.GetDlgItem(IDC_AUDIT_FIX)));
         harness::Click(dialog, IDC_AUDIT_FIX); // answered No
         EXPECT_EQ("LocalSystem", Account(name));
+        platform::ResetHandleRights();
         harness::Click(dialog, IDC_AUDIT_FIX); // answered Yes
         EXPECT_EQ("NT SERVICE\\" + name, Account(name));
+        // The plan, the harden and the refresh each ask only what their calls use.
+        std::vector<support::HandleRightsLine> handles;
+        for (const platform::HandleRights& handle : platform::HandleRightsRecord())
+            handles.push_back({handle.kind, handle.name, handle.asked, handle.used});
+        EXPECT_FALSE(handles.empty());
+        std::string faults;
+        for (const std::string& fault : support::OverAskedRights("audit window fix", handles))
+            faults += fault + "\n";
+        EXPECT_EQ("", faults);
         EXPECT_EQ(-1, RowIndex(dialog, name)) << "refreshed";
         char status[1024] = {};
         ::GetDlgItemTextA(dialog.m_hWnd, IDC_AUDIT_STATUS, status, sizeof(status));

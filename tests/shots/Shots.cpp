@@ -1,8 +1,10 @@
 // Puts Korvald's windows on the screen one after the other for
 // scripts/screenshot: the main window with a filled form, the control window
 // on a running test service, the properties window (of the test service with
-// its window of more settings, and of a service run by Korvald's host), the dependencies window, the security
-// audit, the About window and the exit question. Before each picture it prints
+// its window of more settings, and of a service run by Korvald's host), the
+// dependencies window, the security audit and its Fix's question on a
+// runs-as-local-system row, the About window and the exit question. Before
+// each picture it prints
 // "shot FILE TITLE-PATTERN" and waits for a line on its input, which the script
 // sends once it has taken it.
 #include <windows.h>
@@ -132,6 +134,14 @@ bool MakeHostedService()
     const DWORD delay = 2000;
     ::RegSetValueExA(key, "AppRestartDelay", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&delay), sizeof(delay));
     ::RegCloseKey(key);
+    // Its program and log folder exist, so that harden's plan can read their rights.
+    char logs[MAX_PATH] = {};
+    ::ExpandEnvironmentStringsA("%ProgramData%\\web", logs, MAX_PATH);
+    ::CreateDirectoryA("C:\\Services", nullptr);
+    ::CreateDirectoryA("C:\\Services\\web", nullptr);
+    ::CreateDirectoryA(logs, nullptr);
+    if (!::CopyFileA(support::BinPath("kv_console.exe").c_str(), "C:\\Services\\web\\server.exe", FALSE))
+        return Fail("the hosted demo service's program could not be copied");
     return true;
 }
 
@@ -149,6 +159,26 @@ bool ShowHostedPropertiesWindow(DWORD pid, HWND main)
     return driver::WaitUntil([&] { return !::IsWindow(properties); });
 }
 
+// The Fix of the hosted service's runs-as-local-system row asks with harden's
+// plan; answered No, nothing changes.
+bool ShowHardenQuestion(DWORD pid, HWND audit)
+{
+    const HWND list = driver::Control(audit, IDC_AUDIT_LIST);
+    const std::vector<std::vector<std::string>> rows = driver::ListViewRows(list, 4);
+    int row = -1;
+    for (size_t i = 0; i < rows.size() && row < 0; ++i)
+        if (rows[i][0] == kHostedService && rows[i][1] == "runs-as-local-system")
+            row = static_cast<int>(i);
+    if (row < 0 || !driver::SelectListViewRow(list, row))
+        return Fail("no runs-as-local-system row of the hosted demo service");
+    driver::PressButton(audit, IDC_AUDIT_FIX);
+    const driver::MessageBoxInfo question = driver::WaitForMessageBox(pid);
+    if (!Shot(question.hwnd, "harden-question.png", "^Korvald$"))
+        return false;
+    driver::PressButton(question.hwnd, IDNO);
+    return driver::WaitUntil([&] { return !::IsWindow(question.hwnd); });
+}
+
 bool ShowAuditWindow(DWORD pid, HWND main)
 {
     ::PostMessageA(main, WM_SYSCOMMAND, IDM_AUDIT, 0);
@@ -158,6 +188,8 @@ bool ShowAuditWindow(DWORD pid, HWND main)
     // The list fills as the window opens; let it show its rows.
     driver::WaitUntil([&] { return !driver::ListViewRows(driver::Control(audit, IDC_AUDIT_LIST), 4).empty(); });
     if (!Shot(audit, "audit-window.png", "^Security audit$"))
+        return false;
+    if (!ShowHardenQuestion(pid, audit))
         return false;
     driver::PostCommand(audit, IDCANCEL);
     return driver::WaitUntil([&] { return !::IsWindow(audit); });

@@ -516,4 +516,33 @@ TEST(ManifestPlan, AnExportedEntryAppliedToItsOwnServiceChangesNothing)
     // A hosted one leaves its path out.
     EXPECT_FALSE(manifest::EntryOf("Svc", Machine(), true, std::vector<HostedValue>()).path);
 }
+
+// "harden": true asks apply to harden the entry; it is no setting of the
+// service, so an export never writes it, and it brings its own account.
+TEST(ManifestParse, HardenIsAFlagThatTakesNoAccountAndIsNeverWritten)
+{
+    const std::vector<Entry> entries =
+        ParseOk(File(R"({"name": "A", "harden": true}, {"name": "B", "harden": false}, {"name": "C"})"));
+    ASSERT_EQ(3u, entries.size());
+    EXPECT_TRUE(entries[0].harden);
+    EXPECT_FALSE(entries[1].harden);
+    EXPECT_FALSE(entries[2].harden);
+    EXPECT_EQ(std::string::npos, manifest::Write(entries, FileWords()).find("harden"));
+
+    const RefusalRow rows[] = {
+        {File(R"({"name": "A", "harden": "yes"})"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key harden: takes true or false."},
+        {File(R"({"name": "A", "harden": true, "account": "LocalSystem"})"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key account: harden gives the service an account of its own: it takes no account."},
+        {File(R"({"name": "A", "state": "absent", "harden": true})"), ERROR_INVALID_PARAMETER,
+         "Entry 1 (A), key harden: an absent service takes only name and state."},
+    };
+    for (const RefusalRow& row : rows) {
+        std::vector<Entry> refused;
+        manifest::Error error;
+        EXPECT_FALSE(manifest::Parse(row.text, FileWords(), &refused, &error)) << row.text;
+        EXPECT_EQ(row.code, error.code) << row.text;
+        EXPECT_EQ(row.message, error.message) << row.text;
+    }
+}
 } // namespace
