@@ -333,7 +333,8 @@ struct Plan {
 
 // The file keys whose change a running service takes only when it starts
 // again; a hosted value's ("hosted.NAME") too. A new such key joins by its name.
-const char* const kRestartFields[] = {"path", "type", "interactive", "account", "password_env"};
+const char* const kRestartFields[] = {"path",         "type",     "interactive",        "account",
+                                      "password_env", "sid_type", "required_privileges"};
 
 bool NeedsRestart(const std::string& field)
 {
@@ -712,7 +713,7 @@ bool CheckRights(const Plan& plan, Action action, Error* error)
     else if (action == Action::Removed)
         serviceAccess = kUninstallAccess.service | (plan.running ? ControlAccess(ControlAction::Stop) : 0);
     else if (action == Action::Changed) {
-        serviceAccess = WriteAccess(PartsToWrite(plan.current, plan.desired, nullptr), plan.desired);
+        serviceAccess = WriteAccess(PartsToWrite(plan.current, plan.desired, nullptr), plan.current, plan.desired);
         if (plan.entry->running && *plan.entry->running != plan.running)
             serviceAccess |= ControlAccess(*plan.entry->running ? ControlAction::Start : ControlAction::Stop);
     }
