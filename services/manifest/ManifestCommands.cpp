@@ -777,9 +777,14 @@ bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* er
     }
     result->fields = plan.fields;
     result->action = plan.fields.empty() ? Action::Unchanged : Action::Changed;
-    if (options.check)
-        return (result->action == Action::Unchanged || CheckRights(plan, result->action, error)) &&
-               MakeRunning(plan, options, result, error);
+    if (options.check) {
+        // As the real run would report it: refused before anything was written.
+        if (result->action != Action::Unchanged && !CheckRights(plan, result->action, error)) {
+            result->fields.clear();
+            return false;
+        }
+        return MakeRunning(plan, options, result, error);
+    }
     // The fields written before a failure are reported with it.
     result->fields.clear();
     const bool changed = std::any_of(plan.fields.begin(), plan.fields.end(),

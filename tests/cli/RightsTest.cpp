@@ -4,6 +4,7 @@
 // standard user or beside a protected service, and records per handle the
 // rights asked and those its calls used (tests/checked/CheckedKorvaldc.cpp).
 #include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
 
 #include <string>
 #include <vector>
@@ -198,6 +199,33 @@ TEST(Rights, AStandardUserReadsEverythingAndChangesNothing)
     ASSERT_TRUE(support::ReadDword(name, "Start", start));
     EXPECT_EQ(static_cast<DWORD>(SERVICE_DEMAND_START), start);
     EXPECT_FALSE(support::HasValue(name, "Description"));
+}
+
+TEST(Rights, ACheckByAStandardUserPromisesOnlyWhatTheRunCouldDo)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvRk"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    const std::string file = "{\"korvald\": 1, \"services\": [{\"name\": \"" + name + "\", \"start\": \"";
+
+    const CheckedRun same = Checked(kStandardUser, {"apply", "-", "--check"}, cli::Input::Text, file + "demand\"}]}");
+    EXPECT_EQ(0u, same.run.exitCode) << same.run.err;
+    EXPECT_EQ(std::vector<std::string>{name + ": unchanged"}, same.run.OutLines());
+
+    const CheckedRun changed =
+        Checked(kStandardUser, {"apply", "-", "--check", "--json"}, cli::Input::Text, file + "auto\"}]}");
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), changed.run.exitCode) << changed.run.err;
+    const nlohmann::json report = nlohmann::json::parse(changed.run.out);
+    EXPECT_EQ(name, report["error"]["name"]);
+    EXPECT_EQ(ERROR_ACCESS_DENIED, report["error"]["code"]);
+    ASSERT_EQ(1u, report["services"].size());
+    EXPECT_EQ("changed", report["services"][0]["action"]);
+    EXPECT_EQ(nlohmann::json::array(), report["services"][0]["fields"]) << "nothing written";
+    EXPECT_EQ(0u,
+              Checked(kAdministrator, {"apply", "-", "--check"}, cli::Input::Text, file + "auto\"}]}").run.exitCode);
+    DWORD start = 0;
+    ASSERT_TRUE(support::ReadDword(name, "Start", start));
+    EXPECT_EQ(static_cast<DWORD>(SERVICE_DEMAND_START), start);
 }
 
 TEST(Rights, AProtectedServiceIsShownButNeitherControlledNorRemoved)
