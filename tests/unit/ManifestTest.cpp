@@ -527,7 +527,7 @@ TEST(ManifestParse, HardenIsAFlagThatTakesNoAccountAndIsNeverWritten)
     EXPECT_TRUE(entries[0].harden);
     EXPECT_FALSE(entries[1].harden);
     EXPECT_FALSE(entries[2].harden);
-    EXPECT_EQ(std::string::npos, manifest::Write(entries, FileWords()).find("harden"));
+    EXPECT_EQ(std::string::npos, manifest::Write(entries).find("harden"));
 
     const RefusalRow rows[] = {
         {File(R"({"name": "A", "harden": "yes"})"), ERROR_INVALID_PARAMETER,
@@ -540,7 +540,7 @@ TEST(ManifestParse, HardenIsAFlagThatTakesNoAccountAndIsNeverWritten)
     for (const RefusalRow& row : rows) {
         std::vector<Entry> refused;
         manifest::Error error;
-        EXPECT_FALSE(manifest::Parse(row.text, FileWords(), &refused, &error)) << row.text;
+        EXPECT_FALSE(manifest::Parse(row.text, &refused, &error)) << row.text;
         EXPECT_EQ(row.code, error.code) << row.text;
         EXPECT_EQ(row.message, error.message) << row.text;
     }
