@@ -408,7 +408,8 @@ TEST_F(Adopt, AllAdoptsEveryServiceNssmRuns)
     support::NssmService& first = Nssm("KvAdH");
     support::NssmService& second = Nssm("KvAdI");
     support::NssmService& running = Nssm("KvAdJ");
-    ASSERT_TRUE(first.installed() && second.installed() && running.installed());
+    ASSERT_TRUE(first.installed() && second.installed() && running.installed())
+        << first.why() << second.why() << running.why();
     StoreValuesTheHostLeaves(second.name());
     ASSERT_TRUE(support::StartService(running.name()));
     ASSERT_TRUE(support::WaitForState(running.name(), SERVICE_RUNNING, 30000));

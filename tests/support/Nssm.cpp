@@ -52,11 +52,17 @@ NssmService::NssmService(const std::string& name, const std::string& program, co
     : m_name(name)
 {
     const std::string nssm = NssmPath();
-    if (nssm.empty())
+    if (nssm.empty()) {
+        m_why = NssmMissing();
         return;
+    }
     std::vector<std::string> words = {"install", name, program};
     words.insert(words.end(), arguments.begin(), arguments.end());
-    m_installed = RunProgram(nssm, words) == 0 && ServiceExists(name);
+    const DWORD code = RunProgram(nssm, words);
+    m_installed = code == 0 && ServiceExists(name);
+    if (!m_installed)
+        m_why = "nssm install " + name + " answered " + std::to_string(code) +
+                (code == 0 ? " but the service does not exist" : "");
 }
 
 NssmService::~NssmService()

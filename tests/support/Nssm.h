@@ -33,12 +33,15 @@ class NssmService
     const std::string& name() const { return m_name; }
     // nssm.exe answered 0 and the service exists.
     bool installed() const { return m_installed; }
+    // Why it is not installed, for a failed test's message ("" when it is).
+    std::string why() const { return m_why; }
     // `nssm set NAME VALUE WORD...`; true when nssm.exe answers 0.
     bool Set(const std::string& value, const std::vector<std::string>& words) const;
 
   private:
     std::string m_name;
     bool m_installed = false;
+    std::string m_why;
 };
 
 } // namespace support
