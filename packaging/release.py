@@ -40,6 +40,10 @@ TEMPLATES = [
     "chocolatey/korvald.nuspec",
     "chocolatey/tools/chocolateyinstall.ps1",
 ]
+# A template kept under packaging/ by another name than the file it makes: the
+# Chocolatey package's is plain XML until its values are filled in, and only
+# the filled one takes the extension `choco pack` looks for.
+TEMPLATE_SOURCES = {"chocolatey/korvald.nuspec": "chocolatey/korvald.package.xml"}
 
 
 def archive_name(version):
@@ -85,7 +89,7 @@ def write_manifests(dist, version, url, homepage):
         "@RELEASE_DATE@": "%04d-%02d-%02d" % (year, month, day),
     }
     for template in TEMPLATES:
-        with open(os.path.join(HERE, template), encoding="utf-8") as stream:
+        with open(os.path.join(HERE, TEMPLATE_SOURCES.get(template, template)), encoding="utf-8") as stream:
             text = stream.read()
         for key, value in values.items():
             text = text.replace(key, value)
