@@ -149,31 +149,6 @@ struct Verdict {
     WriteAccess access;
 };
 
-bool IsCommandInterpreter(const std::string& application)
-{
-    const std::string lower = LowerCopy(application);
-    const size_t separator = lower.find_last_of("\\/");
-    const std::string name = separator == std::string::npos ? lower : lower.substr(separator + 1);
-    return lower == "%comspec%" || name == "cmd.exe";
-}
-
-// The batch file of "/c "C:\x\run.bat" arguments": the command after the
-// interpreter's switches.
-std::string AfterSwitches(const std::string& parameters)
-{
-    size_t position = 0;
-    for (;;) {
-        position = parameters.find_first_not_of(" \t", position);
-        if (position == std::string::npos)
-            return std::string();
-        if (parameters[position] != '/')
-            return parameters.substr(position);
-        position = parameters.find_first_of(" \t", position);
-        if (position == std::string::npos)
-            return std::string();
-    }
-}
-
 // The text of a REG_SZ or REG_EXPAND_SZ value as stored; ERROR_FILE_NOT_FOUND
 // when there is no such value, ERROR_INVALID_DATA for another type.
 LONG QueryText(HKEY key, const char* name, std::string* text)
@@ -535,13 +510,11 @@ void Auditor::CheckHostedApplication(const std::string& service, bool withLogFol
     CheckUnquoted(service, application, program);
     // %ComSpec% names cmd.exe once expanded; read as a command line it would gain ".exe".
     CheckProgramFile(service, LowerCopy(application) == "%comspec%" ? application : program.file);
-    if (IsCommandInterpreter(application)) {
-        const std::string command = AfterSwitches(parameters);
-        if (!command.empty()) {
-            const CommandLine batch = ParseCommandLine(command, kScmCommandLine, ExistsExpanded);
-            CheckUnquoted(service, parameters, batch);
-            CheckProgramFile(service, batch.file);
-        }
+    const std::string command = InterpreterCommand(application, parameters);
+    if (!command.empty()) {
+        const CommandLine batch = ParseCommandLine(command, kScmCommandLine, ExistsExpanded);
+        CheckUnquoted(service, parameters, batch);
+        CheckProgramFile(service, batch.file);
     }
     if (!directory.empty())
         CheckFolder(service, Expand(directory));

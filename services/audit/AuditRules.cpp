@@ -243,4 +243,24 @@ void SortRows(std::vector<Row>& rows)
     });
 }
 
+std::string InterpreterCommand(const std::string& application, const std::string& parameters)
+{
+    const std::string lower = LowerCopy(application);
+    const size_t separator = lower.find_last_of("\\/");
+    const std::string name = separator == std::string::npos ? lower : lower.substr(separator + 1);
+    if (lower != "%comspec%" && name != "cmd.exe")
+        return std::string();
+    size_t position = 0;
+    for (;;) {
+        position = parameters.find_first_not_of(" \t", position);
+        if (position == std::string::npos)
+            return std::string();
+        if (parameters[position] != '/')
+            return parameters.substr(position);
+        position = parameters.find_first_of(" \t", position);
+        if (position == std::string::npos)
+            return std::string();
+    }
+}
+
 } // namespace audit

@@ -124,4 +124,10 @@ std::string WritablePathWarning(const Row& row);
 // High first, then by service (case does not matter), then by finding and path.
 void SortRows(std::vector<Row>& rows);
 
+// The batch file and arguments a hosted service's command interpreter runs:
+// with an Application of cmd.exe (or %ComSpec%), the Parameters after its
+// switches ("/c "C:\x\run.bat" a" gives "\"C:\x\run.bat\" a"); empty for any
+// other Application.
+std::string InterpreterCommand(const std::string& application, const std::string& parameters);
+
 } // namespace audit

@@ -144,29 +144,6 @@ bool Holds(const audit::ParsedDescriptor& parsed, const std::string& sid, const 
                              MappingOf(grant.kind));
 }
 
-// The batch file of "/c "C:\x\run.bat" arguments": the command after the interpreter's switches.
-std::string AfterSwitches(const std::string& parameters)
-{
-    size_t position = 0;
-    for (;;) {
-        position = parameters.find_first_not_of(" \t", position);
-        if (position == std::string::npos)
-            return std::string();
-        if (parameters[position] != '/')
-            return parameters.substr(position);
-        position = parameters.find_first_of(" \t", position);
-        if (position == std::string::npos)
-            return std::string();
-    }
-}
-
-bool IsCommandInterpreter(const std::string& application)
-{
-    const std::string lower = Lower(application);
-    const size_t separator = lower.find_last_of("\\/");
-    return lower == "%comspec%" || (separator == std::string::npos ? lower : lower.substr(separator + 1)) == "cmd.exe";
-}
-
 // The paths a service runs and writes, each with the rights its account needs
 // there; a path twice keeps the stronger rights.
 class Candidates
@@ -211,12 +188,10 @@ void AddHostedPaths(const std::string& name, Candidates* candidates)
     const std::string application = hosted::Expand(stored.application);
     if (!application.empty()) {
         candidates->AddRun(application);
-        if (IsCommandInterpreter(stored.application)) {
-            const std::string command = AfterSwitches(stored.parameters);
-            if (!command.empty()) {
-                const CommandLine batch = ParseCommandLine(hosted::Expand(command), kScmCommandLine, ExistsExpanded);
-                candidates->Add(batch.file, ObjectKind::File, GrantRights::ReadExecute);
-            }
+        const std::string command = audit::InterpreterCommand(stored.application, stored.parameters);
+        if (!command.empty()) {
+            const CommandLine batch = ParseCommandLine(hosted::Expand(command), kScmCommandLine, ExistsExpanded);
+            candidates->Add(batch.file, ObjectKind::File, GrantRights::ReadExecute);
         }
     }
     if (!stored.directory.empty())

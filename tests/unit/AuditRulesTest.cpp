@@ -431,3 +431,23 @@ TEST(AuditRulesTest, HighFirstThenByServiceWhateverItsCase)
 }
 
 } // namespace
+
+TEST(AuditRulesTest, TheCommandInterpreterRunsWhatFollowsItsSwitches)
+{
+    const struct {
+        const char* application;
+        const char* parameters;
+        const char* command;
+    } rows[] = {
+        {"%ComSpec%", "/c \"C:\\x\\run.bat\" a", "\"C:\\x\\run.bat\" a"},
+        {"C:\\Windows\\System32\\CMD.EXE", "/d /s /c run.bat", "run.bat"},
+        {"cmd.exe", "  /c   run.bat", "run.bat"},
+        {"cmd.exe", "/c", ""},
+        {"cmd.exe", "", ""},
+        {"C:\\x\\notcmd.exe", "/c run.bat", ""},
+        {"C:\\x\\server.exe", "run.bat", ""},
+    };
+    for (const auto& row : rows)
+        EXPECT_EQ(row.command, audit::InterpreterCommand(row.application, row.parameters))
+            << row.application << " " << row.parameters;
+}
