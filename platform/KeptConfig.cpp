@@ -135,6 +135,78 @@ DWORD LayOutPrivileges(const std::wstring& list, BYTE* buffer, DWORD size, Chars
     return needed;
 }
 
+// A copy of each trigger and of all it points to; a count of 0 removes them all.
+void ChangeTriggers(const SERVICE_TRIGGER_INFO& info, KeptConfig* kept)
+{
+    kept->triggers.clear();
+    for (DWORD i = 0; info.pTriggers && i < info.cTriggers; ++i) {
+        const SERVICE_TRIGGER& record = info.pTriggers[i];
+        KeptConfig::Trigger trigger;
+        trigger.record = record;
+        trigger.hasSubtype = record.pTriggerSubtype != nullptr;
+        if (trigger.hasSubtype)
+            trigger.subtype = *record.pTriggerSubtype;
+        for (DWORD j = 0; record.pDataItems && j < record.cDataItems; ++j) {
+            const SERVICE_TRIGGER_SPECIFIC_DATA_ITEM& item = record.pDataItems[j];
+            std::vector<BYTE> bytes;
+            if (item.pData)
+                bytes.assign(item.pData, item.pData + item.cbData);
+            trigger.data.emplace_back(item.dwDataType, std::move(bytes));
+        }
+        kept->triggers.push_back(std::move(trigger));
+    }
+}
+
+// The record, the triggers' records, every trigger's data items, the
+// subtypes, then the items' bytes: each part aligned for what it holds.
+DWORD LayOutTriggers(const std::vector<KeptConfig::Trigger>& triggers, BYTE* buffer, DWORD size)
+{
+    size_t items = 0, bytes = 0, subtypes = 0;
+    for (const KeptConfig::Trigger& trigger : triggers) {
+        items += trigger.data.size();
+        subtypes += trigger.hasSubtype ? 1 : 0;
+        for (const auto& item : trigger.data)
+            bytes += item.second.size();
+    }
+    const size_t recordsAt = sizeof(SERVICE_TRIGGER_INFO);
+    const size_t itemsAt = recordsAt + triggers.size() * sizeof(SERVICE_TRIGGER);
+    const size_t subtypesAt = itemsAt + items * sizeof(SERVICE_TRIGGER_SPECIFIC_DATA_ITEM);
+    const size_t bytesAt = subtypesAt + subtypes * sizeof(GUID);
+    const DWORD needed = static_cast<DWORD>(bytesAt + bytes);
+    if (size < needed || !buffer)
+        return needed;
+    memset(buffer, 0, needed);
+    auto* info = reinterpret_cast<SERVICE_TRIGGER_INFO*>(buffer);
+    auto* record = reinterpret_cast<SERVICE_TRIGGER*>(buffer + recordsAt);
+    auto* item = reinterpret_cast<SERVICE_TRIGGER_SPECIFIC_DATA_ITEM*>(buffer + itemsAt);
+    auto* subtype = reinterpret_cast<GUID*>(buffer + subtypesAt);
+    BYTE* data = buffer + bytesAt;
+    info->cTriggers = static_cast<DWORD>(triggers.size());
+    info->pTriggers = triggers.empty() ? nullptr : record;
+    for (const KeptConfig::Trigger& trigger : triggers) {
+        record->dwTriggerType = trigger.record.dwTriggerType;
+        record->dwAction = trigger.record.dwAction;
+        if (trigger.hasSubtype) {
+            *subtype = trigger.subtype;
+            record->pTriggerSubtype = subtype++;
+        }
+        record->cDataItems = static_cast<DWORD>(trigger.data.size());
+        record->pDataItems = trigger.data.empty() ? nullptr : item;
+        for (const auto& [type, itemBytes] : trigger.data) {
+            item->dwDataType = type;
+            item->cbData = static_cast<DWORD>(itemBytes.size());
+            if (!itemBytes.empty()) {
+                memcpy(data, itemBytes.data(), itemBytes.size());
+                item->pData = data;
+                data += itemBytes.size();
+            }
+            ++item;
+        }
+        ++record;
+    }
+    return needed;
+}
+
 DWORD LayOutFlag(bool value, BYTE* buffer, DWORD size)
 {
     // SERVICE_DELAYED_AUTO_START_INFO and SERVICE_FAILURE_ACTIONS_FLAG are one BOOL each.
@@ -149,7 +221,7 @@ bool IsKeptLevel(DWORD infoLevel)
 {
     return infoLevel == SERVICE_CONFIG_FAILURE_ACTIONS || infoLevel == SERVICE_CONFIG_DELAYED_AUTO_START_INFO ||
            infoLevel == SERVICE_CONFIG_FAILURE_ACTIONS_FLAG || infoLevel == SERVICE_CONFIG_SERVICE_SID_INFO ||
-           infoLevel == SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO;
+           infoLevel == SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO || infoLevel == SERVICE_CONFIG_TRIGGER_INFO;
 }
 
 void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept, Chars chars)
@@ -188,6 +260,7 @@ void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept, Chars
                 ? MultiString(static_cast<const SERVICE_REQUIRED_PRIVILEGES_INFOW*>(info)->pmszRequiredPrivileges)
                 : WidenMultiString(static_cast<const SERVICE_REQUIRED_PRIVILEGES_INFOA*>(info)->pmszRequiredPrivileges);
         break;
+    case SERVICE_CONFIG_TRIGGER_INFO: ChangeTriggers(*static_cast<const SERVICE_TRIGGER_INFO*>(info), kept); break;
     }
 }
 
@@ -202,6 +275,7 @@ DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DW
             memcpy(buffer, &kept.sidType, sizeof(DWORD));
         return sizeof(DWORD);
     case SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO: return LayOutPrivileges(kept.requiredPrivileges, buffer, size, chars);
+    case SERVICE_CONFIG_TRIGGER_INFO: return LayOutTriggers(kept.triggers, buffer, size);
     }
     return 0;
 }

@@ -1,13 +1,16 @@
 #pragma once
 // The extended items Wine's service manager cannot keep (the failure actions,
 // the delayed start, the failure-actions flag, the SID type and the required
-// privileges: it answers ERROR_INVALID_LEVEL to reading them), kept and answered as Windows keeps and answers them.
+// privileges, the triggers: it answers ERROR_INVALID_LEVEL to reading them),
+// kept and answered as Windows keeps and answers them.
 // Pure; the test variant of the platform layer alone uses it (platform/Faults.h, SetKeepExtendedConfig), the program
 // compiles none of it.
 #include <windows.h>
 
 #include <string>
 #include <vector>
+
+#include "platform/ServiceTriggerInfo.h"
 
 namespace platform
 {
@@ -24,6 +27,14 @@ struct KeptConfig {
     bool failureActionsOnNonCrashFailures = false;
     DWORD sidType = SERVICE_SID_TYPE_NONE;
     std::wstring requiredPrivileges; // double-NUL list as stored; empty: none
+    // The triggers, each with a copy of what its record points to.
+    struct Trigger {
+        SERVICE_TRIGGER record{}; // its pointers unused: the members below hold what they point to
+        bool hasSubtype = false;
+        GUID subtype{};
+        std::vector<std::pair<DWORD, std::vector<BYTE>>> data; // each item's type and bytes
+    };
+    std::vector<Trigger> triggers;
 };
 
 // Whether `infoLevel` is one of the items kept here.
@@ -42,8 +53,9 @@ void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept, Chars
 
 // QueryServiceConfig2A's (or QueryServiceConfig2W's) record of a kept level in
 // Windows' layout: one block, the record first, then the actions and the texts
-// it points to. Returns the size of the block; writes it into `buffer` only
-// when `size` holds it.
+// it points to (the triggers: their records, their data items, their subtypes,
+// then the items' bytes; one layout for both calls, as their record is one).
+// Returns the size of the block; writes it into `buffer` only when `size` holds it.
 DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DWORD size, Chars chars = Chars::Ansi);
 
 #endif

@@ -234,6 +234,8 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
                 m_config.requiredPrivileges.state = ItemState::NotSupported;
             else if (part == ConfigPart::Preshutdown)
                 m_config.preshutdownTimeout.state = ItemState::NotSupported;
+            else if (part == ConfigPart::Triggers)
+                m_config.triggers.state = ItemState::NotSupported;
         }
         ShowForm(KeepEntries(m_loaded, before, *entered, *result, !keepHosted));
     }

@@ -1,9 +1,11 @@
 #include "properties/PropertiesForm.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "services/settings/Catalogue.h"
 #include "services/settings/SettingWords.h"
+#include "services/settings/TriggerWords.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceParameters.h"
 
@@ -67,6 +69,26 @@ bool PreshutdownMs(const std::string& typed, DWORD* ms)
     return true;
 }
 
+bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* triggers, std::string* problem)
+{
+    std::vector<std::string> lines;
+    size_t at = 0;
+    while (at <= typed.size()) {
+        const size_t end = std::min(typed.find('\n', at), typed.size());
+        const std::string line = typed.substr(at, end - at);
+        const size_t first = line.find_first_not_of(" \t\r");
+        if (first != std::string::npos)
+            lines.push_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
+        at = end + 1;
+    }
+    std::vector<ServiceTrigger> found;
+    if (!lines.empty() && !settings::TriggersFromSpecs(lines, found, *problem))
+        return false;
+    if (triggers)
+        *triggers = found;
+    return true;
+}
+
 int RecoveryActionIndex(SC_ACTION_TYPE type)
 {
     for (int i = 0; i < 4; ++i) {
@@ -115,6 +137,8 @@ PropertiesForm FormFromConfig(const ServiceConfig& config)
     for (const std::string& name : config.requiredPrivileges.value)
         form.more.privileges += (form.more.privileges.empty() ? "" : " ") + name;
     form.more.preshutdownMs = std::to_string(config.preshutdownTimeout.value);
+    for (const ServiceTrigger& trigger : config.triggers.value)
+        form.more.triggers += (form.more.triggers.empty() ? "" : "\r\n") + settings::TriggerSpec(trigger);
     return form;
 }
 
@@ -257,6 +281,19 @@ const FormItem kItems[] = {
          PreshutdownMs(e.more.preshutdownMs, &d.preshutdownTimeout.value);
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.more.preshutdownMs = e.more.preshutdownMs; }},
+    // Lines typed otherwise (blank lines, blanks around) but meaning the same triggers are no change.
+    {settings::Id::Triggers,
+     [](const PropertiesForm& a, const PropertiesForm& b) {
+         std::vector<ServiceTrigger> was, now;
+         std::string problem;
+         return !TriggerLines(a.more.triggers, &was, &problem) || !TriggerLines(b.more.triggers, &now, &problem) ||
+                !(was == now);
+     },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         std::string problem;
+         TriggerLines(e.more.triggers, &d.triggers.value, &problem);
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.more.triggers = e.more.triggers; }},
 };
 
 // The form's side of `id`. Every walk of the form looks up each item, so

@@ -20,6 +20,7 @@ struct MoreSettings {
     int sidTypeIndex = 0;      // "None", "Unrestricted", "Restricted"
     std::string privileges;    // the names, separated by blanks; empty: none
     std::string preshutdownMs; // a whole number of milliseconds
+    std::string triggers;      // one trigger a line, in korvaldc set's words; empty: none
 };
 
 struct PropertiesForm {
@@ -55,6 +56,11 @@ bool PrivilegeNames(const std::string& typed, std::vector<std::string>* names, s
 // whole number of milliseconds a DWORD holds. `ms` may be null to check only.
 bool PreshutdownMs(const std::string& typed, DWORD* ms);
 extern const char kPreshutdownInvalid[]; // "Enter a whole number of milliseconds from 0 to 4294967295."
+
+// The triggers typed, one a line (blank lines skipped; "none" alone or
+// nothing is none); false, with the problem, for a line that is no trigger.
+// `triggers` may be null to check only.
+bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* triggers, std::string* problem);
 
 // The recovery lists' order: "Take no action", "Restart the service", "Run a program", "Restart the computer".
 int RecoveryActionIndex(SC_ACTION_TYPE type);

@@ -1,12 +1,14 @@
 #include "services/scm/ServiceConfig.h"
 
 #include <algorithm>
+#include <cstring>
 #include <memory>
 #include <optional>
 
 #include "base/Utf8.h"
 #include "platform/Registry.h"
 #include "platform/Scm.h"
+#include "platform/ServiceTriggerInfo.h"
 #include "services/scm/ConfigRules.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ShutdownPrivilege.h"
@@ -97,7 +99,8 @@ bool IsNotSupportedWrite(DWORD writeError, bool readNotSupported)
 {
     if (IsNotSupportedAnswer(writeError))
         return true;
-    return readNotSupported && (writeError == ERROR_INVALID_PARAMETER || writeError == ERROR_NOT_SUPPORTED);
+    return readNotSupported && (writeError == ERROR_INVALID_PARAMETER || writeError == ERROR_NOT_SUPPORTED ||
+                                writeError == RPC_S_INVALID_TAG);
 }
 
 namespace
@@ -141,6 +144,31 @@ std::vector<std::string> RegistryDependencies(const std::string& name, AnsiCalls
 std::vector<std::string> RegistryDependencies(const std::string& name, WideCalls)
 {
     return RegistryDependencies(name, L"DependOnService", L"DependOnGroup");
+}
+
+// The triggers of the record, each data item's bytes as they lie in it.
+void TriggersOf(const ScmRecord& data, std::vector<ServiceTrigger>& triggers)
+{
+    const auto& info = data.As<SERVICE_TRIGGER_INFO>();
+    for (DWORD i = 0; info.pTriggers && i < info.cTriggers; ++i) {
+        const SERVICE_TRIGGER& record = info.pTriggers[i];
+        ServiceTrigger trigger;
+        trigger.type = record.dwTriggerType;
+        trigger.action = record.dwAction;
+        if (record.pTriggerSubtype) {
+            const auto* guid = reinterpret_cast<const BYTE*>(record.pTriggerSubtype);
+            trigger.subtype.assign(guid, guid + sizeof(GUID));
+        }
+        for (DWORD j = 0; record.pDataItems && j < record.cDataItems; ++j) {
+            const SERVICE_TRIGGER_SPECIFIC_DATA_ITEM& item = record.pDataItems[j];
+            TriggerData value;
+            value.type = item.dwDataType;
+            if (item.pData)
+                value.bytes.assign(item.pData, item.pData + item.cbData);
+            trigger.data.push_back(std::move(value));
+        }
+        triggers.push_back(std::move(trigger));
+    }
 }
 
 template <class Calls> DWORD ReadConfig(SC_HANDLE service, const std::string& name, ServiceConfig* config)
@@ -199,6 +227,7 @@ template <class Calls> DWORD ReadConfig(SC_HANDLE service, const std::string& na
     ReadItem<Calls>(
         service, SERVICE_CONFIG_PRESHUTDOWN_INFO, result.preshutdownTimeout,
         [](const ScmRecord& data, DWORD& value) { value = data.As<SERVICE_PRESHUTDOWN_INFO>().dwPreshutdownTimeout; });
+    ReadItem<WideCalls>(service, SERVICE_CONFIG_TRIGGER_INFO, result.triggers, TriggersOf);
     *config = std::move(result);
     return ERROR_SUCCESS;
 }
@@ -222,6 +251,7 @@ const char* ConfigPartName(ConfigPart part)
     case ConfigPart::SidType: return "the SID type";
     case ConfigPart::Privileges: return "the required privileges";
     case ConfigPart::Preshutdown: return "the preshutdown time";
+    case ConfigPart::Triggers: return "the triggers";
     }
     return "";
 }
@@ -255,6 +285,8 @@ bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceCon
     case ConfigPart::Preshutdown:
         return desired.preshutdownTimeout.Available() &&
                current.preshutdownTimeout.value != desired.preshutdownTimeout.value;
+    case ConfigPart::Triggers:
+        return desired.triggers.Available() && !(current.triggers.value == desired.triggers.value);
     }
     return false;
 }
@@ -377,6 +409,33 @@ BOOL ChangeFailureActions(SC_HANDLE service, const FailureActions& current, cons
     return ChangeItem(service, SERVICE_CONFIG_FAILURE_ACTIONS, info, encoding);
 }
 
+// The whole list at once, replacing the service's own; none at all (a count
+// of 0) removes every trigger.
+BOOL ChangeTriggers(SC_HANDLE service, const std::vector<ServiceTrigger>& triggers)
+{
+    std::vector<GUID> subtypes(triggers.size());
+    std::vector<std::vector<SERVICE_TRIGGER_SPECIFIC_DATA_ITEM>> items(triggers.size());
+    std::vector<SERVICE_TRIGGER> records(triggers.size());
+    for (size_t i = 0; i < triggers.size(); ++i) {
+        const ServiceTrigger& trigger = triggers[i];
+        records[i].dwTriggerType = trigger.type;
+        records[i].dwAction = trigger.action;
+        if (trigger.subtype.size() == sizeof(GUID)) {
+            memcpy(&subtypes[i], trigger.subtype.data(), sizeof(GUID));
+            records[i].pTriggerSubtype = &subtypes[i];
+        }
+        for (const TriggerData& data : trigger.data)
+            items[i].push_back({data.type, static_cast<DWORD>(data.bytes.size()),
+                                data.bytes.empty() ? nullptr : const_cast<BYTE*>(data.bytes.data())});
+        records[i].cDataItems = static_cast<DWORD>(items[i].size());
+        records[i].pDataItems = items[i].empty() ? nullptr : items[i].data();
+    }
+    SERVICE_TRIGGER_INFO info{};
+    info.cTriggers = static_cast<DWORD>(records.size());
+    info.pTriggers = records.empty() ? nullptr : records.data();
+    return platform::ChangeServiceConfig2W(service, SERVICE_CONFIG_TRIGGER_INFO, &info);
+}
+
 // Whether the read of the extended item answered that the system has none.
 bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
 {
@@ -389,6 +448,7 @@ bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
     case ConfigPart::SidType: return current.sidType.state == ItemState::NotSupported;
     case ConfigPart::Privileges: return current.requiredPrivileges.state == ItemState::NotSupported;
     case ConfigPart::Preshutdown: return current.preshutdownTimeout.state == ItemState::NotSupported;
+    case ConfigPart::Triggers: return current.triggers.state == ItemState::NotSupported;
     case ConfigPart::Base: break;
     }
     return false;
@@ -423,6 +483,7 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& cur
         SERVICE_PRESHUTDOWN_INFO info{desired.preshutdownTimeout.value};
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &info);
     }
+    case ConfigPart::Triggers: return ChangeTriggers(service, desired.triggers.value);
     case ConfigPart::Base: break;
     }
     return FALSE;
@@ -444,7 +505,7 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
         parts.push_back(ConfigPart::Base);
     for (ConfigPart part :
          {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions, ConfigPart::FailureActionsFlag,
-          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown})
+          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Triggers})
         if (PartChanged(part, current, desired))
             parts.push_back(part);
     return parts;

@@ -9,6 +9,7 @@
 
 #include "base/TextEncoding.h"
 #include "services/scm/Secret.h"
+#include "services/scm/ServiceTrigger.h"
 
 // How an extended item stands after the read.
 enum class ItemState {
@@ -65,6 +66,9 @@ struct ServiceConfig {
     ConfigItem<DWORD> sidType; // SERVICE_SID_TYPE_NONE, _UNRESTRICTED, _RESTRICTED
     ConfigItem<std::vector<std::string>> requiredPrivileges;
     ConfigItem<DWORD> preshutdownTimeout; // ms
+    // Read and written through the wide calls whatever the encoding: a string
+    // data item is UTF-16 in either record.
+    ConfigItem<std::vector<ServiceTrigger>> triggers;
 };
 
 // What viewing a service needs: its configuration and its state. Changing it
@@ -77,7 +81,9 @@ bool IsNotSupportedAnswer(DWORD error);
 // Whether a refused write of an item means the system has no such item: the
 // write answered ERROR_INVALID_LEVEL, or the item's read did (`readNotSupported`)
 // and the write answered as a system without the item does (Wine's ANSI entry
-// answers 87 to an item it does not know; ERROR_NOT_SUPPORTED). Any other refusal,
+// answers 87 to an item it does not know; ERROR_NOT_SUPPORTED; its service
+// manager's interface, which has no form of the triggers' record,
+// RPC_S_INVALID_TAG). Any other refusal,
 // 87 for an item the system reads included, is a failure of the write.
 bool IsNotSupportedWrite(DWORD writeError, bool readNotSupported);
 
@@ -98,7 +104,8 @@ enum class ConfigPart {
     FailureActionsFlag,
     SidType,
     Privileges,
-    Preshutdown
+    Preshutdown,
+    Triggers
 };
 // The item as a message names it ("the description"...).
 const char* ConfigPartName(ConfigPart part);

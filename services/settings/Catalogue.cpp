@@ -11,6 +11,7 @@
 #include "services/scm/ServicePath.h"
 #include "services/settings/RecoveryWords.h"
 #include "services/settings/SettingWords.h"
+#include "services/settings/TriggerWords.h"
 
 namespace settings
 {
@@ -887,6 +888,80 @@ const std::vector<Row>& Table()
                  return w.preshutdownMs ? Unheld(current.preshutdownTimeout) : DWORD(0);
              },
          .windowLabel = "Preshutdown time (ms)"},
+        {.id = Id::Triggers,
+         .name = "triggers",
+         .parts = {ConfigPart::Triggers},
+         .differs =
+             [](const ServiceConfig& current, const ServiceConfig& desired) {
+                 return desired.triggers.Available() && !(current.triggers.value == desired.triggers.value);
+             },
+         .setWord = "trigger",
+         .oneValue = false,
+         .fromWords =
+             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+                 std::vector<ServiceTrigger> triggers;
+                 std::string problem;
+                 if (!TriggersFromSpecs(v, triggers, problem))
+                     return problem;
+                 d.triggers = {ItemState::Read, 0, triggers};
+                 return std::string();
+             },
+         .jsonKey = "triggers",
+         .json =
+             [](const Shown& c) {
+                 if (!c.triggers.Available())
+                     return Json();
+                 Json array = Json::array();
+                 for (const ServiceTrigger& trigger : c.triggers.value)
+                     array.push_back(TriggerJson(trigger));
+                 return array;
+             },
+         .label = "Triggers",
+         // One line a trigger: the first beside the label, the others below it.
+         .text =
+             [](const Shown& c) {
+                 if (!c.triggers.Available())
+                     return Unknown();
+                 std::string text;
+                 for (const ServiceTrigger& trigger : c.triggers.value)
+                     text += (text.empty() ? "" : "\n  ") + TriggerSpec(trigger);
+                 return ShownText(text);
+             },
+         .fileKey = "triggers",
+         .fromFile =
+             [](const Json& v, Wanted& w) {
+                 if (!v.is_array())
+                     Refuse("takes an array of objects {\"action\", \"type\", \"subtype\", \"data\"}.");
+                 w.triggers.emplace();
+                 for (const Json& item : v) {
+                     ServiceTrigger trigger;
+                     std::string key, problem;
+                     if (!TriggerFromJson(item, trigger, key, problem))
+                         Refuse(problem, key.empty() ? std::string() : "triggers." + key);
+                     w.triggers->push_back(trigger);
+                 }
+             },
+         .toFile =
+             [](const Wanted& w, Json& e) {
+                 if (!w.triggers)
+                     return;
+                 e["triggers"] = Json::array();
+                 for (const ServiceTrigger& trigger : *w.triggers)
+                     e["triggers"].push_back(TriggerJson(trigger));
+             },
+         .exported =
+             [](const ServiceConfig& c, bool, Wanted& w) {
+                 if (c.triggers.Available())
+                     w.triggers = c.triggers.value;
+             },
+         .intoDesired =
+             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+                 if (w.triggers && current.triggers.Available())
+                     d.triggers.value = *w.triggers;
+             },
+         .refusal = [](const Wanted& w,
+                       const ServiceConfig& current) { return w.triggers ? Unheld(current.triggers) : DWORD(0); },
+         .windowLabel = "Triggers"},
     };
     return rows;
 }

@@ -35,6 +35,7 @@ enum class Id {
     SidType,
     Privileges,
     Preshutdown,
+    Triggers,
 };
 
 struct RecoveryAction {
@@ -71,6 +72,7 @@ struct Wanted {
     std::optional<DWORD> sidType;
     std::optional<std::vector<std::string>> requiredPrivileges;
     std::optional<DWORD> preshutdownMs;
+    std::optional<std::vector<ServiceTrigger>> triggers;
 };
 
 // A configuration as korvaldc config shows it: every text in UTF-8 (the ones

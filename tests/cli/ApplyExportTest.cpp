@@ -344,6 +344,31 @@ TEST(Apply, ASettingWineDoesNotKeepFailsItsEntryChangingNothingOfIt)
     EXPECT_EQ(9000u, EntryNamed(Json::parse(Export({name}).out), name)["preshutdown_ms"].get<DWORD>());
 }
 
+// Wine keeps no triggers (it answers ERROR_INVALID_LEVEL to reading them): an
+// entry asking for them fails with that code, naming the entry's key, and
+// nothing of it is written; export leaves them out.
+TEST(Apply, TriggersWineDoesNotKeepFailTheirEntryChangingNothingOfIt)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvAt"));
+    ASSERT_TRUE(
+        support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr, "Unkept"));
+    const std::string before = Snapshot(name);
+    const cli::Run run = Apply("{\"korvald\": 1, \"services\": [{\"name\": \"" + name +
+                               "\", \"display\": \"Changed\", \"preshutdown_ms\": 9000, \"triggers\": "
+                               "[{\"action\": \"start\", \"type\": \"ip_address\", \"subtype\": "
+                               "\"first_ip_address\"}]}]}");
+    EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), run.exitCode) << run.out << run.err;
+    EXPECT_NE(std::string::npos, run.err.find("key triggers: the triggers: Not supported by this system.")) << run.err;
+    EXPECT_EQ(before, Snapshot(name));
+
+    const cli::Run exported = Export({name});
+    ASSERT_EQ(0u, exported.exitCode) << exported.err;
+    const Json entry = EntryNamed(Json::parse(exported.out), name);
+    EXPECT_FALSE(entry.contains("triggers")) << entry.dump();
+    EXPECT_NE(9000u, entry["preshutdown_ms"].get<DWORD>()) << "nothing of the failed entry is written";
+}
+
 TEST(Apply, ABadFileChangesNothingAndNamesTheProblem)
 {
     support::ServiceCleanup cleanup;

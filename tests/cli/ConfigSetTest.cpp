@@ -94,6 +94,43 @@ TEST(Config, WhatWineDoesNotKeepIsNullAndSetNamesIt)
     EXPECT_EQ(7000u, Config(name)["preshutdown_ms"]);
 }
 
+// Wine keeps no triggers (it answers ERROR_INVALID_LEVEL to reading them, and
+// RPC_S_INVALID_TAG to the wide write): config shows null and the window's
+// note, set exits with the read's code and a line naming the setting before
+// anything is written, and a spec that is no trigger is refused as such first.
+TEST(Config, WineKeepsNoTriggersConfigShowsNullAndSetNamesThem)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvCt"));
+    ASSERT_TRUE(
+        support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost, nullptr, "Trig Test"));
+    EXPECT_TRUE(Config(name)["triggers"].is_null()) << Config(name)["triggers"];
+    const cli::Run text = cli::Korvaldc({"config", name});
+    EXPECT_NE(std::string::npos, text.out.find("Triggers: (Not supported by this system.)")) << text.out;
+
+    const struct {
+        std::vector<std::string> words;
+        DWORD code;
+        const char* says;
+    } refused[] = {
+        {{"start/networkon", "stop/portclose/5001;TCP"},
+         ERROR_INVALID_LEVEL,
+         "the triggers: Not supported by this system."},
+        {{"delete"}, ERROR_INVALID_LEVEL, "the triggers: Not supported by this system."},
+        {{"start/weather"}, ERROR_INVALID_PARAMETER, "\"weather\" is no trigger: device, custom,"},
+        {{"start/levelcustom/22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716/256"},
+         ERROR_INVALID_PARAMETER,
+         "levelcustom takes one level from 0 to 255."},
+    };
+    for (const auto& c : refused) {
+        std::vector<std::string> words = {"set", name, "trigger"};
+        words.insert(words.end(), c.words.begin(), c.words.end());
+        const cli::Run run = cli::Korvaldc(words);
+        EXPECT_EQ(c.code, run.exitCode) << c.words[0] << ": " << run.err;
+        EXPECT_NE(std::string::npos, run.err.find(c.says)) << run.err;
+    }
+}
+
 struct SetRow {
     std::vector<std::string> words; // after NAME
     const char* value;              // registry value checked

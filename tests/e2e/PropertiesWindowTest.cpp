@@ -233,6 +233,31 @@ TEST_F(PropertiesWindowTest, MoreSettingsShowWhatTheSystemKeepsAndApplyWritesThe
     ASSERT_TRUE(WaitClosed(more));
 }
 
+// Wine keeps no triggers: their box, one trigger a line, is off with the note
+// beneath it, and the window's buttons sit below both.
+TEST_F(PropertiesWindowTest, MoreSettingsShowTheTriggersAsNotSupportedUnderWine)
+{
+    HWND window = OpenProperties();
+    ASSERT_NE(nullptr, window);
+    driver::PressButton(window, IDC_PROP_MORE);
+    HWND more = driver::WaitForTopWindow(korvald->Id(), "More settings");
+    ASSERT_NE(nullptr, more);
+    EXPECT_TRUE(driver::IsVisible(more, IDC_MORE_TRIGGERS_NOTE));
+    EXPECT_EQ("Not supported by this system.", driver::ControlText(more, IDC_MORE_TRIGGERS_NOTE));
+    EXPECT_FALSE(driver::IsEnabled(more, IDC_MORE_TRIGGERS));
+    const HWND box = ::GetDlgItem(more, IDC_MORE_TRIGGERS);
+    ASSERT_NE(nullptr, box);
+    EXPECT_TRUE((::GetWindowLongA(box, GWL_STYLE) & ES_MULTILINE) != 0) << "one trigger a line";
+    RECT boxRect{}, noteRect{}, okRect{};
+    ::GetWindowRect(box, &boxRect);
+    ::GetWindowRect(::GetDlgItem(more, IDC_MORE_TRIGGERS_NOTE), &noteRect);
+    ::GetWindowRect(::GetDlgItem(more, IDOK), &okRect);
+    EXPECT_LE(boxRect.bottom, noteRect.top);
+    EXPECT_LE(noteRect.bottom, okRect.top);
+    driver::PressButton(more, IDCANCEL);
+    ASSERT_TRUE(WaitClosed(more));
+}
+
 // A service run by Korvald's host, made as the hosted install makes it: the
 // properties window shows its program's settings in a group of its own and
 // writes what the user changes there.

@@ -9,10 +9,18 @@
 #include <set>
 
 #include "services/settings/Catalogue.h"
+#include "services/settings/TriggerWords.h"
 #include "SampleConfig.h"
 
 namespace
 {
+ServiceTrigger Trigger(const char* spec)
+{
+    ServiceTrigger trigger;
+    std::string problem;
+    EXPECT_TRUE(settings::TriggerFromSpec(spec, trigger, problem)) << problem;
+    return trigger;
+}
 
 // Started automatically, with a dependency and a restart among its recovery
 // actions, so that every item has something to change from.
@@ -26,6 +34,7 @@ ServiceConfig Sample()
     config.sidType = {ItemState::Read, 0, SERVICE_SID_TYPE_UNRESTRICTED};
     config.requiredPrivileges = {ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
     config.preshutdownTimeout = {ItemState::Read, 0, 180000};
+    config.triggers = {ItemState::Read, 0, {Trigger("start/domainjoin")}};
     return config;
 }
 
@@ -63,6 +72,9 @@ const Case kChanges[] = {
     {"preshutdown time", settings::Id::Preshutdown, [](ServiceConfig& c) { c.preshutdownTimeout.value = 5000; }},
     {"actions for stops with errors", settings::Id::RecoveryFlag,
      [](ServiceConfig& c) { c.failureActionsOnNonCrashFailures.value = true; }},
+    {"triggers", settings::Id::Triggers,
+     [](ServiceConfig& c) { c.triggers.value.push_back(Trigger("stop/portclose/5001;TCP")); }},
+    {"no triggers", settings::Id::Triggers, [](ServiceConfig& c) { c.triggers.value.clear(); }},
 };
 
 TEST(CatalogueTest, EachChangeIsItsOwnItemsAndWrittenWithItsParts)
@@ -138,11 +150,20 @@ TEST(CatalogueTest, EverySetWordChangesItsOwnRowAndConfigShowsEachRow)
         const char* word;
         std::vector<std::string> values;
     } words[] = {
-        {"display", {"Other"}},         {"description", {"other"}}, {"path", {"C:\\svc\\other.exe"}},
-        {"type", {"shared"}},           {"interactive", {"on"}},    {"start", {"demand"}},
-        {"error", {"severe"}},          {"account", {"bob"}},       {"depend", {"Alpha", "+Group"}},
-        {"recovery", {"restart/1000"}}, {"sid-type", {"none"}},     {"privileges", {"none"}},
+        {"display", {"Other"}},
+        {"description", {"other"}},
+        {"path", {"C:\\svc\\other.exe"}},
+        {"type", {"shared"}},
+        {"interactive", {"on"}},
+        {"start", {"demand"}},
+        {"error", {"severe"}},
+        {"account", {"bob"}},
+        {"depend", {"Alpha", "+Group"}},
+        {"recovery", {"restart/1000"}},
+        {"sid-type", {"none"}},
+        {"privileges", {"none"}},
         {"preshutdown", {"5000"}},
+        {"trigger", {"stop/domainleave"}},
     };
     size_t setRows = 0;
     for (const settings::Row& row : settings::Rows()) {
@@ -201,6 +222,61 @@ TEST(CatalogueTest, ASettingTheSystemDoesNotKeepIsShownAsSuchAndRefusedFromTheFi
         EXPECT_EQ(0u, row.refusal(settings::Wanted(), unkept));
     }
     EXPECT_TRUE(settings::ChangedFileKeys(unkept, settings::DesiredConfig(wanted, unkept, nullptr)).empty());
+
+    unkept.triggers = {ItemState::NotSupported, ERROR_INVALID_LEVEL, {}};
+    const settings::Row& triggers = settings::RowOf(settings::Id::Triggers);
+    settings::Wanted none;
+    triggers.exported(unkept, false, none);
+    EXPECT_FALSE(none.triggers);
+    EXPECT_EQ(triggers.json(unkept), settings::Json());
+    EXPECT_EQ(triggers.text(unkept), "(Not supported by this system.)");
+    wanted.triggers = std::vector<ServiceTrigger>{Trigger("start/networkon")};
+    EXPECT_EQ(DWORD(ERROR_INVALID_LEVEL), triggers.refusal(wanted, unkept));
+    EXPECT_EQ(0u, triggers.refusal(wanted, Sample()));
+    EXPECT_EQ(0u, triggers.refusal(settings::Wanted(), unkept));
+}
+
+// The file's triggers: an array of objects, each refusal naming the key inside.
+TEST(CatalogueTest, TheFileTakesTriggersAsObjectsAndNamesTheKeyItRefuses)
+{
+    const settings::Row& row = settings::RowOf(settings::Id::Triggers);
+    settings::Wanted wanted;
+    row.fromFile(settings::Json::parse(R"([{"action": "start", "type": "ip_address", "subtype": "first_ip_address"},
+        {"action": "stop", "type": 20, "subtype": "22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716", "data": [{"level": 4}]}])"),
+                 wanted);
+    ASSERT_TRUE(wanted.triggers);
+    ASSERT_EQ(2u, wanted.triggers->size());
+    EXPECT_EQ("start/networkon", settings::TriggerSpec((*wanted.triggers)[0]));
+    EXPECT_EQ("stop/levelcustom/22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716/4", settings::TriggerSpec((*wanted.triggers)[1]));
+    settings::Json entry = settings::Json::object();
+    row.toFile(wanted, entry);
+    EXPECT_EQ(
+        R"({"triggers":[{"action":"start","type":"ip_address","subtype":"first_ip_address","data":[]},)"
+        R"({"action":"stop","type":"custom","subtype":"22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716","data":[{"level":4}]}]})",
+        entry.dump());
+    row.fromFile(settings::Json::parse("[]"), wanted);
+    EXPECT_TRUE(wanted.triggers->empty()) << "an empty array removes them all";
+
+    const struct {
+        const char* json;
+        const char* key;
+        const char* problem;
+    } refused[] = {
+        {R"("start/networkon")", "", "takes an array of objects {\"action\", \"type\", \"subtype\", \"data\"}."},
+        {R"(["start/networkon"])", "", "takes an object {\"action\", \"type\", \"subtype\", \"data\"}."},
+        {R"([{"action": "start"}])", "triggers.type", "every trigger needs one."},
+        {R"([{"action": "start", "type": 2, "data": {}}])", "triggers.data", "takes an array of data items."},
+    };
+    for (const auto& c : refused) {
+        settings::Wanted none;
+        try {
+            row.fromFile(settings::Json::parse(c.json), none);
+            ADD_FAILURE() << c.json << " was taken";
+        } catch (const settings::FileProblem& problem) {
+            EXPECT_EQ(c.key, problem.key) << c.json;
+            EXPECT_EQ(c.problem, problem.problem) << c.json;
+        }
+    }
 }
 
 // The file's words of the new settings, and what it refuses of them.
@@ -300,7 +376,7 @@ TEST(CatalogueTest, EveryRowOnceAndThePathPutInLast)
         // The path is quoted for the SCM by the type it is written with.
         EXPECT_EQ(row.last, row.id == settings::Id::Path) << row.name;
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::Preshutdown) + 1);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::Triggers) + 1);
 }
 
 // A setting is a row, and every consumer takes every row: korvaldc config

@@ -44,6 +44,9 @@ TEST(NotSupportedAnswerTest, AWriteIsNotSupportedOnlyWhereTheWriteOrTheReadSaidS
         // An item the system cannot read, refused as a system without it refuses it.
         {ERROR_INVALID_PARAMETER, true, true},
         {ERROR_NOT_SUPPORTED, true, true},
+        // Wine's wide write of the triggers, whose record its interface has no form of.
+        {RPC_S_INVALID_TAG, true, true},
+        {RPC_S_INVALID_TAG, false, false},
         // Any other refusal is a failure even there.
         {ERROR_ACCESS_DENIED, true, false},
         {ERROR_SERVICE_MARKED_FOR_DELETE, true, false},

@@ -198,26 +198,64 @@ TEST(PropertiesFormTest, EachEditChangesOnlyItsOwnItem)
          [](PropertiesForm& f) { f.more.preshutdownMs = "0180000"; },
          {},
          [](const ServiceConfig& c) { return c.preshutdownTimeout.value == 180000; }},
+        {"a trigger added on a line of its own",
+         [](PropertiesForm& f) { f.more.triggers += "\r\nstop/portclose/5001;TCP"; },
+         {ConfigPart::Triggers},
+         [](const ServiceConfig& c) {
+             return c.triggers.value.size() == 2 &&
+                    c.triggers.value[1].type == SERVICE_TRIGGER_TYPE_FIREWALL_PORT_EVENT;
+         }},
+        {"the same trigger with blank lines and blanks around it",
+         [](PropertiesForm& f) { f.more.triggers = "\r\n  start/networkon \r\n\r\n"; },
+         {},
+         [](const ServiceConfig& c) { return c.triggers.value.size() == 1; }},
+        {"no triggers",
+         [](PropertiesForm& f) { f.more.triggers = "none"; },
+         {ConfigPart::Triggers},
+         [](const ServiceConfig& c) { return c.triggers.value.empty(); }},
     };
     ServiceConfig current = SampleConfig();
     current.sidType = {ItemState::Read, 0, SERVICE_SID_TYPE_NONE};
     current.requiredPrivileges = {ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
     current.preshutdownTimeout = {ItemState::Read, 0, 180000};
+    std::string problem;
+    ASSERT_TRUE(TriggerLines("start/networkon", &current.triggers.value, &problem)) << problem;
+    current.triggers.state = ItemState::Read;
     const PropertiesForm loaded = FormFromConfig(current);
+    EXPECT_EQ("start/networkon", loaded.more.triggers);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         PropertiesForm edited = loaded;
         c.edit(edited);
         // The form's recovery numbers, once checked, are 3 days and 7 minutes here.
         const ServiceConfig desired = DesiredConfig(current, loaded, edited, 3, 7, AnyProgramFile);
-        for (ConfigPart part :
-             {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
-              ConfigPart::FailureActionsFlag, ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown}) {
+        for (ConfigPart part : {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart,
+                                ConfigPart::FailureActions, ConfigPart::FailureActionsFlag, ConfigPart::SidType,
+                                ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Triggers}) {
             const bool expected = std::find(c.changed.begin(), c.changed.end(), part) != c.changed.end();
             EXPECT_EQ(expected, PartChanged(part, current, desired)) << ConfigPartName(part);
         }
         EXPECT_TRUE(c.check(desired));
     }
+}
+
+// The window's lines of triggers: one a line, in set's words, and a line that
+// is none is refused with set's own problem.
+TEST(PropertiesFormTest, TriggerLinesAreSetsWordsOneALine)
+{
+    std::vector<ServiceTrigger> triggers;
+    std::string problem;
+    ASSERT_TRUE(TriggerLines("start/networkon\r\nstop/domainleave\r\n", &triggers, &problem)) << problem;
+    EXPECT_EQ(2u, triggers.size());
+    ServiceConfig config = SampleConfig();
+    config.triggers = {ItemState::Read, 0, triggers};
+    EXPECT_EQ("start/networkon\r\nstop/domainleave", FormFromConfig(config).more.triggers);
+    for (const char* none : {"", " \r\n ", "none", "delete"}) {
+        ASSERT_TRUE(TriggerLines(none, &triggers, &problem)) << none;
+        EXPECT_TRUE(triggers.empty()) << none;
+    }
+    EXPECT_FALSE(TriggerLines("start/networkon\r\nstart/weather", nullptr, &problem));
+    EXPECT_EQ(0u, problem.find("\"weather\" is no trigger: device, custom,")) << problem;
 }
 
 TEST(PropertiesFormTest, UnsupportedItemsAreNeverAskedFor)
