@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "base/Utf8.h"
 #include "services/settings/Catalogue.h"
 #include "services/settings/SettingWords.h"
 #include "services/settings/TriggerWords.h"
@@ -81,9 +82,16 @@ bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* trigger
             lines.push_back(line.substr(first, line.find_last_not_of(" \t\r") - first + 1));
         at = end + 1;
     }
+    // The window's text is in the ANSI code page; the rule reads UTF-8.
+    for (std::string& line : lines)
+        line = base::AnsiToUtf8(line);
     std::vector<ServiceTrigger> found;
-    if (!lines.empty() && !settings::TriggersFromSpecs(lines, found, *problem))
+    if (!lines.empty() && !settings::TriggersFromSpecs(lines, found, *problem)) {
+        std::string ansi;
+        if (base::Utf8ToAnsi(*problem, &ansi))
+            *problem = ansi;
         return false;
+    }
     if (triggers)
         *triggers = found;
     return true;
@@ -137,8 +145,14 @@ PropertiesForm FormFromConfig(const ServiceConfig& config)
     for (const std::string& name : config.requiredPrivileges.value)
         form.more.privileges += (form.more.privileges.empty() ? "" : " ") + name;
     form.more.preshutdownMs = std::to_string(config.preshutdownTimeout.value);
-    for (const ServiceTrigger& trigger : config.triggers.value)
-        form.more.triggers += (form.more.triggers.empty() ? "" : "\r\n") + settings::TriggerSpec(trigger);
+    // A trigger whose words hold a character the ANSI code page lacks is its
+    // object with that character escaped, which reads back the same.
+    for (const ServiceTrigger& trigger : config.triggers.value) {
+        std::string line;
+        if (!base::Utf8ToAnsi(settings::TriggerSpec(trigger), &line))
+            line = settings::TriggerJson(trigger).dump(-1, ' ', true);
+        form.more.triggers += (form.more.triggers.empty() ? "" : "\r\n") + line;
+    }
     return form;
 }
 

@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "base/Decimal.h"
+#include "base/Utf8.h"
 #include "services/commands/ConfigMessages.h"
 #include "services/scm/ConfigRules.h"
 #include "services/scm/DependencyList.h"
@@ -897,12 +898,16 @@ const std::vector<Row>& Table()
              },
          .setWord = "trigger",
          .oneValue = false,
+         // set's words are in the ANSI code page; the rule reads UTF-8.
          .fromWords =
              [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+                 std::vector<std::string> specs;
+                 for (const std::string& word : v)
+                     specs.push_back(base::AnsiToUtf8(word));
                  std::vector<ServiceTrigger> triggers;
-                 std::string problem;
-                 if (!TriggersFromSpecs(v, triggers, problem))
-                     return problem;
+                 std::string problem, ansi;
+                 if (!TriggersFromSpecs(specs, triggers, problem))
+                     return base::Utf8ToAnsi(problem, &ansi) ? ansi : problem;
                  d.triggers = {ItemState::Read, 0, triggers};
                  return std::string();
              },

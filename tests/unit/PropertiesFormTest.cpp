@@ -254,6 +254,22 @@ TEST(PropertiesFormTest, TriggerLinesAreSetsWordsOneALine)
         ASSERT_TRUE(TriggerLines(none, &triggers, &problem)) << none;
         EXPECT_TRUE(triggers.empty()) << none;
     }
+    // The window's text is in the ANSI code page (Wine's 1252 here); a character
+    // it lacks is shown escaped in the trigger's object, which reads back the same.
+    ASSERT_TRUE(TriggerLines("start/namedpipe/M\xFCller", &triggers, &problem)) << problem;
+    config.triggers.value = triggers;
+    EXPECT_EQ("start/namedpipe/M\xFCller", FormFromConfig(config).more.triggers);
+    std::vector<ServiceTrigger> greek;
+    ASSERT_TRUE(TriggerLines(R"({"action": "start", "type": "network_endpoint", "subtype": "named_pipe",)"
+                             R"( "data": [{"string": "\u03a0"}]})",
+                             &greek, &problem))
+        << problem;
+    config.triggers.value = greek;
+    const std::string shown = FormFromConfig(config).more.triggers;
+    EXPECT_EQ(R"({"action":"start","type":"network_endpoint","subtype":"named_pipe","data":[{"string":"\u03a0"}]})",
+              shown);
+    ASSERT_TRUE(TriggerLines(shown, &triggers, &problem)) << problem;
+    EXPECT_TRUE(triggers == greek);
     EXPECT_FALSE(TriggerLines("start/networkon\r\nstart/weather", nullptr, &problem));
     EXPECT_EQ(0u, problem.find("\"weather\" is no trigger: device, custom,")) << problem;
 }
