@@ -21,6 +21,7 @@ void CMoreSettingsDlg::DoDataExchange(CDataExchange* pDX)
     DDX_CBIndex(pDX, IDC_MORE_SID_TYPE, m_settings.sidTypeIndex);
     DDX_Text(pDX, IDC_MORE_PRIVILEGES, m_settings.privileges);
     DDX_Text(pDX, IDC_MORE_PRESHUTDOWN, m_settings.preshutdownMs);
+    DDX_Text(pDX, IDC_MORE_SECURITY, m_settings.security);
 }
 
 BOOL CMoreSettingsDlg::OnInitDialog()
@@ -31,6 +32,8 @@ BOOL CMoreSettingsDlg::OnInitDialog()
     ShowNote(IDC_MORE_SID_TYPE_NOTE, IDC_MORE_SID_TYPE, m_config.sidType.state);
     ShowNote(IDC_MORE_PRIVILEGES_NOTE, IDC_MORE_PRIVILEGES, m_config.requiredPrivileges.state);
     ShowNote(IDC_MORE_PRESHUTDOWN_NOTE, IDC_MORE_PRESHUTDOWN, m_config.preshutdownTimeout.state);
+    ::SendDlgItemMessageA(m_hWnd, IDC_MORE_SECURITY, EM_SETLIMITTEXT, 0, 0);
+    ShowNote(IDC_MORE_SECURITY_NOTE, IDC_MORE_SECURITY, m_config.security.state);
     return CDialog::OnInitDialog();
 }
 
@@ -59,5 +62,7 @@ void CMoreSettingsDlg::OnOK()
         return refuse(problem, IDC_MORE_PRIVILEGES);
     if (m_settings.preshutdownMs != before.preshutdownMs && !PreshutdownMs(m_settings.preshutdownMs, nullptr))
         return refuse(kPreshutdownInvalid, IDC_MORE_PRESHUTDOWN);
+    if (m_settings.security != before.security && !SecurityText(m_settings.security, nullptr, &problem))
+        return refuse("The security descriptor " + problem, IDC_MORE_SECURITY);
     CDialog::OnOK();
 }

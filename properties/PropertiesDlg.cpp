@@ -8,6 +8,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "properties/MoreSettingsDlg.h"
+#include "services/scm/ServiceSecurity.h"
 #include "platform/Scm.h"
 #include "services/scm/AccountRights.h"
 #include "services/commands/ConfigChange.h"
@@ -245,7 +246,11 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
 
 DWORD CPropertiesDlg::ReadConfig(ServiceConfig* config)
 {
-    return ReadServiceConfig(m_hService, m_strServiceName.str(), config);
+    const DWORD read = ReadServiceConfig(m_hService, m_strServiceName.str(), config);
+    // On a handle of its own: a service whose DACL may not be read is still shown.
+    if (read == ERROR_SUCCESS)
+        config->security = ReadServiceSecurity(m_hSCManager, m_strServiceName.str());
+    return read;
 }
 
 PropertiesForm CPropertiesDlg::ReadForm()

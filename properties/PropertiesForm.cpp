@@ -6,6 +6,7 @@
 #include "services/settings/SettingWords.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceParameters.h"
+#include "services/scm/ServiceSecurity.h"
 
 namespace
 {
@@ -67,6 +68,16 @@ bool PreshutdownMs(const std::string& typed, DWORD* ms)
     return true;
 }
 
+bool SecurityText(const std::string& typed, std::string* sddl, std::string* problem)
+{
+    std::string canonical;
+    if (CanonicalDacl(typed, &canonical, problem) != ERROR_SUCCESS)
+        return false;
+    if (sddl)
+        *sddl = canonical;
+    return true;
+}
+
 int RecoveryActionIndex(SC_ACTION_TYPE type)
 {
     for (int i = 0; i < 4; ++i) {
@@ -115,6 +126,7 @@ PropertiesForm FormFromConfig(const ServiceConfig& config)
     for (const std::string& name : config.requiredPrivileges.value)
         form.more.privileges += (form.more.privileges.empty() ? "" : " ") + name;
     form.more.preshutdownMs = std::to_string(config.preshutdownTimeout.value);
+    form.more.security = config.security.value;
     return form;
 }
 
@@ -257,6 +269,20 @@ const FormItem kItems[] = {
          PreshutdownMs(e.more.preshutdownMs, &d.preshutdownTimeout.value);
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.more.preshutdownMs = e.more.preshutdownMs; }},
+    // A DACL spelt otherwise but meaning the same is no change.
+    {settings::Id::Security,
+     [](const PropertiesForm& a, const PropertiesForm& b) {
+         std::string was, now, problem;
+         if (a.more.security == b.more.security)
+             return false;
+         return !SecurityText(a.more.security, &was, &problem) || !SecurityText(b.more.security, &now, &problem) ||
+                was != now;
+     },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         std::string problem;
+         SecurityText(e.more.security, &d.security.value, &problem);
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.more.security = e.more.security; }},
 };
 
 // The form's side of `id`. Every walk of the form looks up each item, so

@@ -20,6 +20,7 @@ struct MoreSettings {
     int sidTypeIndex = 0;      // "None", "Unrestricted", "Restricted"
     std::string privileges;    // the names, separated by blanks; empty: none
     std::string preshutdownMs; // a whole number of milliseconds
+    std::string security;      // the DACL in SDDL
 };
 
 struct PropertiesForm {
@@ -55,6 +56,9 @@ bool PrivilegeNames(const std::string& typed, std::vector<std::string>* names, s
 // whole number of milliseconds a DWORD holds. `ms` may be null to check only.
 bool PreshutdownMs(const std::string& typed, DWORD* ms);
 extern const char kPreshutdownInvalid[]; // "Enter a whole number of milliseconds from 0 to 4294967295."
+// The DACL typed as the system spells it; false, with the problem, for a text
+// that is not the D: part of SDDL. `sddl` may be null to check only.
+bool SecurityText(const std::string& typed, std::string* sddl, std::string* problem);
 
 // The recovery lists' order: "Take no action", "Restart the service", "Run a program", "Restart the computer".
 int RecoveryActionIndex(SC_ACTION_TYPE type);

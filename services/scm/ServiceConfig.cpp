@@ -9,6 +9,7 @@
 #include "platform/Scm.h"
 #include "services/scm/ConfigRules.h"
 #include "services/scm/ScmQueries.h"
+#include "services/scm/ServiceSecurity.h"
 #include "services/scm/ShutdownPrivilege.h"
 
 namespace
@@ -222,6 +223,7 @@ const char* ConfigPartName(ConfigPart part)
     case ConfigPart::SidType: return "the SID type";
     case ConfigPart::Privileges: return "the required privileges";
     case ConfigPart::Preshutdown: return "the preshutdown time";
+    case ConfigPart::Security: return "the security descriptor";
     }
     return "";
 }
@@ -255,6 +257,7 @@ bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceCon
     case ConfigPart::Preshutdown:
         return desired.preshutdownTimeout.Available() &&
                current.preshutdownTimeout.value != desired.preshutdownTimeout.value;
+    case ConfigPart::Security: return desired.security.Available() && current.security.value != desired.security.value;
     }
     return false;
 }
@@ -389,6 +392,7 @@ bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
     case ConfigPart::SidType: return current.sidType.state == ItemState::NotSupported;
     case ConfigPart::Privileges: return current.requiredPrivileges.state == ItemState::NotSupported;
     case ConfigPart::Preshutdown: return current.preshutdownTimeout.state == ItemState::NotSupported;
+    case ConfigPart::Security: return current.security.state == ItemState::NotSupported;
     case ConfigPart::Base: break;
     }
     return false;
@@ -423,6 +427,7 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& cur
         SERVICE_PRESHUTDOWN_INFO info{desired.preshutdownTimeout.value};
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &info);
     }
+    case ConfigPart::Security: return ChangeServiceSecurity(service, desired.security.value);
     case ConfigPart::Base: break;
     }
     return FALSE;
@@ -444,7 +449,7 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
         parts.push_back(ConfigPart::Base);
     for (ConfigPart part :
          {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions, ConfigPart::FailureActionsFlag,
-          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown})
+          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Security})
         if (PartChanged(part, current, desired))
             parts.push_back(part);
     return parts;
@@ -459,7 +464,11 @@ DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& cur
                                       [](const RecoveryAction& action) { return action.type == SC_ACTION_RESTART; });
     const bool recovery = std::find(parts.begin(), parts.end(), ConfigPart::FailureActions) != parts.end() &&
                           ListWritten(current.failureActions.value, wanted);
-    return SERVICE_CHANGE_CONFIG | (recovery && restarts ? SERVICE_START : 0);
+    const bool security = std::find(parts.begin(), parts.end(), ConfigPart::Security) != parts.end();
+    const bool others =
+        std::any_of(parts.begin(), parts.end(), [](ConfigPart part) { return part != ConfigPart::Security; });
+    return (others ? SERVICE_CHANGE_CONFIG : 0) | (security ? kSecurityWriteAccess : 0) |
+           (recovery && restarts ? SERVICE_START : 0);
 }
 
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
@@ -482,8 +491,10 @@ WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, 
             continue;
         }
         const DWORD error = ::GetLastError();
-        // Every system has descriptions: a refusal there is about the text.
-        if (part != ConfigPart::Description && IsNotSupportedWrite(error, ReadNotSupported(part, current))) {
+        // Every system has descriptions: a refusal there is about the text. A
+        // DACL that did not stick fails the write: nothing may pass it as done.
+        if (part != ConfigPart::Description && part != ConfigPart::Security &&
+            IsNotSupportedWrite(error, ReadNotSupported(part, current))) {
             result.unsupported.push_back(part);
             result.unsupportedError = error;
             continue;

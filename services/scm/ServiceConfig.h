@@ -65,6 +65,10 @@ struct ServiceConfig {
     ConfigItem<DWORD> sidType; // SERVICE_SID_TYPE_NONE, _UNRESTRICTED, _RESTRICTED
     ConfigItem<std::vector<std::string>> requiredPrivileges;
     ConfigItem<DWORD> preshutdownTimeout; // ms
+    // The DACL as SDDL, as the system spells it. Read on a handle of its own
+    // (ReadServiceSecurity) by the callers that show it; ReadServiceConfig
+    // leaves it unread.
+    ConfigItem<std::string> security;
 };
 
 // What viewing a service needs: its configuration and its state. Changing it
@@ -98,7 +102,8 @@ enum class ConfigPart {
     FailureActionsFlag,
     SidType,
     Privileges,
-    Preshutdown
+    Preshutdown,
+    Security, // the DACL: SetServiceObjectSecurity, read back
 };
 // The item as a message names it ("the description"...).
 const char* ConfigPartName(ConfigPart part);
@@ -125,7 +130,8 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
                                      const Secret* password);
 
 // The rights a service handle needs for WriteServiceConfig to write
-// `parts`: SERVICE_CHANGE_CONFIG, and SERVICE_START as well when the recovery
+// `parts`: SERVICE_CHANGE_CONFIG for any item but the DACL, WRITE_DAC and
+// READ_CONTROL for the DACL, and SERVICE_START as well when the recovery
 // actions written restart the service (the SCM asks it of whoever sets such
 // an action; a change of the command or the reboot message alone leaves the
 // actions unwritten). 0 when there is nothing to write.
@@ -139,7 +145,8 @@ DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& cur
 // that is not "not supported" (IsNotSupportedWrite) ends the write. Restart-the-computer actions are
 // written with the shutdown privilege enabled for the call. The recovery's
 // reboot message goes with them only when it differs from `current`'s, so
-// that the SCM keeps its own where nobody changed it.
+// that the SCM keeps its own where nobody changed it. The DACL is read back
+// after its write: one that did not stick fails with ERROR_NOT_SUPPORTED.
 // With UTF-8 the texts are written through the wide calls.
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
                                const Secret* password, base::TextEncoding encoding = base::TextEncoding::Ansi);

@@ -26,6 +26,7 @@ ServiceConfig Sample()
     config.sidType = {ItemState::Read, 0, SERVICE_SID_TYPE_UNRESTRICTED};
     config.requiredPrivileges = {ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
     config.preshutdownTimeout = {ItemState::Read, 0, 180000};
+    config.security = {ItemState::Read, 0, "D:(A;;GA;;;SY)(A;;GA;;;BA)"};
     return config;
 }
 
@@ -63,6 +64,7 @@ const Case kChanges[] = {
     {"preshutdown time", settings::Id::Preshutdown, [](ServiceConfig& c) { c.preshutdownTimeout.value = 5000; }},
     {"actions for stops with errors", settings::Id::RecoveryFlag,
      [](ServiceConfig& c) { c.failureActionsOnNonCrashFailures.value = true; }},
+    {"security descriptor", settings::Id::Security, [](ServiceConfig& c) { c.security.value = "D:(A;;GA;;;SY)"; }},
 };
 
 TEST(CatalogueTest, EachChangeIsItsOwnItemsAndWrittenWithItsParts)
@@ -138,11 +140,20 @@ TEST(CatalogueTest, EverySetWordChangesItsOwnRowAndConfigShowsEachRow)
         const char* word;
         std::vector<std::string> values;
     } words[] = {
-        {"display", {"Other"}},         {"description", {"other"}}, {"path", {"C:\\svc\\other.exe"}},
-        {"type", {"shared"}},           {"interactive", {"on"}},    {"start", {"demand"}},
-        {"error", {"severe"}},          {"account", {"bob"}},       {"depend", {"Alpha", "+Group"}},
-        {"recovery", {"restart/1000"}}, {"sid-type", {"none"}},     {"privileges", {"none"}},
+        {"display", {"Other"}},
+        {"description", {"other"}},
+        {"path", {"C:\\svc\\other.exe"}},
+        {"type", {"shared"}},
+        {"interactive", {"on"}},
+        {"start", {"demand"}},
+        {"error", {"severe"}},
+        {"account", {"bob"}},
+        {"depend", {"Alpha", "+Group"}},
+        {"recovery", {"restart/1000"}},
+        {"sid-type", {"none"}},
+        {"privileges", {"none"}},
         {"preshutdown", {"5000"}},
+        {"security", {"D:(A;;GA;;;BA)"}},
     };
     size_t setRows = 0;
     for (const settings::Row& row : settings::Rows()) {
@@ -300,7 +311,7 @@ TEST(CatalogueTest, EveryRowOnceAndThePathPutInLast)
         // The path is quoted for the SCM by the type it is written with.
         EXPECT_EQ(row.last, row.id == settings::Id::Path) << row.name;
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::Preshutdown) + 1);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::Security) + 1);
 }
 
 // A setting is a row, and every consumer takes every row: korvaldc config
@@ -343,6 +354,59 @@ TEST(CatalogueTest, EveryRowReachesEveryConsumer)
         EXPECT_EQ(set, row.setWord != nullptr && row.fromWords != nullptr) << "set";
         EXPECT_EQ(window, row.windowLabel != nullptr) << "the properties window";
     }
+}
+
+// The security descriptor is the DACL alone, in the system's spelling, as
+// set and the file take it; a system that keeps none (Wine: its answer has no
+// owner) shows it as such, and a file or set asking for it is refused with 50.
+TEST(CatalogueTest, TheSecurityDescriptorIsTheDaclAloneAndRefusedWhereNotKept)
+{
+    const settings::Row& row = settings::RowOf(settings::Id::Security);
+    ServiceConfig desired = Sample();
+    EXPECT_EQ("", row.fromWords({"D:(A;;0x10000000;;;S-1-5-18)"}, Sample(), desired));
+    EXPECT_EQ("D:(A;;GA;;;SY)", desired.security.value);
+    EXPECT_EQ("security takes the D: part of an SDDL text (such as D:(A;;GA;;;SY)(A;;GA;;;BA)) only: the owner (O:) "
+              "is not changed here.",
+              row.fromWords({"O:SYD:(A;;GA;;;SY)"}, Sample(), desired));
+
+    settings::Wanted wanted;
+    row.fromFile(settings::Json("D:(A;;0x10000000;;;S-1-5-18)"), wanted);
+    EXPECT_EQ("D:(A;;GA;;;SY)", wanted.security.value());
+    for (const char* refused : {"D:(A;;GA;;;SY)S:(AU;FA;GA;;;WD)", "D:(A;;GA;;;NOBODY)"}) {
+        try {
+            settings::Wanted none;
+            row.fromFile(settings::Json(refused), none);
+            ADD_FAILURE() << refused << " was taken";
+        } catch (const settings::FileProblem& problem) {
+            EXPECT_EQ(0u, problem.problem.rfind("takes the D: part", 0)) << problem.problem;
+        }
+    }
+
+    ServiceConfig unkept = Sample();
+    unkept.security = {ItemState::NotSupported, ERROR_NOT_SUPPORTED, ""};
+    settings::Wanted exported;
+    row.exported(unkept, false, exported);
+    EXPECT_FALSE(exported.security);
+    EXPECT_EQ(settings::Json(), row.json(unkept));
+    EXPECT_EQ("(Not supported by this system.)", row.text(unkept));
+    EXPECT_EQ(DWORD(ERROR_NOT_SUPPORTED), row.refusal(wanted, unkept));
+    EXPECT_EQ(0u, row.refusal(wanted, Sample()));
+    EXPECT_EQ(0u, row.refusal(settings::Wanted(), unkept));
+}
+
+// The rows whose change a running service takes only when it starts again
+// (apply's "restart_needed"), by their file keys; the rest take effect at once.
+TEST(CatalogueTest, TheRowsThatTakeEffectOnlyAtAStart)
+{
+    const std::set<std::string> atStart = {"path",         "type",     "interactive",        "account",
+                                           "password_env", "sid_type", "required_privileges"};
+    for (const settings::Row& row : settings::Rows()) {
+        ASSERT_TRUE(row.fileKey) << row.name;
+        EXPECT_EQ(atStart.count(row.fileKey) == 1, row.takesEffectAtStart) << row.name;
+        EXPECT_EQ(atStart.count(row.fileKey) == 1, settings::TakesEffectAtStart(row.fileKey)) << row.name;
+    }
+    EXPECT_FALSE(settings::TakesEffectAtStart("running"));
+    EXPECT_FALSE(settings::TakesEffectAtStart("hosted"));
 }
 
 } // namespace

@@ -1,8 +1,12 @@
 // The catalogue's few ties to the machine, which the services file's parser
 // and writer never reach: a path is quoted only when a desired configuration
 // is built, and the not-supported note is only printed by korvaldc config.
+// The system's reading of a DACL stands here as the text rule alone, which
+// it begins with.
 #include "services/commands/ConfigMessages.h"
+#include "services/scm/SecurityText.h"
 #include "services/scm/ServicePath.h"
+#include "services/scm/ServiceSecurity.h"
 
 const char kNotSupportedNote[] = "Not supported by this system.";
 
@@ -14,4 +18,11 @@ CString ServicePathForScm(const CString& path, DWORD, bool (*)(const char*))
 bool IsExistingFile(const char*)
 {
     return false;
+}
+
+DWORD CanonicalDacl(const std::string& sddl, std::string* canonical, std::string* problem)
+{
+    *problem = DaclOnlyProblem(sddl);
+    *canonical = sddl;
+    return problem->empty() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
 }
