@@ -198,6 +198,12 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
         AfxMessageBox(ReadErrorText(error), MB_ICONSTOP);
         return false;
     }
+    // The DACL on a handle of its own, so that a service whose DACL may not be
+    // read is still shown: at the first read, and again after a write of it.
+    const bool securityWritten = result && (result->Wrote(ConfigPart::Security) ||
+                                            (result->failed && result->failedPart == ConfigPart::Security));
+    config.security =
+        !result || securityWritten ? ReadServiceSecurity(m_hSCManager, m_strServiceName.str()) : m_config.security;
     const PropertiesForm before = m_loaded;
     const bool wasHostedEditable = HostedEditable();
     m_config = config;
@@ -246,11 +252,7 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
 
 DWORD CPropertiesDlg::ReadConfig(ServiceConfig* config)
 {
-    const DWORD read = ReadServiceConfig(m_hService, m_strServiceName.str(), config);
-    // On a handle of its own: a service whose DACL may not be read is still shown.
-    if (read == ERROR_SUCCESS)
-        config->security = ReadServiceSecurity(m_hSCManager, m_strServiceName.str());
-    return read;
+    return ReadServiceConfig(m_hService, m_strServiceName.str(), config);
 }
 
 PropertiesForm CPropertiesDlg::ReadForm()
