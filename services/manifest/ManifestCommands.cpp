@@ -714,7 +714,11 @@ bool CheckRights(const Plan& plan, Action action, Error* error)
     else if (action == Action::Removed)
         serviceAccess = kUninstallAccess.service | (plan.running ? ControlAccess(ControlAction::Stop) : 0);
     else if (action == Action::Changed) {
-        serviceAccess = WriteAccess(PartsToWrite(plan.current, plan.desired, nullptr), plan.current, plan.desired);
+        std::vector<ConfigPart> parts = PartsToWrite(plan.current, plan.desired, nullptr);
+        // A password written again goes with the base fields, as the run writes it.
+        if (plan.writePassword && (parts.empty() || parts.front() != ConfigPart::Base))
+            parts.insert(parts.begin(), ConfigPart::Base);
+        serviceAccess = WriteAccess(parts, plan.current, plan.desired);
         if (plan.entry->running && *plan.entry->running != plan.running)
             serviceAccess |= ControlAccess(*plan.entry->running ? ControlAction::Start : ControlAction::Stop);
     }
