@@ -14,6 +14,7 @@
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceConfig.h"
 #include "services/scm/ServicePath.h"
+#include "services/scm/ServiceSecurity.h"
 #include "services/hosting/ServiceProgram.h"
 #include "services/settings/Catalogue.h"
 
@@ -111,6 +112,7 @@ int RunConfig(const std::string& name, bool json)
     const DWORD read = ReadServiceConfig(session.service.get(), name, &config);
     if (read != ERROR_SUCCESS)
         return Fail(read, AnsiToUtf8(ReadErrorText(read).str()));
+    config.security = ReadServiceSecurity(session.scManager.get(), name);
     std::vector<std::string> dependents;
     const bool dependentsRead = FindDependents(name, config.loadOrderGroup, &dependents) == ERROR_SUCCESS;
 

@@ -11,6 +11,7 @@
 #include "services/commands/ControlMessages.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/ServiceConfig.h"
+#include "services/scm/ServiceSecurity.h"
 #include "services/settings/Catalogue.h"
 
 namespace
@@ -126,6 +127,10 @@ int RunSet(const SetRequest& request)
     const DWORD read = ReadServiceConfig(session.service.get(), request.name, &current);
     if (read != ERROR_SUCCESS)
         return Fail(read, AnsiToUtf8(ReadErrorText(read).str()));
+    // Read only for its own word: READ_CONTROL is asked for nothing else.
+    const settings::Row* row = settings::FindSetWord(request.field);
+    if (row && row->id == settings::Id::Security)
+        current.security = ReadServiceSecurity(session.scManager.get(), request.name);
     if (request.field == "hook")
         return SetHook(request, current);
     if (IsHostedField(request.field))

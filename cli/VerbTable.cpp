@@ -299,7 +299,7 @@ const std::vector<VerbEntry>& Verbs()
         {"config", "korvaldc config NAME [--json]",
          "Shows the service's whole configuration, as the properties window reads it; what the system cannot "
          "report is null.\nJSON keys: name, display, description, path, type, interactive, start, error, account, "
-         "depends_on, sid_type, required_privileges, preshutdown_ms, triggers, dependents, hosted.",
+         "depends_on, sid_type, required_privileges, preshutdown_ms, triggers, security, dependents, hosted.",
          nullptr, [](CLI::App& app, const std::string&) { return AddNameAndJson<RunConfig>(app, "config"); }},
         {"install",
          "korvaldc install NAME PATH [--display TEXT] [--type own|shared|driver|filesystem] [--interactive]\n"
@@ -337,8 +337,8 @@ const std::vector<VerbEntry>& Verbs()
          "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, "
          "command=TEXT), sid-type none|unrestricted|restricted, privileges NAME... (none: remove all),\npreshutdown "
          "MS, trigger SPEC... (in sc triggerinfo's words: start/networkon, stop/domainleave, "
-         "start/portopen/PORT;PROTOCOL,\nstart/custom/UUID/HEX...; none or delete: remove all).\nFor a hosted service, "
-         "hook EVENT/ACTION COMMAND sets one of NSSM's event hooks "
+         "start/portopen/PORT;PROTOCOL,\nstart/custom/UUID/HEX...; none or delete: remove all), security SDDL (the D: "
+         "part alone: the DACL).\nFor a hosted service, hook EVENT/ACTION COMMAND sets one of NSSM's event hooks "
          "(Start/Pre, Start/Post, Stop/Pre, Exit/Post, Power/Change,\nPower/Resume, Rotate/Pre, Rotate/Post): "
          "COMMAND is a whole command line, run with NSSM's variables; an empty one removes it.\n",
          TakeSetArgs, AddSet, HostedFieldsUsage},

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <map>
 
 #include "platform/KeptConfig.h"
@@ -43,7 +44,8 @@ struct State {
     std::string protectedService;
     std::map<std::string, std::vector<BYTE>> serviceSecurity; // by the name in upper case
     bool keepExtended = false;
-    std::map<std::string, KeptConfig> kept; // by the name in upper case
+    std::map<std::string, KeptConfig> kept;                // by the name in upper case
+    std::map<std::string, std::vector<BYTE>> keptSecurity; // self-relative, by the name in upper case
     std::vector<HandleRights> rights;
     std::wstring rightsFile;
 };
@@ -144,8 +146,10 @@ void SetServiceSecurity(const std::string& service, const std::vector<BYTE>& des
 void SetKeepExtendedConfig(bool on)
 {
     Get().keepExtended = on;
-    if (!on)
+    if (!on) {
         Get().kept.clear();
+        Get().keptSecurity.clear();
+    }
 }
 
 const char* CallName(Call call)
@@ -197,6 +201,7 @@ const char* CallName(Call call)
     case Call::QueryServiceObjectSecurity: return "QueryServiceObjectSecurity";
     case Call::CreateFile: return "CreateFileW";
     case Call::WriteFile: return "WriteFile";
+    case Call::SetServiceObjectSecurity: return "SetServiceObjectSecurity";
     }
     return "?";
 }
@@ -456,8 +461,53 @@ bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DW
 void ForgetKept(const void* handle)
 {
     const auto found = Get().handles.find(handle);
-    if (found != Get().handles.end() && found->second.kind == Object::Service)
+    if (found != Get().handles.end() && found->second.kind == Object::Service) {
         Get().kept.erase(Upper(found->second.service));
+        Get().keptSecurity.erase(Upper(found->second.service));
+    }
+}
+
+namespace
+{
+// The service's kept descriptor, Windows' default for a new service until one is set.
+std::vector<BYTE>& KeptSecurityOf(const std::string& name)
+{
+    std::vector<BYTE>& kept = Get().keptSecurity[name];
+    if (kept.empty())
+        kept = NewServiceSecurity();
+    return kept;
+}
+} // namespace
+
+bool KeptSecurityChange(const void* handle, SECURITY_INFORMATION info, const void* descriptor, BOOL* answer)
+{
+    const std::string name = KeptName(handle);
+    if (name.empty())
+        return false;
+    std::vector<BYTE>& kept = KeptSecurityOf(name);
+    const std::vector<BYTE> changed = descriptor ? MergeSecurity(kept, info, descriptor) : std::vector<BYTE>();
+    *answer = !changed.empty();
+    if (*answer)
+        kept = changed;
+    else
+        ::SetLastError(descriptor ? ERROR_INVALID_SECURITY_DESCR : ERROR_INVALID_PARAMETER);
+    return true;
+}
+
+bool KeptSecurityQuery(const void* handle, SECURITY_INFORMATION info, BYTE* buffer, DWORD size, DWORD* bytesNeeded,
+                       BOOL* answer)
+{
+    const std::string name = KeptName(handle);
+    if (name.empty())
+        return false;
+    const std::vector<BYTE> parts = SecurityParts(KeptSecurityOf(name), info);
+    *bytesNeeded = static_cast<DWORD>(parts.size());
+    *answer = buffer && size >= parts.size() && !parts.empty();
+    if (*answer)
+        memcpy(buffer, parts.data(), parts.size());
+    else
+        ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
+    return true;
 }
 
 bool UnderLocalMachine(HKEY key)

@@ -58,6 +58,7 @@ enum class Call {
     QueryServiceObjectSecurity,
     CreateFile, // the host's output files
     WriteFile,
+    SetServiceObjectSecurity,
 };
 
 #ifdef KORVALD_TEST_SEAMS
@@ -109,9 +110,12 @@ void SetServiceSecurity(const std::string& service, const std::vector<BYTE>& des
 // of them): while on, ChangeServiceConfig2A of those items on a service handle
 // opened through this layer is kept by the service's name, and
 // QueryServiceConfig2A answers them from it in Windows' layout
-// (platform/KeptConfig.h). A service deleted or made through this layer starts
-// with nothing kept, as a new service on Windows. Off (the default) forgets
-// everything kept.
+// (platform/KeptConfig.h). The service's security descriptor is kept the same
+// way (Wine answers a bare DACL to every read and drops every write): a
+// service starts with Windows' default descriptor for a new service, and
+// SetServiceObjectSecurity and QueryServiceObjectSecurity work on it. A
+// service deleted or made through this layer starts with nothing kept, as a
+// new service on Windows. Off (the default) forgets everything kept.
 void SetKeepExtendedConfig(bool on);
 
 // Rights asked against rights used: every SCM, service and key handle opened
@@ -184,6 +188,11 @@ bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DW
                bool wide = false);
 // Forgets what was kept for the service the handle was opened for.
 void ForgetKept(const void* handle);
+// The same for the service's security descriptor: SetServiceObjectSecurity
+// and QueryServiceObjectSecurity (`answer` as KeptQuery's).
+bool KeptSecurityChange(const void* handle, SECURITY_INFORMATION info, const void* descriptor, BOOL* answer);
+bool KeptSecurityQuery(const void* handle, SECURITY_INFORMATION info, BYTE* buffer, DWORD size, DWORD* bytesNeeded,
+                       BOOL* answer);
 } // namespace detail
 #else
 namespace detail
@@ -232,6 +241,14 @@ inline bool KeptQuery(const void*, DWORD, BYTE*, DWORD, DWORD*, BOOL*, bool = fa
     return false;
 }
 inline void ForgetKept(const void*) {}
+inline bool KeptSecurityChange(const void*, SECURITY_INFORMATION, const void*, BOOL*)
+{
+    return false;
+}
+inline bool KeptSecurityQuery(const void*, SECURITY_INFORMATION, BYTE*, DWORD, DWORD*, BOOL*)
+{
+    return false;
+}
 } // namespace detail
 #endif
 

@@ -5,6 +5,8 @@
 
 #include <cstring>
 
+#include <sddl.h>
+
 namespace platform
 {
 namespace
@@ -278,6 +280,93 @@ DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DW
     case SERVICE_CONFIG_TRIGGER_INFO: return LayOutTriggers(kept.triggers, buffer, size);
     }
     return 0;
+}
+
+const wchar_t kNewServiceSecurity[] = L"O:SYG:SYD:(A;;CCLCSWRPWPDTLOCRRC;;;SY)(A;;CCDCLCSWRPWPDTLOCRSDRCWDWO;;;BA)"
+                                      L"(A;;CCLCSWLOCRRC;;;IU)(A;;CCLCSWLOCRRC;;;SU)";
+
+namespace
+{
+struct Parts {
+    PSID owner = nullptr;
+    PSID group = nullptr;
+    PACL dacl = nullptr;
+    BOOL daclPresent = FALSE;
+};
+
+Parts PartsOf(const void* descriptor)
+{
+    Parts parts;
+    auto* sd = const_cast<void*>(descriptor);
+    BOOL defaulted = FALSE;
+    ::GetSecurityDescriptorOwner(sd, &parts.owner, &defaulted);
+    ::GetSecurityDescriptorGroup(sd, &parts.group, &defaulted);
+    ::GetSecurityDescriptorDacl(sd, &parts.daclPresent, &parts.dacl, &defaulted);
+    return parts;
+}
+
+std::vector<BYTE> SelfRelative(const Parts& parts)
+{
+    SECURITY_DESCRIPTOR absolute;
+    ::InitializeSecurityDescriptor(&absolute, SECURITY_DESCRIPTOR_REVISION);
+    if (parts.owner)
+        ::SetSecurityDescriptorOwner(&absolute, parts.owner, FALSE);
+    if (parts.group)
+        ::SetSecurityDescriptorGroup(&absolute, parts.group, FALSE);
+    if (parts.daclPresent)
+        ::SetSecurityDescriptorDacl(&absolute, TRUE, parts.dacl, FALSE);
+    DWORD size = 0;
+    ::MakeSelfRelativeSD(&absolute, nullptr, &size);
+    std::vector<BYTE> relative(size);
+    if (size == 0 || !::MakeSelfRelativeSD(&absolute, relative.data(), &size))
+        return std::vector<BYTE>();
+    return relative;
+}
+} // namespace
+
+std::vector<BYTE> NewServiceSecurity()
+{
+    PSECURITY_DESCRIPTOR made = nullptr;
+    ULONG size = 0;
+    if (!::ConvertStringSecurityDescriptorToSecurityDescriptorW(kNewServiceSecurity, SDDL_REVISION_1, &made, &size))
+        return std::vector<BYTE>();
+    const BYTE* bytes = static_cast<const BYTE*>(made);
+    std::vector<BYTE> descriptor(bytes, bytes + size);
+    ::LocalFree(made);
+    return descriptor;
+}
+
+std::vector<BYTE> MergeSecurity(const std::vector<BYTE>& kept, SECURITY_INFORMATION info, const void* change)
+{
+    Parts merged = PartsOf(kept.data());
+    const Parts given = PartsOf(change);
+    if (((info & OWNER_SECURITY_INFORMATION) && !given.owner) ||
+        ((info & GROUP_SECURITY_INFORMATION) && !given.group) ||
+        ((info & DACL_SECURITY_INFORMATION) && !given.daclPresent))
+        return std::vector<BYTE>();
+    if (info & OWNER_SECURITY_INFORMATION)
+        merged.owner = given.owner;
+    if (info & GROUP_SECURITY_INFORMATION)
+        merged.group = given.group;
+    if (info & DACL_SECURITY_INFORMATION) {
+        merged.dacl = given.dacl;
+        merged.daclPresent = TRUE;
+    }
+    return SelfRelative(merged);
+}
+
+std::vector<BYTE> SecurityParts(const std::vector<BYTE>& kept, SECURITY_INFORMATION info)
+{
+    Parts parts = PartsOf(kept.data());
+    if (!(info & OWNER_SECURITY_INFORMATION))
+        parts.owner = nullptr;
+    if (!(info & GROUP_SECURITY_INFORMATION))
+        parts.group = nullptr;
+    if (!(info & DACL_SECURITY_INFORMATION)) {
+        parts.dacl = nullptr;
+        parts.daclPresent = FALSE;
+    }
+    return SelfRelative(parts);
 }
 
 } // namespace platform

@@ -58,5 +58,18 @@ void ChangeKeptConfig(DWORD infoLevel, const void* info, KeptConfig* kept, Chars
 // Returns the size of the block; writes it into `buffer` only when `size` holds it.
 DWORD LayOutKeptConfig(DWORD infoLevel, const KeptConfig& kept, BYTE* buffer, DWORD size, Chars chars = Chars::Ansi);
 
+// A service's security descriptor, kept self-relative as Windows keeps it.
+// A new service's: owner and group SY, and the DACL Windows gives a service it
+// creates (full control for administrators, start and stop for SY, reading
+// for interactive and service users).
+extern const wchar_t kNewServiceSecurity[];
+std::vector<BYTE> NewServiceSecurity();
+// `kept` with the parts `info` names taken from `change` (a descriptor in
+// either form), as SetServiceObjectSecurity puts them; empty when `change`
+// lacks a part it names.
+std::vector<BYTE> MergeSecurity(const std::vector<BYTE>& kept, SECURITY_INFORMATION info, const void* change);
+// The parts `info` names of `kept`, self-relative, as QueryServiceObjectSecurity answers them.
+std::vector<BYTE> SecurityParts(const std::vector<BYTE>& kept, SECURITY_INFORMATION info);
+
 #endif
 } // namespace platform

@@ -345,7 +345,23 @@ BOOL QueryServiceObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, PS
         memcpy(descriptor, answer->data(), answer->size());
         return TRUE;
     }
+    BOOL kept = FALSE;
+    if (detail::KeptSecurityQuery(service, info, static_cast<BYTE*>(descriptor), bufSize, bytesNeeded, &kept))
+        return kept;
     return ::QueryServiceObjectSecurity(service, info, descriptor, bufSize, bytesNeeded);
+}
+
+BOOL SetServiceObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR descriptor)
+{
+    const DWORD needed = ((info & DACL_SECURITY_INFORMATION) ? WRITE_DAC : 0) |
+                         ((info & (OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION)) ? WRITE_OWNER : 0) |
+                         ((info & SACL_SECURITY_INFORMATION) ? ACCESS_SYSTEM_SECURITY : 0);
+    if (Injected(Call::SetServiceObjectSecurity) || Refused(service, needed))
+        return FALSE;
+    BOOL kept = FALSE;
+    if (detail::KeptSecurityChange(service, info, descriptor, &kept))
+        return kept;
+    return ::SetServiceObjectSecurity(service, info, descriptor);
 }
 
 BOOL CloseServiceHandle(SC_HANDLE handle)

@@ -54,6 +54,8 @@ BOOL EnumServicesStatusExW(SC_HANDLE scManager, SC_ENUM_TYPE infoLevel, DWORD se
 // Needs READ_CONTROL on the handle for the DACL.
 BOOL QueryServiceObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR descriptor,
                                 DWORD bufSize, LPDWORD bytesNeeded);
+// Needs WRITE_DAC on the handle for the DACL (WRITE_OWNER for the owner or group).
+BOOL SetServiceObjectSecurity(SC_HANDLE service, SECURITY_INFORMATION info, PSECURITY_DESCRIPTOR descriptor);
 BOOL CloseServiceHandle(SC_HANDLE handle);
 
 // The calls of a service program itself: wide, so that a service whose name

@@ -22,6 +22,7 @@ void CMoreSettingsDlg::DoDataExchange(CDataExchange* pDX)
     DDX_Text(pDX, IDC_MORE_PRIVILEGES, m_settings.privileges);
     DDX_Text(pDX, IDC_MORE_PRESHUTDOWN, m_settings.preshutdownMs);
     DDX_Text(pDX, IDC_MORE_TRIGGERS, m_settings.triggers);
+    DDX_Text(pDX, IDC_MORE_SECURITY, m_settings.security);
 }
 
 BOOL CMoreSettingsDlg::OnInitDialog()
@@ -34,6 +35,8 @@ BOOL CMoreSettingsDlg::OnInitDialog()
     ShowNote(IDC_MORE_PRESHUTDOWN_NOTE, IDC_MORE_PRESHUTDOWN, m_config.preshutdownTimeout.state);
     ::SendDlgItemMessageA(m_hWnd, IDC_MORE_TRIGGERS, EM_SETLIMITTEXT, 0, 0);
     ShowNote(IDC_MORE_TRIGGERS_NOTE, IDC_MORE_TRIGGERS, m_config.triggers.state);
+    ::SendDlgItemMessageA(m_hWnd, IDC_MORE_SECURITY, EM_SETLIMITTEXT, 0, 0);
+    ShowNote(IDC_MORE_SECURITY_NOTE, IDC_MORE_SECURITY, m_config.security.state);
     return CDialog::OnInitDialog();
 }
 
@@ -64,5 +67,7 @@ void CMoreSettingsDlg::OnOK()
         return refuse(kPreshutdownInvalid, IDC_MORE_PRESHUTDOWN);
     if (m_settings.triggers != before.triggers && !TriggerLines(m_settings.triggers, nullptr, &problem))
         return refuse(problem, IDC_MORE_TRIGGERS);
+    if (m_settings.security != before.security && !SecurityText(m_settings.security, nullptr, &problem))
+        return refuse("The security descriptor " + problem, IDC_MORE_SECURITY);
     CDialog::OnOK();
 }

@@ -1,7 +1,8 @@
 #pragma once
 // The properties window's second window: the service's settings the first
 // has no room for (the SID type, the required privileges, the preshutdown
-// time, the triggers). It edits the properties window's form; that window's Apply writes it.
+// time, the triggers, the security descriptor). It edits the properties window's form; that window's
+// Apply writes it.
 #include "framework/Dialog.h"
 #include "properties/PropertiesForm.h"
 #include "res/resource.h"

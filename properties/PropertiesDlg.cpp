@@ -8,6 +8,7 @@
 #include "framework/MessageBox.h"
 #include "framework/WaitCursor.h"
 #include "properties/MoreSettingsDlg.h"
+#include "services/scm/ServiceSecurity.h"
 #include "platform/Scm.h"
 #include "services/scm/AccountRights.h"
 #include "services/commands/ConfigChange.h"
@@ -197,6 +198,12 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
         AfxMessageBox(ReadErrorText(error), MB_ICONSTOP);
         return false;
     }
+    // The DACL on a handle of its own, so that a service whose DACL may not be
+    // read is still shown: at the first read, and again after a write of it.
+    const bool securityWritten = result && (result->Wrote(ConfigPart::Security) ||
+                                            (result->failed && result->failedPart == ConfigPart::Security));
+    config.security =
+        !result || securityWritten ? ReadServiceSecurity(m_hSCManager, m_strServiceName.str()) : m_config.security;
     const PropertiesForm before = m_loaded;
     const bool wasHostedEditable = HostedEditable();
     m_config = config;

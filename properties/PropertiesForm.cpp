@@ -9,6 +9,7 @@
 #include "services/settings/TriggerWords.h"
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceParameters.h"
+#include "services/scm/ServiceSecurity.h"
 
 namespace
 {
@@ -94,6 +95,13 @@ bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* trigger
     }
     if (triggers)
         *triggers = found;
+bool SecurityText(const std::string& typed, std::string* sddl, std::string* problem)
+{
+    std::string canonical;
+    if (CanonicalDacl(typed, &canonical, problem) != ERROR_SUCCESS)
+        return false;
+    if (sddl)
+        *sddl = canonical;
     return true;
 }
 
@@ -153,6 +161,7 @@ PropertiesForm FormFromConfig(const ServiceConfig& config)
             line = settings::TriggerJson(trigger).dump(-1, ' ', true);
         form.more.triggers += (form.more.triggers.empty() ? "" : "\r\n") + line;
     }
+    form.more.security = config.security.value;
     return form;
 }
 
@@ -308,6 +317,20 @@ const FormItem kItems[] = {
          TriggerLines(e.more.triggers, &d.triggers.value, &problem);
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.more.triggers = e.more.triggers; }},
+    // A DACL spelt otherwise but meaning the same is no change.
+    {settings::Id::Security,
+     [](const PropertiesForm& a, const PropertiesForm& b) {
+         std::string was, now, problem;
+         if (a.more.security == b.more.security)
+             return false;
+         return !SecurityText(a.more.security, &was, &problem) || !SecurityText(b.more.security, &now, &problem) ||
+                was != now;
+     },
+     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+         std::string problem;
+         SecurityText(e.more.security, &d.security.value, &problem);
+     },
+     [](const PropertiesForm& e, PropertiesForm& s) { s.more.security = e.more.security; }},
 };
 
 // The form's side of `id`. Every walk of the form looks up each item, so

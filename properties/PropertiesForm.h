@@ -21,6 +21,7 @@ struct MoreSettings {
     std::string privileges;    // the names, separated by blanks; empty: none
     std::string preshutdownMs; // a whole number of milliseconds
     std::string triggers;      // one trigger a line, in korvaldc set's words; empty: none
+    std::string security;      // the DACL in SDDL
 };
 
 struct PropertiesForm {
@@ -56,6 +57,9 @@ bool PrivilegeNames(const std::string& typed, std::vector<std::string>* names, s
 // whole number of milliseconds a DWORD holds. `ms` may be null to check only.
 bool PreshutdownMs(const std::string& typed, DWORD* ms);
 extern const char kPreshutdownInvalid[]; // "Enter a whole number of milliseconds from 0 to 4294967295."
+// The DACL typed as the system spells it; false, with the problem, for a text
+// that is not the D: part of SDDL. `sddl` may be null to check only.
+bool SecurityText(const std::string& typed, std::string* sddl, std::string* problem);
 
 // The triggers typed, one a line (blank lines skipped; "none" alone or
 // nothing is none); false, with the problem, for a line that is no trigger.

@@ -22,6 +22,7 @@
 #include "services/scm/ConfigRules.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
+#include "services/scm/ServiceSecurity.h"
 
 namespace manifest
 {
@@ -331,16 +332,13 @@ struct Plan {
     std::vector<std::string> hostedWritten;
 };
 
-// The file keys whose change a running service takes only when it starts
-// again; a hosted value's ("hosted.NAME") too. A new such key joins by its name.
-const char* const kRestartFields[] = {"path",         "type",     "interactive",        "account",
-                                      "password_env", "sid_type", "required_privileges"};
-
+// Whether a running service takes a change of the file key only when it
+// starts again: as its row says, and every hosted value ("hosted.NAME").
 bool NeedsRestart(const std::string& field)
 {
     if (field.compare(0, 7, "hosted.") == 0)
         return true;
-    return std::find(std::begin(kRestartFields), std::end(kRestartFields), field) != std::end(kRestartFields);
+    return settings::TakesEffectAtStart(field);
 }
 
 // Sets the error, for `return Refuse(error, ...);`.
@@ -374,6 +372,7 @@ bool ReadService(SC_HANDLE scManager, Plan* plan, Error* error)
         *error = Problem(*plan, "", read, Flat(ReadErrorText(read)));
         return false;
     }
+    plan->current.security = ReadServiceSecurity(scManager, name, kUtf8);
     SERVICE_STATUS status{};
     plan->running = platform::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED;
     plan->hostedService = hosted::IsHostedImagePath(plan->current.binaryPath);
@@ -656,10 +655,12 @@ std::vector<std::string> WrittenFields(const Plan& plan)
         platform::ScHandle service;
         if (scManager)
             service = OpenNamedService(scManager.get(), plan.entry->name, kConfigReadAccess, kUtf8);
-        if (service && ReadServiceConfig(service.get(), plan.entry->name, &now, kUtf8) == ERROR_SUCCESS)
+        if (service && ReadServiceConfig(service.get(), plan.entry->name, &now, kUtf8) == ERROR_SUCCESS) {
+            now.security = ReadServiceSecurity(scManager.get(), plan.entry->name, kUtf8);
             for (const std::string& field : ChangedFields(plan.current, now))
                 if (std::find(plan.fields.begin(), plan.fields.end(), field) != plan.fields.end())
                     fields.push_back(field);
+        }
     }
     fields.insert(fields.end(), plan.hostedWritten.begin(), plan.hostedWritten.end());
     return fields;
@@ -713,7 +714,11 @@ bool CheckRights(const Plan& plan, Action action, Error* error)
     else if (action == Action::Removed)
         serviceAccess = kUninstallAccess.service | (plan.running ? ControlAccess(ControlAction::Stop) : 0);
     else if (action == Action::Changed) {
-        serviceAccess = WriteAccess(PartsToWrite(plan.current, plan.desired, nullptr), plan.current, plan.desired);
+        std::vector<ConfigPart> parts = PartsToWrite(plan.current, plan.desired, nullptr);
+        // A password written again goes with the base fields, as the run writes it.
+        if (plan.writePassword && (parts.empty() || parts.front() != ConfigPart::Base))
+            parts.insert(parts.begin(), ConfigPart::Base);
+        serviceAccess = WriteAccess(parts, plan.current, plan.desired);
         if (plan.entry->running && *plan.entry->running != plan.running)
             serviceAccess |= ControlAccess(*plan.entry->running ? ControlAction::Start : ControlAction::Stop);
     }

@@ -11,6 +11,7 @@
 #include "platform/ServiceTriggerInfo.h"
 #include "services/scm/ConfigRules.h"
 #include "services/scm/ScmQueries.h"
+#include "services/scm/ServiceSecurity.h"
 #include "services/scm/ShutdownPrivilege.h"
 
 namespace
@@ -252,6 +253,7 @@ const char* ConfigPartName(ConfigPart part)
     case ConfigPart::Privileges: return "the required privileges";
     case ConfigPart::Preshutdown: return "the preshutdown time";
     case ConfigPart::Triggers: return "the triggers";
+    case ConfigPart::Security: return "the security descriptor";
     }
     return "";
 }
@@ -287,6 +289,7 @@ bool PartChanged(ConfigPart part, const ServiceConfig& current, const ServiceCon
                current.preshutdownTimeout.value != desired.preshutdownTimeout.value;
     case ConfigPart::Triggers:
         return desired.triggers.Available() && !(current.triggers.value == desired.triggers.value);
+    case ConfigPart::Security: return desired.security.Available() && current.security.value != desired.security.value;
     }
     return false;
 }
@@ -449,6 +452,7 @@ bool ReadNotSupported(ConfigPart part, const ServiceConfig& current)
     case ConfigPart::Privileges: return current.requiredPrivileges.state == ItemState::NotSupported;
     case ConfigPart::Preshutdown: return current.preshutdownTimeout.state == ItemState::NotSupported;
     case ConfigPart::Triggers: return current.triggers.state == ItemState::NotSupported;
+    case ConfigPart::Security: return current.security.state == ItemState::NotSupported;
     case ConfigPart::Base: break;
     }
     return false;
@@ -484,6 +488,7 @@ BOOL ChangeExtended(SC_HANDLE service, ConfigPart part, const ServiceConfig& cur
         return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_PRESHUTDOWN_INFO, &info);
     }
     case ConfigPart::Triggers: return ChangeTriggers(service, desired.triggers.value);
+    case ConfigPart::Security: return ChangeServiceSecurity(service, desired.security.value);
     case ConfigPart::Base: break;
     }
     return FALSE;
@@ -506,6 +511,7 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
     for (ConfigPart part :
          {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions, ConfigPart::FailureActionsFlag,
           ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Triggers})
+          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Security})
         if (PartChanged(part, current, desired))
             parts.push_back(part);
     return parts;
@@ -520,7 +526,11 @@ DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& cur
                                       [](const RecoveryAction& action) { return action.type == SC_ACTION_RESTART; });
     const bool recovery = std::find(parts.begin(), parts.end(), ConfigPart::FailureActions) != parts.end() &&
                           ListWritten(current.failureActions.value, wanted);
-    return SERVICE_CHANGE_CONFIG | (recovery && restarts ? SERVICE_START : 0);
+    const bool security = std::find(parts.begin(), parts.end(), ConfigPart::Security) != parts.end();
+    const bool others =
+        std::any_of(parts.begin(), parts.end(), [](ConfigPart part) { return part != ConfigPart::Security; });
+    return (others ? SERVICE_CHANGE_CONFIG : 0) | (security ? kSecurityWriteAccess : 0) |
+           (recovery && restarts ? SERVICE_START : 0);
 }
 
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
@@ -543,8 +553,10 @@ WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, 
             continue;
         }
         const DWORD error = ::GetLastError();
-        // Every system has descriptions: a refusal there is about the text.
-        if (part != ConfigPart::Description && IsNotSupportedWrite(error, ReadNotSupported(part, current))) {
+        // Every system has descriptions: a refusal there is about the text. A
+        // DACL that did not stick fails the write: nothing may pass it as done.
+        if (part != ConfigPart::Description && part != ConfigPart::Security &&
+            IsNotSupportedWrite(error, ReadNotSupported(part, current))) {
             result.unsupported.push_back(part);
             result.unsupportedError = error;
             continue;

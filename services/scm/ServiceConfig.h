@@ -69,6 +69,10 @@ struct ServiceConfig {
     // Read and written through the wide calls whatever the encoding: a string
     // data item is UTF-16 in either record.
     ConfigItem<std::vector<ServiceTrigger>> triggers;
+    // The DACL as SDDL, as the system spells it. Read on a handle of its own
+    // (ReadServiceSecurity) by the callers that show it; ReadServiceConfig
+    // leaves it unread.
+    ConfigItem<std::string> security;
 };
 
 // What viewing a service needs: its configuration and its state. Changing it
@@ -105,7 +109,8 @@ enum class ConfigPart {
     SidType,
     Privileges,
     Preshutdown,
-    Triggers
+    Triggers,
+    Security, // the DACL: SetServiceObjectSecurity, read back
 };
 // The item as a message names it ("the description"...).
 const char* ConfigPartName(ConfigPart part);
@@ -132,7 +137,8 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
                                      const Secret* password);
 
 // The rights a service handle needs for WriteServiceConfig to write
-// `parts`: SERVICE_CHANGE_CONFIG, and SERVICE_START as well when the recovery
+// `parts`: SERVICE_CHANGE_CONFIG for any item but the DACL, WRITE_DAC and
+// READ_CONTROL for the DACL, and SERVICE_START as well when the recovery
 // actions written restart the service (the SCM asks it of whoever sets such
 // an action; a change of the command or the reboot message alone leaves the
 // actions unwritten). 0 when there is nothing to write.
@@ -146,7 +152,8 @@ DWORD WriteAccess(const std::vector<ConfigPart>& parts, const ServiceConfig& cur
 // that is not "not supported" (IsNotSupportedWrite) ends the write. Restart-the-computer actions are
 // written with the shutdown privilege enabled for the call. The recovery's
 // reboot message goes with them only when it differs from `current`'s, so
-// that the SCM keeps its own where nobody changed it.
+// that the SCM keeps its own where nobody changed it. The DACL is read back
+// after its write: one that did not stick fails with ERROR_NOT_SUPPORTED.
 // With UTF-8 the texts are written through the wide calls.
 WriteResult WriteServiceConfig(SC_HANDLE service, const ServiceConfig& current, const ServiceConfig& desired,
                                const Secret* password, base::TextEncoding encoding = base::TextEncoding::Ansi);

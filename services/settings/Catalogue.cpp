@@ -10,6 +10,7 @@
 #include "services/scm/ConfigRules.h"
 #include "services/scm/DependencyList.h"
 #include "services/scm/ServicePath.h"
+#include "services/scm/ServiceSecurity.h"
 #include "services/settings/RecoveryWords.h"
 #include "services/settings/SettingWords.h"
 #include "services/settings/TriggerWords.h"
@@ -419,7 +420,8 @@ const std::vector<Row>& Table()
                      d.binaryPath = ServicePathForScm(w.path->c_str(), d.serviceType, fileExists).str();
              },
          .last = true,
-         .windowLabel = "Path to executable"},
+         .windowLabel = "Path to executable",
+         .takesEffectAtStart = true},
         {.id = Id::Type,
          .name = "type",
          .parts = {ConfigPart::Base},
@@ -456,7 +458,8 @@ const std::vector<Row>& Table()
                  if (w.type)
                      d.serviceType = *w.type | (current.serviceType & kInteractive);
              },
-         .windowLabel = "Service type"},
+         .windowLabel = "Service type",
+         .takesEffectAtStart = true},
         {.id = Id::Interactive,
          .name = "interactive flag",
          .parts = {ConfigPart::Base},
@@ -490,7 +493,8 @@ const std::vector<Row>& Table()
                  if (w.interactive)
                      d.serviceType = *w.interactive ? (d.serviceType | kInteractive) : (d.serviceType & ~kInteractive);
              },
-         .windowLabel = "Allow service to interact with desktop"},
+         .windowLabel = "Allow service to interact with desktop",
+         .takesEffectAtStart = true},
         {.id = Id::Start,
          .name = "start type",
          .parts = {ConfigPart::Base, ConfigPart::DelayedStart},
@@ -617,7 +621,8 @@ const std::vector<Row>& Table()
                  if (w.account)
                      d.account = AccountForScm(*w.account);
              },
-         .windowLabel = "Log on as"},
+         .windowLabel = "Log on as",
+         .takesEffectAtStart = true},
         // The password goes with the account and is never read back: the file
         // names the environment variable that holds it. korvaldc set takes it
         // with the account (--password-stdin).
@@ -643,7 +648,8 @@ const std::vector<Row>& Table()
              [](const ServiceConfig&, bool, Wanted& w) {
                  if (w.account && AccountNeedsPassword(*w.account))
                      w.passwordEnvGiven = true;
-             }},
+             },
+         .takesEffectAtStart = true},
         {.id = Id::Dependencies,
          .name = "dependencies",
          .parts = {ConfigPart::Base},
@@ -771,7 +777,8 @@ const std::vector<Row>& Table()
              },
          .refusal = [](const Wanted& w,
                        const ServiceConfig& current) { return w.sidType ? Unheld(current.sidType) : DWORD(0); },
-         .windowLabel = "SID type"},
+         .windowLabel = "SID type",
+         .takesEffectAtStart = true},
         {.id = Id::Privileges,
          .name = "required privileges",
          .parts = {ConfigPart::Privileges},
@@ -838,7 +845,8 @@ const std::vector<Row>& Table()
              [](const Wanted& w, const ServiceConfig& current) {
                  return w.requiredPrivileges ? Unheld(current.requiredPrivileges) : DWORD(0);
              },
-         .windowLabel = "Required privileges"},
+         .windowLabel = "Required privileges",
+         .takesEffectAtStart = true},
         {.id = Id::Preshutdown,
          .name = "preshutdown time",
          .parts = {ConfigPart::Preshutdown},
@@ -967,6 +975,55 @@ const std::vector<Row>& Table()
          .refusal = [](const Wanted& w,
                        const ServiceConfig& current) { return w.triggers ? Unheld(current.triggers) : DWORD(0); },
          .windowLabel = "Triggers"},
+        // The DACL alone, in the system's spelling; the owner and the group
+        // are read only to tell whether the system keeps a descriptor at all.
+        // The SCM checks it at every open: it takes effect at once.
+        {.id = Id::Security,
+         .name = "security descriptor",
+         .parts = {ConfigPart::Security},
+         .differs =
+             [](const ServiceConfig& current, const ServiceConfig& desired) {
+                 return desired.security.Available() && current.security.value != desired.security.value;
+             },
+         .setWord = "security",
+         .fromWords =
+             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+                 std::string canonical, problem;
+                 if (CanonicalDacl(v[0], &canonical, &problem) != ERROR_SUCCESS)
+                     return "security " + problem;
+                 d.security = {ItemState::Read, 0, canonical};
+                 return std::string();
+             },
+         .jsonKey = "security",
+         .json = [](const Shown& c) { return c.security.Available() ? Json(c.security.value) : Json(); },
+         .label = "Security",
+         .text = [](const Shown& c) { return c.security.Available() ? c.security.value : Unknown(); },
+         .fileKey = "security",
+         .fromFile =
+             [](const Json& v, Wanted& w) {
+                 std::string canonical, problem;
+                 if (CanonicalDacl(Text(v), &canonical, &problem) != ERROR_SUCCESS)
+                     Refuse(problem);
+                 w.security = canonical;
+             },
+         .toFile =
+             [](const Wanted& w, Json& e) {
+                 if (w.security)
+                     e["security"] = *w.security;
+             },
+         .exported =
+             [](const ServiceConfig& c, bool, Wanted& w) {
+                 if (c.security.Available())
+                     w.security = c.security.value;
+             },
+         .intoDesired =
+             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+                 if (w.security && current.security.Available())
+                     d.security.value = *w.security;
+             },
+         .refusal = [](const Wanted& w,
+                       const ServiceConfig& current) { return w.security ? Unheld(current.security) : DWORD(0); },
+         .windowLabel = "Security (SDDL)"},
     };
     return rows;
 }
@@ -1020,6 +1077,12 @@ std::vector<std::string> ChangedFileKeys(const ServiceConfig& current, const Ser
             std::find(keys.begin(), keys.end(), row.fileKey) == keys.end())
             keys.push_back(row.fileKey);
     return keys;
+}
+
+bool TakesEffectAtStart(const std::string& fileKey)
+{
+    return std::any_of(Rows().begin(), Rows().end(),
+                       [&](const Row& row) { return row.takesEffectAtStart && row.fileKey && fileKey == row.fileKey; });
 }
 
 bool AccountNeedsPassword(const std::string& account)

@@ -36,6 +36,7 @@ enum class Id {
     Privileges,
     Preshutdown,
     Triggers,
+    Security, // the DACL as SDDL
 };
 
 struct RecoveryAction {
@@ -73,6 +74,7 @@ struct Wanted {
     std::optional<std::vector<std::string>> requiredPrivileges;
     std::optional<DWORD> preshutdownMs;
     std::optional<std::vector<ServiceTrigger>> triggers;
+    std::optional<std::string> security; // the DACL's SDDL, as the system spells it
 };
 
 // A configuration as korvaldc config shows it: every text in UTF-8 (the ones
@@ -133,6 +135,10 @@ struct Row {
     // The properties window shows it (the window keeps its own rule of what
     // the user changed); none: the window does not.
     const char* windowLabel = nullptr;
+
+    // A running service takes a change of it only when it starts again: apply
+    // says a restart is needed (or restarts it).
+    bool takesEffectAtStart = false;
 };
 
 // Every row, in the services file's order.
@@ -147,6 +153,8 @@ std::string SetWords();
 ServiceConfig DesiredConfig(const Wanted& wanted, const ServiceConfig& current, bool (*fileExists)(const char* path));
 // The file keys in which `desired` differs from `current`, in the file's order.
 std::vector<std::string> ChangedFileKeys(const ServiceConfig& current, const ServiceConfig& desired);
+// Whether a change of the file key `fileKey` takes effect only at the service's next start.
+bool TakesEffectAtStart(const std::string& fileKey);
 
 // Whether the SCM needs a password to run a service as `account`
 // (AccountTakesPassword): not for LocalSystem, LocalService, NetworkService, a

@@ -10,6 +10,9 @@
 //                           is closed; unset, "<this program>-<process id>.rights"
 //                           beside it (a service host is started by the
 //                           service manager, whose environment the test cannot set)
+//   KORVALD_CHECKED_KEEP    1: the extended items and the security descriptor
+//                           kept as Windows keeps them (SetKeepExtendedConfig),
+//                           for this process's own calls
 #include <windows.h>
 
 #include <string>
@@ -45,6 +48,8 @@ struct CheckedMode {
             platform::SetStandardUser(true);
         else if (as.compare(0, protectedPrefix.size(), protectedPrefix) == 0)
             platform::SetProtectedService(std::string(as.begin() + protectedPrefix.size(), as.end()));
+        if (Variable(L"KORVALD_CHECKED_KEEP") == L"1")
+            platform::SetKeepExtendedConfig(true);
         const std::wstring record = Variable(L"KORVALD_CHECKED_RECORD");
         platform::SetHandleRightsFile(record.empty() ? DefaultRecord() : record);
     }

@@ -338,6 +338,15 @@ TEST(Apply, ASettingWineDoesNotKeepFailsItsEntryChangingNothingOfIt)
     ASSERT_TRUE(entry.contains("preshutdown_ms")) << entry.dump();
     EXPECT_NE(9000u, entry["preshutdown_ms"].get<DWORD>()) << "nothing of the failed entry is written";
 
+    EXPECT_FALSE(entry.contains("security")) << entry.dump();
+    // The DACL, which Wine's SCM takes and drops: refused the same way, with 50.
+    const cli::Run dacl = Apply("{\"korvald\": 1, \"services\": [{\"name\": \"" + name +
+                                "\", \"display\": \"Changed\", \"security\": \"D:(A;;GA;;;SY)\"}]}");
+    EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), dacl.exitCode) << dacl.out << dacl.err;
+    EXPECT_NE(std::string::npos, dacl.err.find("key security: the security descriptor: Not supported by this system."))
+        << dacl.err;
+    EXPECT_EQ(before, Snapshot(name));
+
     const cli::Run changed =
         Apply("{\"korvald\": 1, \"services\": [{\"name\": \"" + name + "\", \"preshutdown_ms\": 9000}]}");
     EXPECT_EQ(0u, changed.exitCode) << changed.out << changed.err;

@@ -66,9 +66,13 @@ TEST(Config, WhatWineDoesNotKeepIsNullAndSetNamesIt)
     EXPECT_EQ(7000u, config["preshutdown_ms"]);
     EXPECT_TRUE(config["sid_type"].is_null()) << config["sid_type"];
     EXPECT_TRUE(config["required_privileges"].is_null()) << config["required_privileges"];
+    // Wine answers a descriptor without an owner ("D:") whatever was set.
+    EXPECT_TRUE(config.contains("security"));
+    EXPECT_TRUE(config["security"].is_null()) << config["security"];
     const cli::Run text = cli::Korvaldc({"config", name});
-    for (const char* line : {"Preshutdown time: 7000 ms", "SID type: (Not supported by this system.)",
-                             "Required privileges: (Not supported by this system.)"})
+    for (const char* line :
+         {"Preshutdown time: 7000 ms", "SID type: (Not supported by this system.)",
+          "Required privileges: (Not supported by this system.)", "Security: (Not supported by this system.)"})
         EXPECT_NE(std::string::npos, text.out.find(line)) << line << "\n" << text.out;
 
     const struct {
@@ -83,6 +87,16 @@ TEST(Config, WhatWineDoesNotKeepIsNullAndSetNamesIt)
         {{"sid-type", "open"}, ERROR_INVALID_PARAMETER, "sid-type takes none, unrestricted or restricted."},
         {{"privileges", "SeFlyingPrivilege"}, ERROR_INVALID_PARAMETER, "\"SeFlyingPrivilege\" is no privilege"},
         {{"preshutdown", "soon"}, ERROR_INVALID_PARAMETER, "preshutdown takes a whole number of milliseconds"},
+        {{"security", "D:(A;;GA;;;SY)(A;;GA;;;BA)"},
+         ERROR_NOT_SUPPORTED,
+         "the security descriptor: Not supported by this system."},
+        {{"security", "O:BAD:(A;;GA;;;SY)"}, ERROR_INVALID_PARAMETER, "only: the owner (O:) is not changed here."},
+        {{"security", "D:(A;;GA;;;SY)S:(AU;FA;GA;;;WD)"},
+         ERROR_INVALID_PARAMETER,
+         "only: the system ACL (S:) is not changed here."},
+        {{"security", "D:(A;;GA;;;NOBODY)"},
+         ERROR_INVALID_PARAMETER,
+         "security takes the D: part of an SDDL text: the system does not read this one."},
     };
     for (const auto& c : refused) {
         std::vector<std::string> words = {"set", name};

@@ -146,6 +146,33 @@ TEST(Rights, EveryVerbAsksOnlyWhatItsCallsUse)
     ExpectAsksWhatItUses({"uninstall", hosted});
 }
 
+// The security descriptor, kept by the checked korvaldc as Windows keeps it:
+// its read asks READ_CONTROL on a handle of its own and its write WRITE_DAC
+// (with READ_CONTROL for the read-back), each used; a standard user, whom a
+// service's default DACL grants reading it but not WRITE_DAC, reads it and is
+// refused the write.
+TEST(Rights, TheSecurityDescriptorIsReadWithReadControlAndWrittenWithWriteDac)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvRd"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
+    ::SetEnvironmentVariableA("KORVALD_CHECKED_KEEP", "1");
+    ExpectAsksWhatItUses({"config", name, "--json"});
+    ExpectAsksWhatItUses({"set", name, "security", "D:(A;;GA;;;SY)(A;;GA;;;BA)"});
+    ExpectAsksWhatItUses({"export", name});
+    ExpectAsksWhatItUses({"apply", "-"}, cli::Input::Text,
+                         "{\"korvald\": 1, \"services\": [{\"name\": \"" + name +
+                             "\", \"security\": \"D:(A;;GA;;;SY)\", \"display\": \"Checked\"}]}");
+
+    const CheckedRun read = Checked(kStandardUser, {"config", name, "--json"});
+    EXPECT_EQ(0u, read.run.exitCode) << read.run.err;
+    EXPECT_TRUE(nlohmann::json::parse(read.run.out)["security"].is_string()) << read.run.out;
+    const CheckedRun write = Checked(kStandardUser, {"set", name, "security", "D:(A;;GA;;;WD)"});
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), write.run.exitCode) << write.run.err;
+    EXPECT_NE(std::string::npos, write.run.err.find("the security descriptor")) << write.run.err;
+    ::SetEnvironmentVariableA("KORVALD_CHECKED_KEEP", nullptr);
+}
+
 // adopt stops and starts only a service it found running, so only then does
 // it ask to: --restart on a stopped one asks neither.
 TEST(Rights, AdoptAsksToStopAndStartOnlyWhatRuns)

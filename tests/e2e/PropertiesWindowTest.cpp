@@ -194,12 +194,14 @@ TEST_F(PropertiesWindowTest, MoreSettingsShowWhatTheSystemKeepsAndApplyWritesThe
     driver::PressButton(window, IDC_PROP_MORE);
     HWND more = driver::WaitForTopWindow(korvald->Id(), "More settings");
     ASSERT_NE(nullptr, more);
-    for (const int note : {IDC_MORE_SID_TYPE_NOTE, IDC_MORE_PRIVILEGES_NOTE}) {
+    // Wine keeps no security descriptor (its answer has no owner): off, with the note.
+    for (const int note : {IDC_MORE_SID_TYPE_NOTE, IDC_MORE_PRIVILEGES_NOTE, IDC_MORE_SECURITY_NOTE}) {
         EXPECT_TRUE(driver::IsVisible(more, note)) << note;
         EXPECT_EQ("Not supported by this system.", driver::ControlText(more, note));
     }
     EXPECT_FALSE(driver::IsEnabled(more, IDC_MORE_SID_TYPE));
     EXPECT_FALSE(driver::IsEnabled(more, IDC_MORE_PRIVILEGES));
+    EXPECT_FALSE(driver::IsEnabled(more, IDC_MORE_SECURITY));
     EXPECT_FALSE(driver::IsVisible(more, IDC_MORE_PRESHUTDOWN_NOTE));
     EXPECT_TRUE(driver::IsEnabled(more, IDC_MORE_PRESHUTDOWN));
     EXPECT_EQ((std::vector<std::string>{"None", "Unrestricted", "Restricted"}),

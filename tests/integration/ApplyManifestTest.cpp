@@ -10,7 +10,9 @@
 
 #include "integration/Harness.h"
 #include "platform/Faults.h"
+#include "platform/Scm.h"
 #include "services/manifest/ManifestCommands.h"
+#include "services/scm/ScmQueries.h"
 #include "support/Names.h"
 #include "support/Registry.h"
 #include "support/Scm.h"
@@ -449,6 +451,41 @@ TEST(ApplyManifest, CheckAsksForTheRightsOfTheRealRunAndNamesTheFirstEntryItCoul
     std::string display;
     ASSERT_TRUE(support::ReadString(changed, "DisplayName", display));
     EXPECT_EQ(changed, display);
+}
+
+// A password written again alone (--set-passwords, the account as it is) is
+// a change of the service's configuration: --check asks for that right too.
+TEST(ApplyManifest, CheckAsksForTheRightToWriteAPasswordAlone)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvMp"));
+    ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
+                                       "C:\\windows\\system32\\svchost.exe"));
+    {
+        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
+        ASSERT_TRUE(platform::ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
+                                                   SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr, ".\\KvNobody",
+                                                   L"old", nullptr));
+    }
+    const std::vector<manifest::Entry> entries =
+        Entries(Entry(name, "\"account\": \".\\\\KvNobody\", \"password_env\": \"KV_PASSWORD\""));
+    manifest::ApplyOptions options = Options(true);
+    options.setPasswords = true;
+    options.environment = [](const std::string&, std::string* value) {
+        *value = "new";
+        return true;
+    };
+    const manifest::ApplyResult asAdministrator = manifest::ApplyEntries(entries, options);
+    EXPECT_FALSE(asAdministrator.failedEntry) << asAdministrator.failure.message;
+    ASSERT_EQ(1u, asAdministrator.done.size());
+    EXPECT_EQ(std::vector<std::string>{"password_env"}, asAdministrator.done[0].fields);
+
+    platform::SetStandardUser(true);
+    const manifest::ApplyResult asUser = manifest::ApplyEntries(entries, options);
+    platform::SetStandardUser(false);
+    ASSERT_TRUE(asUser.failedEntry) << "a dry run promises only what the run could do";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), asUser.failure.code);
 }
 
 TEST(ApplyManifest, RunningStartsOrStopsTheServiceAndAChangeItTakesOnlyAtAStartIsReportedOrRestarted)

@@ -35,6 +35,7 @@ ServiceConfig Sample()
     config.requiredPrivileges = {ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
     config.preshutdownTimeout = {ItemState::Read, 0, 180000};
     config.triggers = {ItemState::Read, 0, {Trigger("start/domainjoin")}};
+    config.security = {ItemState::Read, 0, "D:(A;;GA;;;SY)(A;;GA;;;BA)"};
     return config;
 }
 
@@ -75,6 +76,7 @@ const Case kChanges[] = {
     {"triggers", settings::Id::Triggers,
      [](ServiceConfig& c) { c.triggers.value.push_back(Trigger("stop/portclose/5001;TCP")); }},
     {"no triggers", settings::Id::Triggers, [](ServiceConfig& c) { c.triggers.value.clear(); }},
+    {"security descriptor", settings::Id::Security, [](ServiceConfig& c) { c.security.value = "D:(A;;GA;;;SY)"; }},
 };
 
 TEST(CatalogueTest, EachChangeIsItsOwnItemsAndWrittenWithItsParts)
@@ -164,6 +166,7 @@ TEST(CatalogueTest, EverySetWordChangesItsOwnRowAndConfigShowsEachRow)
         {"privileges", {"none"}},
         {"preshutdown", {"5000"}},
         {"trigger", {"stop/domainleave"}},
+        {"security", {"D:(A;;GA;;;BA)"}},
     };
     size_t setRows = 0;
     for (const settings::Row& row : settings::Rows()) {
@@ -376,7 +379,7 @@ TEST(CatalogueTest, EveryRowOnceAndThePathPutInLast)
         // The path is quoted for the SCM by the type it is written with.
         EXPECT_EQ(row.last, row.id == settings::Id::Path) << row.name;
     }
-    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::Triggers) + 1);
+    EXPECT_EQ(seen.size(), static_cast<size_t>(settings::Id::Security) + 1);
 }
 
 // A setting is a row, and every consumer takes every row: korvaldc config
@@ -419,6 +422,59 @@ TEST(CatalogueTest, EveryRowReachesEveryConsumer)
         EXPECT_EQ(set, row.setWord != nullptr && row.fromWords != nullptr) << "set";
         EXPECT_EQ(window, row.windowLabel != nullptr) << "the properties window";
     }
+}
+
+// The security descriptor is the DACL alone, in the system's spelling, as
+// set and the file take it; a system that keeps none (Wine: its answer has no
+// owner) shows it as such, and a file or set asking for it is refused with 50.
+TEST(CatalogueTest, TheSecurityDescriptorIsTheDaclAloneAndRefusedWhereNotKept)
+{
+    const settings::Row& row = settings::RowOf(settings::Id::Security);
+    ServiceConfig desired = Sample();
+    EXPECT_EQ("", row.fromWords({"D:(A;;0x10000000;;;S-1-5-18)"}, Sample(), desired));
+    EXPECT_EQ("D:(A;;GA;;;SY)", desired.security.value);
+    EXPECT_EQ("security takes the D: part of an SDDL text (such as D:(A;;GA;;;SY)(A;;GA;;;BA)) only: the owner (O:) "
+              "is not changed here.",
+              row.fromWords({"O:SYD:(A;;GA;;;SY)"}, Sample(), desired));
+
+    settings::Wanted wanted;
+    row.fromFile(settings::Json("D:(A;;0x10000000;;;S-1-5-18)"), wanted);
+    EXPECT_EQ("D:(A;;GA;;;SY)", wanted.security.value());
+    for (const char* refused : {"D:(A;;GA;;;SY)S:(AU;FA;GA;;;WD)", "D:(A;;GA;;;NOBODY)"}) {
+        try {
+            settings::Wanted none;
+            row.fromFile(settings::Json(refused), none);
+            ADD_FAILURE() << refused << " was taken";
+        } catch (const settings::FileProblem& problem) {
+            EXPECT_EQ(0u, problem.problem.rfind("takes the D: part", 0)) << problem.problem;
+        }
+    }
+
+    ServiceConfig unkept = Sample();
+    unkept.security = {ItemState::NotSupported, ERROR_NOT_SUPPORTED, ""};
+    settings::Wanted exported;
+    row.exported(unkept, false, exported);
+    EXPECT_FALSE(exported.security);
+    EXPECT_EQ(settings::Json(), row.json(unkept));
+    EXPECT_EQ("(Not supported by this system.)", row.text(unkept));
+    EXPECT_EQ(DWORD(ERROR_NOT_SUPPORTED), row.refusal(wanted, unkept));
+    EXPECT_EQ(0u, row.refusal(wanted, Sample()));
+    EXPECT_EQ(0u, row.refusal(settings::Wanted(), unkept));
+}
+
+// The rows whose change a running service takes only when it starts again
+// (apply's "restart_needed"), by their file keys; the rest take effect at once.
+TEST(CatalogueTest, TheRowsThatTakeEffectOnlyAtAStart)
+{
+    const std::set<std::string> atStart = {"path",         "type",     "interactive",        "account",
+                                           "password_env", "sid_type", "required_privileges"};
+    for (const settings::Row& row : settings::Rows()) {
+        ASSERT_TRUE(row.fileKey) << row.name;
+        EXPECT_EQ(atStart.count(row.fileKey) == 1, row.takesEffectAtStart) << row.name;
+        EXPECT_EQ(atStart.count(row.fileKey) == 1, settings::TakesEffectAtStart(row.fileKey)) << row.name;
+    }
+    EXPECT_FALSE(settings::TakesEffectAtStart("running"));
+    EXPECT_FALSE(settings::TakesEffectAtStart("hosted"));
 }
 
 } // namespace

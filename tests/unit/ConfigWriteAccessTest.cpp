@@ -13,7 +13,9 @@ namespace
 
 ServiceConfig Sample()
 {
-    return SampleConfig();
+    ServiceConfig config = SampleConfig();
+    config.security = {ItemState::Read, 0, "D:(A;;GA;;;SY)"};
+    return config;
 }
 
 TEST(ConfigWriteAccessTest, EachChangeWritesItsItemsWithTheRightsTheyNeed)
@@ -88,6 +90,28 @@ TEST(ConfigWriteAccessTest, EachChangeWritesItsItemsWithTheRightsTheyNeed)
          {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
           ConfigPart::FailureActionsFlag},
          change},
+        // The DACL asks for WRITE_DAC and nothing to change the configuration;
+        // READ_CONTROL reads it back.
+        {"the security descriptor alone",
+         [](ServiceConfig& c) { c.security.value = "D:(A;;GA;;;BA)"; },
+         false,
+         {ConfigPart::Security},
+         WRITE_DAC | READ_CONTROL},
+        {"the security descriptor with the display name",
+         [](ServiceConfig& c) {
+             c.displayName = "Other";
+             c.security.value = "D:(A;;GA;;;BA)";
+         },
+         false,
+         {ConfigPart::Base, ConfigPart::Security},
+         change | WRITE_DAC | READ_CONTROL},
+        {"a security descriptor the system does not keep",
+         [](ServiceConfig& c) {
+             c.security = {ItemState::NotSupported, ERROR_NOT_SUPPORTED, "D:(A;;GA;;;BA)"};
+         },
+         false,
+         {},
+         0},
     };
     const ServiceConfig current = Sample();
     Secret password;

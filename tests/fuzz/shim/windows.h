@@ -118,6 +118,8 @@ inline void SecureZeroMemory(void* data, SIZE_T size)
 #define SERVICE_QUERY_STATUS 0x0004
 #define GENERIC_WRITE 0x40000000L
 #define SERVICE_ALL_ACCESS 0xF01FF
+#define READ_CONTROL 0x00020000L
+#define WRITE_DAC 0x00040000L
 #define SC_GROUP_IDENTIFIERA '+'
 
 // The trigger records' types and values (winsvc.h), for the rule of a service's triggers.
