@@ -9,26 +9,10 @@
 #include <vector>
 
 #include "base/TextEncoding.h"
+#include "services/hosting/HookNames.h"
 
 namespace hosted
 {
-
-extern const char kAppEventsKey[];
-
-// One event and action the host carries out.
-struct HookName {
-    const char* event;  // "Start", "Stop", "Exit", "Power", "Rotate"
-    const char* action; // "Pre", "Post", "Change", "Resume"
-};
-// The pairs, in the order the host meets them: Start/Pre, Start/Post,
-// Stop/Pre, Exit/Post, Power/Change, Power/Resume, Rotate/Pre, Rotate/Post.
-const std::vector<HookName>& HookNames();
-// "Event/Action" of one of the pairs (any case); null for any other text.
-const HookName* FindHook(const std::string& text);
-// "Start/Pre".
-std::string HookText(const HookName& name);
-// True for a stored name "AppEvents\Event\Action" of one of the pairs (any case).
-bool IsHookValueName(const std::string& storedName);
 
 // A hook that is set: its pair and its command line (expanded or as stored).
 struct Hook {
