@@ -10,7 +10,7 @@ namespace hosted
 {
 
 void ReadHooks(HKEY parameters, bool expand, base::TextEncoding encoding, std::vector<Hook>* hooks,
-               std::vector<std::string>* problems)
+               std::vector<const HookName*>* refused, std::vector<std::string>* problems)
 {
     platform::RegKey events;
     if (platform::RegOpenKeyExA(parameters, kAppEventsKey, 0, KEY_READ, events.put()) != ERROR_SUCCESS)
@@ -24,6 +24,7 @@ void ReadHooks(HKEY parameters, bool expand, base::TextEncoding encoding, std::v
         if (!ReadRaw(event.get(), name.action, &type, &data, encoding))
             continue;
         if (type != REG_SZ && type != REG_EXPAND_SZ) {
+            refused->push_back(&name);
             problems->push_back(HookValueName(name) + " is not a string value; the hook is not run");
             continue;
         }

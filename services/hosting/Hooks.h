@@ -22,9 +22,10 @@ struct Hook {
 
 // The hooks under the Parameters key, in the pairs' order; REG_SZ and
 // REG_EXPAND_SZ are read (expanded when `expand`), an empty one is not set.
-// A value of another type adds a problem line and is left out.
+// A value of another type is left out of `hooks`: its pair goes to `refused`
+// and a problem line says why.
 void ReadHooks(HKEY parameters, bool expand, base::TextEncoding encoding, std::vector<Hook>* hooks,
-               std::vector<std::string>* problems);
+               std::vector<const HookName*>* refused, std::vector<std::string>* problems);
 // The command of `name` in `hooks`; null when it is not set.
 const std::string* FindCommand(const std::vector<Hook>& hooks, const HookName& name);
 

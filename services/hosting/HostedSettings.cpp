@@ -616,7 +616,8 @@ LONG ReadAll(const std::string& serviceName, Reading reading, base::TextEncoding
         ReadValue(key.get(), value, reading, encoding, settings);
     }
     ReadExitCodes(key.get(), encoding, settings);
-    ReadHooks(key.get(), reading == Reading::Used, encoding, &settings->hooks, &settings->problems);
+    ReadHooks(key.get(), reading == Reading::Used, encoding, &settings->hooks, &settings->refusedHooks,
+              &settings->problems);
     return ERROR_SUCCESS;
 }
 

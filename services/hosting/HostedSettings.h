@@ -139,6 +139,8 @@ struct Settings {
     // The event hooks under the AppEvents subkey (kept apart from the value
     // of that name above). Read, never written through the table.
     std::vector<Hook> hooks;
+    // The pairs whose stored value is not a string: the host does not run them.
+    std::vector<const HookName*> refusedHooks;
     // One line per value that was present but unusable (wrong type, unknown
     // text); the default stands in for each.
     std::vector<std::string> problems;
