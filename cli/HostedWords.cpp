@@ -1,7 +1,6 @@
 #include "cli/HostedWords.h"
 
-#include <cctype>
-
+#include "base/AsciiCase.h"
 #include "cli/Output.h"
 #include "host/BatchCommandLine.h"
 #include "host/HostRules.h"
@@ -15,14 +14,6 @@ bool Refuse(const std::string& text, std::string& problem)
 {
     problem = text;
     return false;
-}
-
-// The exit actions' names are plain ASCII.
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
 }
 
 // Words joined by blanks, broken into lines no longer than the width.
@@ -173,10 +164,10 @@ bool ParseDword(const std::string& text, DWORD& value)
 bool ExitActionFromWord(const std::string& word, hosted::ExitAction& action)
 {
     // Only korvaldc's own words, not the stored names in any case.
-    return Lower(word) == word && hosted::ParseExitAction(word, &action);
+    return base::LowerAscii(word) == word && hosted::ParseExitAction(word, &action);
 }
 
 std::string ExitActionWord(hosted::ExitAction action)
 {
-    return Lower(hosted::ExitActionName(action));
+    return base::LowerAscii(hosted::ExitActionName(action));
 }

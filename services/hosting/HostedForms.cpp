@@ -3,9 +3,9 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
+#include "base/AsciiCase.h"
 #include "base/Utf8.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/hosting/ProcessRules.h"
@@ -53,20 +53,12 @@ bool IsString(DWORD type)
     return type == REG_SZ || type == REG_EXPAND_SZ;
 }
 
-// The exit actions' names are plain ASCII.
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 // An exit action's words: its names in lower case.
 std::vector<std::string> ChoiceWords(const Value& value)
 {
     std::vector<std::string> words;
     for (const std::string& name : ChoiceNames(value))
-        words.push_back(Lower(name));
+        words.push_back(base::LowerAscii(name));
     return words;
 }
 
@@ -303,7 +295,7 @@ bool PriorityWordOf(const Value& value, const std::string& field, const std::str
 {
     Settings parsed;
     // korvaldc's own words only, as the exit actions.
-    if (Lower(word) != word || !SetText(value, word, &parsed) || word != TextOf(value, parsed))
+    if (base::LowerAscii(word) != word || !SetText(value, word, &parsed) || word != TextOf(value, parsed))
         return Refuse(field + " takes " + Listed(PriorityWords(), ", ", " or ") + ".", problem);
     *text = word;
     return true;
@@ -638,7 +630,7 @@ std::string Listed(const std::vector<std::string>& words, const char* between, c
 std::string WordText(const Value& value, const Settings& settings)
 {
     const std::string text = TextOf(value, settings);
-    return value.kind() == Kind::Choice ? Lower(text) : text;
+    return value.kind() == Kind::Choice ? base::LowerAscii(text) : text;
 }
 
 } // namespace hosted
