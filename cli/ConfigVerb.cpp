@@ -2,7 +2,9 @@
 // window reads it; what the system cannot report is null, never guessed.
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <optional>
+#include <utility>
 
 #include "cli/HostedWords.h"
 #include "cli/Output.h"
@@ -69,6 +71,21 @@ std::optional<hosted::Settings> HostedSettingsOf(const std::string& name, const 
     return settings;
 }
 
+// The hooks that are stored, in the pairs' order: each with its command as
+// the host will run it, or null for one the host refuses (not a string).
+std::vector<std::pair<const hosted::HookName*, const std::string*>> StoredHooks(const hosted::Settings& settings)
+{
+    std::vector<std::pair<const hosted::HookName*, const std::string*>> hooks;
+    for (const hosted::HookName& name : hosted::HookNames()) {
+        const std::string* command = hosted::FindCommand(settings.hooks, name);
+        const bool refused =
+            std::find(settings.refusedHooks.begin(), settings.refusedHooks.end(), &name) != settings.refusedHooks.end();
+        if (command || refused)
+            hooks.emplace_back(&name, command);
+    }
+    return hooks;
+}
+
 Json Hosted(const std::optional<hosted::Settings>& settings)
 {
     if (!settings)
@@ -77,6 +94,14 @@ Json Hosted(const std::optional<hosted::Settings>& settings)
     for (const hosted::Value& value : hosted::Values())
         if (value.jsonKey)
             object[value.jsonKey] = HostedJson(value, *settings);
+    // Under a key of their own, apart from the AppEvents value of the same
+    // name (the former events file), and only when one is stored, so that a
+    // service without hooks reads as it always did.
+    Json hooks = Json::object();
+    for (const auto& [hook, command] : StoredHooks(*settings))
+        hooks[hosted::HookText(*hook)] = command ? Text(*command) : Json();
+    if (!hooks.empty())
+        object["hooks"] = hooks;
     return object;
 }
 
@@ -94,6 +119,9 @@ void PrintHosted(const hosted::Settings& settings)
     for (const hosted::Value& value : hosted::Values())
         if (value.label)
             PrintLine(AnsiToUtf8("Hosted " + std::string(value.label) + ": " + HostedShown(value, settings)));
+    for (const auto& [hook, command] : StoredHooks(settings))
+        PrintLine(AnsiToUtf8("Hosted hook " + hosted::HookText(*hook) + ": " +
+                             (command ? *command : std::string("(not run: not a string value)"))));
     // A value the host cannot use, with the default it takes instead.
     for (const std::string& problem : settings.problems)
         PrintLine(AnsiToUtf8("Hosted setting ignored: " + problem));

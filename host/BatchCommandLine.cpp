@@ -3,17 +3,12 @@
 #include <cctype>
 #include <cstring>
 
+#include "base/AsciiCase.h"
+
 namespace host
 {
 namespace
 {
-std::string Lower(std::string text)
-{
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
 bool EndsWith(const std::string& text, const char* end)
 {
     const std::string tail(end);
@@ -35,7 +30,7 @@ size_t SkipBlanks(const std::string& text, size_t at)
 // cmd.exe by its file name (with or without ".exe"), or %ComSpec% as stored.
 bool IsInterpreter(const std::string& application)
 {
-    std::string name = Lower(application);
+    std::string name = base::LowerAscii(application);
     while (!name.empty() && (name.back() == '"' || IsBlank(name.back())))
         name.pop_back();
     const size_t slash = name.find_last_of("\\/\"");
@@ -63,7 +58,7 @@ std::string ReadWord(const std::string& text, size_t* at)
 
 bool IsBatchFile(const std::string& path)
 {
-    const std::string lower = Lower(path);
+    const std::string lower = base::LowerAscii(path);
     return EndsWith(lower, ".bat") || EndsWith(lower, ".cmd");
 }
 

@@ -140,9 +140,9 @@ void CPropertiesDlg::DoDataExchange(CDataExchange* pDX)
     for (const HostedControl& control : kHostedControls) {
         std::string& text = m_form.hosted[control.value];
         const hosted::Value& value = HostedValue(control);
-        if (value.kind() == hosted::Kind::Choice || value.form == hosted::Form::Priority) {
+        if (value.kind() == hosted::Kind::Choice || value.form == &hosted::forms::Priority) {
             DDX_CBString(pDX, control.id, text);
-        } else if (value.form == hosted::Form::Switch) {
+        } else if (value.form == &hosted::forms::Switch) {
             bool on = IsOn(text);
             DDX_Check(pDX, control.id, on);
             if (pDX->m_bSaveAndValidate && on != IsOn(text))
@@ -432,7 +432,7 @@ bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWOR
             if (value.required && text != m_loaded.hosted.at(control.value) && IsBlank(text))
                 return refuse(control.refusal, control.id);
             // A number typed in an edit box; a switch and a priority come from their controls.
-            const bool typed = value.form == hosted::Form::Plain || value.form == hosted::Form::Size;
+            const bool typed = value.form == &hosted::forms::Plain || value.form == &hosted::forms::Size;
             if (value.kind() == hosted::Kind::Number && typed && !HostedNumberText(value, text, &number))
                 return refuse(control.refusal, control.id);
         }

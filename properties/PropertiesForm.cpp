@@ -427,7 +427,7 @@ hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const Host
         if (after == edited.end() || (before != loaded.end() && before->second == after->second))
             continue;
         std::string text = after->second;
-        const bool chosen = value.kind() == hosted::Kind::Choice || value.form == hosted::Form::Priority;
+        const bool chosen = value.kind() == hosted::Kind::Choice || value.form == &hosted::forms::Priority;
         if (chosen && text.empty())
             continue;
         if (value.kind() == hosted::Kind::Number) {
@@ -445,7 +445,7 @@ hosted::SettingsChange HostedSettingsChange(const HostedForm& loaded, const Host
 bool HostedNumberText(const hosted::Value& value, const std::string& typed, std::string* text)
 {
     DWORD number = 0;
-    if (value.form == hosted::Form::Plain || value.form == hosted::Form::Switch) {
+    if (value.form == &hosted::forms::Plain || value.form == &hosted::forms::Switch) {
         if (!ParseBoundedNumber(typed, MAXDWORD, &number))
             return false;
         *text = std::to_string(number);

@@ -1,19 +1,11 @@
 #include "services/audit/HardenRecord.h"
 
-#include <algorithm>
-#include <cctype>
+#include "base/AsciiCase.h"
 
 namespace audit
 {
 namespace
 {
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return text;
-}
 
 const struct {
     GrantRights rights;
@@ -53,7 +45,7 @@ const char* ObjectKindWord(ObjectKind kind)
 
 bool operator==(const Grant& a, const Grant& b)
 {
-    return a.kind == b.kind && a.rights == b.rights && Lower(a.path) == Lower(b.path);
+    return a.kind == b.kind && a.rights == b.rights && base::LowerAscii(a.path) == base::LowerAscii(b.path);
 }
 
 std::string GrantLine(const Grant& grant)

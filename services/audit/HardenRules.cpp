@@ -1,11 +1,11 @@
 #include "services/audit/HardenRules.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 
 #include <sddl.h>
 
+#include "base/AsciiCase.h"
 #include "base/UniqueHandle.h"
 #include "services/audit/AuditRules.h"
 #include "services/scm/ConfigRules.h"
@@ -15,13 +15,6 @@ namespace audit
 {
 namespace
 {
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return text;
-}
 
 const uint8_t kInheritOnly = INHERIT_ONLY_ACE;
 const uint8_t kPassedOn = OBJECT_INHERIT_ACE | CONTAINER_INHERIT_ACE;
@@ -84,22 +77,22 @@ std::string VirtualAccountOf(const std::string& serviceName)
 
 bool IsVirtualAccountOf(const std::string& account, const std::string& serviceName)
 {
-    return Lower(account) == Lower(VirtualAccountOf(serviceName));
+    return base::LowerAscii(account) == base::LowerAscii(VirtualAccountOf(serviceName));
 }
 
 bool IsUnderFolder(const std::string& path, const std::string& folder)
 {
     if (folder.empty() || path.size() <= folder.size())
         return false;
-    std::string base = Lower(folder);
-    if (base.back() != '\\')
-        base += '\\';
-    return Lower(path).compare(0, base.size(), base) == 0;
+    std::string prefix = base::LowerAscii(folder);
+    if (prefix.back() != '\\')
+        prefix += '\\';
+    return base::LowerAscii(path).compare(0, prefix.size(), prefix) == 0;
 }
 
 bool IsUncPath(const std::string& path)
 {
-    if (Lower(path.substr(0, 8)) == "\\\\?\\unc\\")
+    if (base::LowerAscii(path.substr(0, 8)) == "\\\\?\\unc\\")
         return true;
     return path.size() > 2 && path[0] == '\\' && path[1] == '\\' && path[2] != '?' && path[2] != '.';
 }
@@ -255,8 +248,9 @@ std::vector<std::string> HardenedPrivileges(const std::vector<std::string>& keep
 {
     std::vector<std::string> privileges = {"SeChangeNotifyPrivilege"};
     for (const std::string& name : keep)
-        if (!name.empty() && std::none_of(privileges.begin(), privileges.end(),
-                                          [&](const std::string& p) { return Lower(p) == Lower(name); }))
+        if (!name.empty() && std::none_of(privileges.begin(), privileges.end(), [&](const std::string& p) {
+                return base::LowerAscii(p) == base::LowerAscii(name);
+            }))
             privileges.push_back(name);
     return privileges;
 }
@@ -265,9 +259,9 @@ bool SamePrivileges(const std::vector<std::string>& a, const std::vector<std::st
 {
     std::vector<std::string> left, right;
     for (const std::string& name : a)
-        left.push_back(Lower(name));
+        left.push_back(base::LowerAscii(name));
     for (const std::string& name : b)
-        right.push_back(Lower(name));
+        right.push_back(base::LowerAscii(name));
     std::sort(left.begin(), left.end());
     left.erase(std::unique(left.begin(), left.end()), left.end());
     std::sort(right.begin(), right.end());

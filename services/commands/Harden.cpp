@@ -6,6 +6,7 @@
 
 #include <sddl.h>
 
+#include "base/AsciiCase.h"
 #include "base/UniqueHandle.h"
 #include "framework/SystemMessage.h"
 #include "platform/Lsa.h"
@@ -60,13 +61,6 @@ std::wstring Widen(const std::string& text)
     ::MultiByteToWideChar(CP_ACP, 0, text.c_str(), -1, &wide[0], length);
     wide.resize(static_cast<size_t>(length - 1));
     return wide;
-}
-
-std::string Lower(std::string text)
-{
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); });
-    return text;
 }
 
 std::string WindowsFolder()
@@ -156,7 +150,7 @@ class Candidates
         if (path.empty() || (kind != ObjectKind::Key && audit::IsUnderFolder(path, m_windows)))
             return;
         for (Grant& known : m_grants)
-            if (known.kind == kind && Lower(known.path) == Lower(path)) {
+            if (known.kind == kind && base::LowerAscii(known.path) == base::LowerAscii(path)) {
                 if (rights == GrantRights::Modify)
                     known.rights = rights;
                 return;

@@ -9,41 +9,8 @@
 namespace hosted
 {
 
-const char kAppEventsKey[] = "AppEvents";
-
-const std::vector<HookName>& HookNames()
-{
-    static const std::vector<HookName> names = {
-        {"Start", "Pre"},    {"Start", "Post"},   {"Stop", "Pre"},   {"Exit", "Post"},
-        {"Power", "Change"}, {"Power", "Resume"}, {"Rotate", "Pre"}, {"Rotate", "Post"},
-    };
-    return names;
-}
-
-std::string HookText(const HookName& name)
-{
-    return std::string(name.event) + "/" + name.action;
-}
-
-const HookName* FindHook(const std::string& text)
-{
-    for (const HookName& name : HookNames())
-        if (lstrcmpiA(text.c_str(), HookText(name).c_str()) == 0)
-            return &name;
-    return nullptr;
-}
-
-bool IsHookValueName(const std::string& storedName)
-{
-    for (const HookName& name : HookNames())
-        if (lstrcmpiA(storedName.c_str(),
-                      (std::string(kAppEventsKey) + "\\" + name.event + "\\" + name.action).c_str()) == 0)
-            return true;
-    return false;
-}
-
 void ReadHooks(HKEY parameters, bool expand, base::TextEncoding encoding, std::vector<Hook>* hooks,
-               std::vector<std::string>* problems)
+               std::vector<const HookName*>* refused, std::vector<std::string>* problems)
 {
     platform::RegKey events;
     if (platform::RegOpenKeyExA(parameters, kAppEventsKey, 0, KEY_READ, events.put()) != ERROR_SUCCESS)
@@ -57,8 +24,8 @@ void ReadHooks(HKEY parameters, bool expand, base::TextEncoding encoding, std::v
         if (!ReadRaw(event.get(), name.action, &type, &data, encoding))
             continue;
         if (type != REG_SZ && type != REG_EXPAND_SZ) {
-            problems->push_back(std::string(kAppEventsKey) + "\\" + name.event + "\\" + name.action +
-                                " is not a string value; the hook is not run");
+            refused->push_back(&name);
+            problems->push_back(HookValueName(name) + " is not a string value; the hook is not run");
             continue;
         }
         const char* text = reinterpret_cast<const char*>(data.data());

@@ -9,26 +9,10 @@
 #include <vector>
 
 #include "base/TextEncoding.h"
+#include "services/hosting/HookNames.h"
 
 namespace hosted
 {
-
-extern const char kAppEventsKey[];
-
-// One event and action the host carries out.
-struct HookName {
-    const char* event;  // "Start", "Stop", "Exit", "Power", "Rotate"
-    const char* action; // "Pre", "Post", "Change", "Resume"
-};
-// The pairs, in the order the host meets them: Start/Pre, Start/Post,
-// Stop/Pre, Exit/Post, Power/Change, Power/Resume, Rotate/Pre, Rotate/Post.
-const std::vector<HookName>& HookNames();
-// "Event/Action" of one of the pairs (any case); null for any other text.
-const HookName* FindHook(const std::string& text);
-// "Start/Pre".
-std::string HookText(const HookName& name);
-// True for a stored name "AppEvents\Event\Action" of one of the pairs (any case).
-bool IsHookValueName(const std::string& storedName);
 
 // A hook that is set: its pair and its command line (expanded or as stored).
 struct Hook {
@@ -38,9 +22,10 @@ struct Hook {
 
 // The hooks under the Parameters key, in the pairs' order; REG_SZ and
 // REG_EXPAND_SZ are read (expanded when `expand`), an empty one is not set.
-// A value of another type adds a problem line and is left out.
+// A value of another type is left out of `hooks`: its pair goes to `refused`
+// and a problem line says why.
 void ReadHooks(HKEY parameters, bool expand, base::TextEncoding encoding, std::vector<Hook>* hooks,
-               std::vector<std::string>* problems);
+               std::vector<const HookName*>* refused, std::vector<std::string>* problems);
 // The command of `name` in `hooks`; null when it is not set.
 const std::string* FindCommand(const std::vector<Hook>& hooks, const HookName& name);
 

@@ -138,7 +138,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::rotateBytes,
          .defaultText = "0",
-         .form = Form::Size,
+         .form = &forms::Size,
          .high = kAppRotateBytesHigh,
          .word = "rotate-bytes",
          .usage = "BYTES",
@@ -169,7 +169,7 @@ const std::vector<Value>& Table()
         {.name = kAppEnvironment,
          .type = REG_MULTI_SZ,
          .field = &Settings::environment,
-         .form = Form::Environment,
+         .form = &forms::Environment,
          .word = "env",
          .words = Words::Entries,
          .usage = "NAME=VALUE... (the program's whole environment)",
@@ -177,7 +177,7 @@ const std::vector<Value>& Table()
         {.name = kAppEnvironmentExtra,
          .type = REG_MULTI_SZ,
          .field = &Settings::environmentExtra,
-         .form = Form::Environment,
+         .form = &forms::Environment,
          .word = "env-extra",
          .words = Words::Entries,
          .usage = "NAME=VALUE... (added to it)",
@@ -196,14 +196,14 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::priority,
          .defaultText = "normal",
-         .form = Form::Priority,
+         .form = &forms::Priority,
          .word = "priority",
          .label = "priority",
          .jsonKey = "priority"},
         {.name = kAppAffinity,
          .type = REG_SZ,
          .field = &Settings::affinity,
-         .form = Form::Affinity,
+         .form = &forms::Affinity,
          .word = "affinity",
          .usage = "all|LIST (processors such as 0-1,3)",
          .label = "processors",
@@ -213,7 +213,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::noConsole,
          .defaultText = "0",
-         .form = Form::Switch,
+         .form = &forms::Switch,
          .word = "no-console",
          .label = "without a console",
          .jsonKey = "no_console"},
@@ -223,7 +223,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::rotateFiles,
          .defaultText = "0",
-         .form = Form::Switch,
+         .form = &forms::Switch,
          .word = "rotate",
          .label = "log files rotated",
          .jsonKey = "rotate"},
@@ -231,7 +231,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::rotateOnline,
          .defaultText = "0",
-         .form = Form::Switch,
+         .form = &forms::Switch,
          .word = "rotate-online",
          .label = "rotated while running",
          .jsonKey = "rotate_online"},
@@ -281,7 +281,7 @@ const std::vector<Value>& Table()
         {.name = kKorvaldRotateAt,
          .type = REG_SZ,
          .field = &Settings::rotateAt,
-         .form = Form::RotateAt,
+         .form = &forms::RotateAt,
          .word = "rotate-at",
          .usage = "hourly|daily|never",
          .label = "rotated by the clock",
@@ -291,7 +291,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::stdoutCopyAndTruncate,
          .defaultText = "0",
-         .form = Form::Switch,
+         .form = &forms::Switch,
          .word = "stdout-copy-truncate",
          .label = "stdout rotated by copying and emptying",
          .jsonKey = "stdout_copy_truncate"},
@@ -299,7 +299,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::stderrCopyAndTruncate,
          .defaultText = "0",
-         .form = Form::Switch,
+         .form = &forms::Switch,
          .word = "stderr-copy-truncate",
          .label = "stderr rotated by copying and emptying",
          .jsonKey = "stderr_copy_truncate"},
@@ -307,7 +307,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::timestamps,
          .defaultText = "0",
-         .form = Form::Switch,
+         .form = &forms::Switch,
          .word = "timestamps",
          .label = "timestamps",
          .jsonKey = "timestamps"},
@@ -326,7 +326,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::stopSkip,
          .defaultText = "0",
-         .form = Form::StopSkip,
+         .form = &forms::StopSkip,
          .word = "stop-skip",
          .label = "stop steps skipped",
          .jsonKey = "stop_skip"},
@@ -367,7 +367,7 @@ const std::vector<Value>& Table()
          .type = REG_DWORD,
          .field = &Settings::killTree,
          .defaultText = "1",
-         .form = Form::Switch,
+         .form = &forms::Switch,
          .word = "kill-tree",
          .label = "stop ends its children",
          .jsonKey = "kill_tree"},
@@ -500,21 +500,10 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, base::TextE
             settings->problems.push_back(valueName + " is not a string value; ignored");
             return;
         }
-        if (value.form == Form::Affinity) {
-            // Read as the host reads it: a list it cannot use means all processors.
-            const std::string list(text, strnlen(text, data.size()));
-            Settings checked;
-            if (!SetText(value, list, &checked))
-                settings->problems.push_back(valueName + " \"" + list + "\" is not a list of processors; all are used");
-            else
-                settings->*std::get<std::string Settings::*>(value.field) = list;
-            return;
-        }
-        if (value.form == Form::RotateAt) {
-            const std::string word(text, strnlen(text, data.size()));
-            if (!SetText(value, word, settings))
-                settings->problems.push_back(valueName + " \"" + word +
-                                             "\" is not hourly or daily; the files are not rotated by the clock");
+        if (value.form->readText) {
+            std::string problem;
+            if (!value.form->readText(value, std::string(text, strnlen(text, data.size())), settings, &problem))
+                settings->problems.push_back(valueName + " " + problem);
             return;
         }
         settings->*std::get<std::string Settings::*>(value.field) =
@@ -540,10 +529,8 @@ void ReadValue(HKEY parameters, const Value& value, Reading reading, base::TextE
             const size_t length = strnlen(text + at, data.size() - at);
             if (length > 0) {
                 const std::string entry(text + at, length);
-                // An environment's entries are expanded by the host as it sets
-                // them, in order, so that one sees the entries set before it.
-                entries.push_back(reading == Reading::Used && value.form != Form::Environment ? Expand(entry, encoding)
-                                                                                              : entry);
+                entries.push_back(reading == Reading::Used && value.form->entriesExpanded ? Expand(entry, encoding)
+                                                                                          : entry);
             }
             at += length + 1;
         }
@@ -616,7 +603,8 @@ LONG ReadAll(const std::string& serviceName, Reading reading, base::TextEncoding
         ReadValue(key.get(), value, reading, encoding, settings);
     }
     ReadExitCodes(key.get(), encoding, settings);
-    ReadHooks(key.get(), reading == Reading::Used, encoding, &settings->hooks, &settings->problems);
+    ReadHooks(key.get(), reading == Reading::Used, encoding, &settings->hooks, &settings->refusedHooks,
+              &settings->problems);
     return ERROR_SUCCESS;
 }
 
@@ -644,12 +632,6 @@ size_t IndexOf(const Value& value)
     return static_cast<size_t>(&value - Table().data());
 }
 
-// Where a Size keeps its high DWORD.
-DWORD Settings::*HighOf(const Value& value)
-{
-    return std::get<DWORD Settings::*>(FindValue(value.high)->field);
-}
-
 // Writes one value from its text form (already checked); an empty text removes it.
 LONG WriteValue(HKEY parameters, const Value& value, const std::string& text)
 {
@@ -666,7 +648,7 @@ LONG WriteValue(HKEY parameters, const Value& value, const std::string& text)
     }
     if (text.empty()) {
         LONG deleted = platform::RegDeleteValueA(key, name);
-        if ((deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) && value.form == Form::Size)
+        if ((deleted == ERROR_SUCCESS || deleted == ERROR_FILE_NOT_FOUND) && value.high)
             deleted = platform::RegDeleteValueA(key, value.high);
         return deleted == ERROR_FILE_NOT_FOUND ? ERROR_SUCCESS : deleted;
     }
@@ -681,7 +663,7 @@ LONG WriteValue(HKEY parameters, const Value& value, const std::string& text)
     }
     case Kind::Number: {
         const LONG written = WriteDword(key, name, parsed.*std::get<DWORD Settings::*>(value.field));
-        if (written != ERROR_SUCCESS || value.form != Form::Size)
+        if (written != ERROR_SUCCESS || !value.high)
             return written;
         return WriteDword(key, value.high, parsed.*HighOf(value));
     }
@@ -775,47 +757,7 @@ const Value* FindValueNoCase(const std::string& name)
 bool CheckStoredValue(const Value& row, DWORD type, const std::string& text, DWORD number,
                       const std::vector<std::string>& list, std::string* takes)
 {
-    Settings parsed;
-    switch (row.kind()) {
-    case Kind::Text:
-        if (!IsString(type))
-            *takes = "takes a text: the host reads a string value here.";
-        else if (row.required && text.empty())
-            *takes = std::string("cannot be empty: it holds ") + row.what + ".";
-        else if (row.form == Form::Affinity && !text.empty() && !SetText(row, text, &parsed))
-            *takes = "takes a list of processors such as 0-1,3.";
-        else if (row.form == Form::RotateAt && !SetText(row, text, &parsed))
-            *takes = "takes hourly or daily.";
-        else
-            return true;
-        return false;
-    case Kind::Number:
-        if (type != REG_DWORD)
-            *takes = "takes a whole number: the host reads a REG_DWORD here.";
-        else if (row.form == Form::Priority && !PriorityWord(number))
-            *takes = "takes a priority class the system knows.";
-        else if (row.form == Form::StopSkip && (number & ~(kSkipConsole | kSkipWindow | kSkipThreads | kSkipTerminate)))
-            *takes = "takes the sum of the steps skipped: 1 (Ctrl+C), 2 (WM_CLOSE), 4 (WM_QUIT), 8 (ending it).";
-        else
-            return true;
-        return false;
-    case Kind::List:
-        if (type != REG_MULTI_SZ && !IsString(type))
-            *takes = "takes an array of texts.";
-        else if (row.form == Form::Environment && type == REG_MULTI_SZ &&
-                 !std::all_of(list.begin(), list.end(),
-                              [](const std::string& entry) { return entry.empty() || IsEnvironmentEntry(entry); }))
-            *takes = "takes NAME=VALUE entries.";
-        else
-            return true;
-        return false;
-    case Kind::Choice:
-        if (IsString(type) && (text.empty() || SetText(row, text, &parsed)))
-            return true;
-        *takes = "takes " + Alternatives(ChoiceNames(row)) + ".";
-        return false;
-    }
-    return false;
+    return row.form->checkStored(row, type, text, number, list, takes);
 }
 
 const Value* FindWord(const std::string& word)
@@ -835,77 +777,19 @@ const std::vector<std::string>& ChoiceNames(const Value& value)
     return value.kind() == Kind::Choice ? exitNames : none;
 }
 
+DWORD Settings::*HighOf(const Value& value)
+{
+    return std::get<DWORD Settings::*>(FindValue(value.high)->field);
+}
+
 std::string TextOf(const Value& value, const Settings& settings)
 {
-    switch (value.kind()) {
-    case Kind::Text: return settings.*std::get<std::string Settings::*>(value.field);
-    case Kind::Number: {
-        const DWORD number = settings.*std::get<DWORD Settings::*>(value.field);
-        if (value.form == Form::Priority && PriorityWord(number))
-            return PriorityWord(number);
-        if (value.form == Form::Size)
-            return std::to_string(static_cast<ULONGLONG>(settings.*HighOf(value)) << 32 | number);
-        return std::to_string(number);
-    }
-    case Kind::List: {
-        std::string text;
-        for (const std::string& entry : settings.*std::get<std::vector<std::string> Settings::*>(value.field))
-            text += (text.empty() ? "" : "\n") + entry;
-        return text;
-    }
-    case Kind::Choice: return ExitActionName(settings.*std::get<ExitAction Settings::*>(value.field));
-    }
-    return std::string();
+    return value.form->textOf(value, settings);
 }
 
 bool SetText(const Value& value, const std::string& text, Settings* settings)
 {
-    switch (value.kind()) {
-    case Kind::Text: {
-        std::string& field = settings->*std::get<std::string Settings::*>(value.field);
-        ULONGLONG mask = 0;
-        RotateAt at = RotateAt::Never;
-        if (value.form == Form::RotateAt) {
-            // Kept in the one spelling the host writes.
-            if (!ParseRotateAt(text, &at))
-                return false;
-            field = RotateAtWord(at);
-        } else if (value.form != Form::Affinity || text.empty())
-            field = text;
-        else if (ParseAffinity(text, &mask))
-            field = AffinityText(mask);
-        else
-            return false;
-        return true;
-    }
-    case Kind::Number: {
-        DWORD& field = settings->*std::get<DWORD Settings::*>(value.field);
-        if (value.form == Form::Priority && ParsePriorityWord(text, &field))
-            return true;
-        ULONGLONG size = 0;
-        if (value.form != Form::Size || !ParseNumber64(text, &size))
-            return ParseNumber(text, &field);
-        field = static_cast<DWORD>(size);
-        settings->*HighOf(value) = static_cast<DWORD>(size >> 32);
-        return true;
-    }
-    case Kind::List: {
-        std::vector<std::string> entries;
-        size_t at = 0;
-        while (at <= text.size()) {
-            const size_t end = std::min(text.find('\n', at), text.size());
-            if (end > at)
-                entries.push_back(text.substr(at, end - at));
-            at = end + 1;
-        }
-        if (value.form == Form::Environment && !std::all_of(entries.begin(), entries.end(), IsEnvironmentEntry))
-            return false;
-        settings->*std::get<std::vector<std::string> Settings::*>(value.field) = entries;
-        return true;
-    }
-    case Kind::Choice: return ParseExitAction(text, &(settings->*std::get<ExitAction Settings::*>(value.field)));
-    }
-    return false;
+    return value.form->setText(value, text, settings);
 }
 
 void SettingsChange::Set(const char* valueName, const std::string& text)

@@ -11,6 +11,7 @@
 
 #include "base/TextEncoding.h"
 #include "platform/Registry.h"
+#include "services/hosting/HostedForms.h"
 #include "services/hosting/Hooks.h"
 #include "services/hosting/ProcessRules.h"
 #include "services/scm/ScmQueries.h"
@@ -139,6 +140,8 @@ struct Settings {
     // The event hooks under the AppEvents subkey (kept apart from the value
     // of that name above). Read, never written through the table.
     std::vector<Hook> hooks;
+    // The pairs whose stored value is not a string: the host does not run them.
+    std::vector<const HookName*> refusedHooks;
     // One line per value that was present but unusable (wrong type, unknown
     // text); the default stands in for each.
     std::vector<std::string> problems;
@@ -161,18 +164,6 @@ enum class Words {
     Entries,   // each word one entry of a list
 };
 
-// How a value's words read where its kind's own text form is not enough.
-enum class Form {
-    Plain,       // the kind's own text form
-    Switch,      // a number, 0 off and any other on; set's on|off, shown as on or off
-    Priority,    // a priority class, whose text form is its word ("above-normal")
-    Affinity,    // a CPU list ("0-1,3"); empty: all processors
-    StopSkip,    // kSkip* bits; set's none or step words joined by commas
-    Size,        // a number with a high DWORD of its own (`high`): up to 2^64-1
-    Environment, // NAME=VALUE entries
-    RotateAt,    // "hourly" or "daily" (RotationRules); empty: never
-};
-
 // One hosted value: everything about it that is not the host's own use of it.
 // Every value has a text form, which `set`, the properties window and a
 // change carry: a text as it is, a number in decimal (a Size whole, with its
@@ -187,7 +178,9 @@ struct Value {
     // A value read earlier whose value is this one's default when this one is
     // missing; null: defaultText.
     const char* defaultFrom = nullptr;
-    Form form = Form::Plain;
+    // How its words read where its kind's own text form is not enough, and
+    // everything that follows from it (HostedForms).
+    const Form* form = &forms::Plain;
     const char* high = nullptr; // a Size's high DWORD: the row it is kept in
     bool required = false;      // cannot be emptied (a text) or removed
     const char* what = nullptr; // what a required value holds, for the refusal of an empty one
@@ -231,6 +224,9 @@ const Value* FindValueNoCase(const std::string& name);
 // before anything is written: the host would use its default in its place.
 bool CheckStoredValue(const Value& row, DWORD type, const std::string& text, DWORD number,
                       const std::vector<std::string>& list, std::string* takes);
+
+// Where a Size keeps its high DWORD (the row its `high` names).
+DWORD Settings::*HighOf(const Value& value);
 
 // A value's text form in `settings`.
 std::string TextOf(const Value& value, const Settings& settings);

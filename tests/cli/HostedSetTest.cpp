@@ -488,3 +488,73 @@ TEST(HostedSet, AHookIsWrittenUnderAppEventsApartFromTheValueOfThatName)
               unknown.ErrLines());
     EXPECT_FALSE(support::HasValue(Parameters(name) + "\\AppEvents\\Stop", "Post"));
 }
+
+// config shows each stored hook on a line of its own and under "hooks" in
+// --json, apart from the AppEvents value (the former events file), which is
+// no hook; a hook the host refuses (not a string) is named so, null in JSON;
+// a removed hook's line is gone, and with no hook left so is the key.
+TEST(HostedSet, ConfigShowsTheHooksApartFromTheValueOfThatName)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = InstallHosted(cleanup, "KvHc");
+    EXPECT_FALSE(HostedJson(name).contains("hooks")) << "no hook stored: no key";
+    HKEY key = nullptr;
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, support::ServiceKeyPath(Parameters(name)).c_str(), 0,
+                                             KEY_SET_VALUE, &key));
+    const char former[] = "C:\\logs\\events.log";
+    ::RegSetValueExA(key, "AppEvents", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(former), sizeof former);
+    ::RegCloseKey(key);
+
+    const std::string start = "\"C:\\hooks\\on start.cmd\" --quiet";
+    ASSERT_EQ(0u, Set(name, {"hook", "start/pre", start}).exitCode);
+    ASSERT_EQ(0u, Set(name, {"hook", "Rotate/Post", "%SystemRoot%\\rotated.cmd"}).exitCode);
+    char root[MAX_PATH] = "";
+    ASSERT_NE(0u, ::GetEnvironmentVariableA("SystemRoot", root, sizeof root));
+    const std::string rotated = std::string(root) + "\\rotated.cmd";
+    // A hook stored as a number, which the host does not run.
+    ASSERT_EQ(ERROR_SUCCESS,
+              ::RegCreateKeyExA(HKEY_LOCAL_MACHINE,
+                                (support::ServiceKeyPath(Parameters(name)) + "\\AppEvents\\Exit").c_str(), 0, nullptr,
+                                0, KEY_SET_VALUE, nullptr, &key, nullptr));
+    const DWORD number = 1;
+    ::RegSetValueExA(key, "Post", 0, REG_DWORD, reinterpret_cast<const BYTE*>(&number), sizeof number);
+    ::RegCloseKey(key);
+
+    const cli::Run json = cli::Korvaldc({"config", name, "--json"});
+    ASSERT_EQ(0u, json.exitCode) << json.err;
+    // In the order the host meets them (an ordered object compares in order).
+    EXPECT_EQ((nlohmann::ordered_json{{"Start/Pre", start}, {"Exit/Post", nullptr}, {"Rotate/Post", rotated}}),
+              nlohmann::ordered_json::parse(json.out)["hosted"]["hooks"])
+        << json.out;
+    cli::Run text = cli::Korvaldc({"config", name});
+    ASSERT_EQ(0u, text.exitCode) << text.err;
+    std::vector<std::string> hookLines;
+    for (const std::string& line : text.OutLines())
+        if (line.rfind("Hosted hook ", 0) == 0)
+            hookLines.push_back(line);
+    EXPECT_EQ((std::vector<std::string>{"Hosted hook Start/Pre: " + start,
+                                        "Hosted hook Exit/Post: (not run: not a string value)",
+                                        "Hosted hook Rotate/Post: " + rotated}),
+              hookLines)
+        << text.out;
+    EXPECT_TRUE(
+        HasLine(text, "Hosted setting ignored: AppEvents\\Exit\\Post is not a string value; the hook is not run"))
+        << text.out;
+    EXPECT_EQ(std::string::npos, text.out.find("events.log")) << "the former events file is no hook";
+
+    ASSERT_EQ(0u, Set(name, {"hook", "Start/Pre", ""}).exitCode);
+    text = cli::Korvaldc({"config", name});
+    EXPECT_FALSE(HasLine(text, "Hosted hook Start/Pre: " + start)) << text.out;
+    EXPECT_TRUE(HasLine(text, "Hosted hook Rotate/Post: " + rotated)) << text.out;
+    EXPECT_FALSE(HostedJson(name)["hooks"].contains("Start/Pre"));
+    ASSERT_EQ(0u, Set(name, {"hook", "Rotate/Post", ""}).exitCode);
+    ASSERT_EQ(ERROR_SUCCESS, ::RegOpenKeyExA(HKEY_LOCAL_MACHINE,
+                                             (support::ServiceKeyPath(Parameters(name)) + "\\AppEvents\\Exit").c_str(),
+                                             0, KEY_SET_VALUE, &key));
+    ::RegDeleteValueA(key, "Post");
+    ::RegCloseKey(key);
+    EXPECT_FALSE(HostedJson(name).contains("hooks"));
+    std::string stored;
+    ASSERT_TRUE(support::ReadString(Parameters(name), "AppEvents", stored));
+    EXPECT_EQ(former, stored) << "the value of that name is left as it was";
+}
