@@ -95,6 +95,9 @@ bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* trigger
     }
     if (triggers)
         *triggers = found;
+    return true;
+}
+
 bool SecurityText(const std::string& typed, std::string* sddl, std::string* problem)
 {
     std::string canonical;

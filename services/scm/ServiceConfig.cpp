@@ -510,8 +510,8 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
         parts.push_back(ConfigPart::Base);
     for (ConfigPart part :
          {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions, ConfigPart::FailureActionsFlag,
-          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Triggers})
-          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Security})
+          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Triggers,
+          ConfigPart::Security})
         if (PartChanged(part, current, desired))
             parts.push_back(part);
     return parts;
