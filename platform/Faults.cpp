@@ -8,6 +8,8 @@
 #include <cstring>
 #include <map>
 
+#include <ntsecapi.h>
+
 #include "platform/KeptConfig.h"
 
 namespace platform
@@ -508,6 +510,13 @@ bool KeptSecurityQuery(const void* handle, SECURITY_INFORMATION info, BYTE* buff
     else
         ::SetLastError(ERROR_INSUFFICIENT_BUFFER);
     return true;
+}
+
+DWORD RefusedPolicyOpen(DWORD desired)
+{
+    // A standard user may look names up and read the policy's information.
+    const DWORD reads = POLICY_LOOKUP_NAMES | POLICY_VIEW_LOCAL_INFORMATION;
+    return Get().standardUser && (desired & ~reads) ? ERROR_ACCESS_DENIED : ERROR_SUCCESS;
 }
 
 bool UnderLocalMachine(HKEY key)

@@ -92,8 +92,10 @@ bool LastPassword(std::wstring* password);
 // lock status and read control, a service opened for more than Windows'
 // default service DACL grants users (query config and status, enumerate
 // dependents, interrogate, user-defined control, read control: no start,
-// stop, pause, change config, DELETE, WRITE_DAC or WRITE_OWNER), and a key
-// under HKEY_LOCAL_MACHINE opened for writing are refused.
+// stop, pause, change config, DELETE, WRITE_DAC or WRITE_OWNER), a key
+// under HKEY_LOCAL_MACHINE opened for writing, and the local security
+// authority opened for more than looking up names and reading its
+// information (POLICY_CREATE_ACCOUNT: granting a right) are refused.
 void SetStandardUser(bool on);
 // A service that grants nobody, not even an administrator, more than query
 // status and query config (as WinDefend does). Empty protects none.
@@ -188,6 +190,9 @@ bool KeptQuery(const void* handle, DWORD infoLevel, BYTE* buffer, DWORD size, DW
                bool wide = false);
 // Forgets what was kept for the service the handle was opened for.
 void ForgetKept(const void* handle);
+// What the system refuses of opening the local security authority:
+// ERROR_ACCESS_DENIED or ERROR_SUCCESS.
+DWORD RefusedPolicyOpen(DWORD desired);
 // The same for the service's security descriptor: SetServiceObjectSecurity
 // and QueryServiceObjectSecurity (`answer` as KeptQuery's).
 bool KeptSecurityChange(const void* handle, SECURITY_INFORMATION info, const void* descriptor, BOOL* answer);
@@ -241,6 +246,10 @@ inline bool KeptQuery(const void*, DWORD, BYTE*, DWORD, DWORD*, BOOL*, bool = fa
     return false;
 }
 inline void ForgetKept(const void*) {}
+inline DWORD RefusedPolicyOpen(DWORD)
+{
+    return ERROR_SUCCESS;
+}
 inline bool KeptSecurityChange(const void*, SECURITY_INFORMATION, const void*, BOOL*)
 {
     return false;

@@ -30,6 +30,8 @@ DWORD LsaOpenPolicy(PLSA_UNICODE_STRING systemName, PLSA_OBJECT_ATTRIBUTES attri
     DWORD error = 0;
     if (Injected(Call::LsaOpenPolicy, &error))
         return error;
+    if (const DWORD refused = detail::RefusedPolicyOpen(desiredAccess))
+        return refused;
     const NTSTATUS status = ::LsaOpenPolicy(systemName, attributes, desiredAccess, policy);
     if (status != 0)
         return ::LsaNtStatusToWinError(status);

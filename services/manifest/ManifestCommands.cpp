@@ -703,10 +703,26 @@ bool MakeRunning(Plan& plan, const ApplyOptions& options, EntryResult* result, E
     return true;
 }
 
+// --check of the logon right, which the run grants after the SCM's items on
+// every run that names the account, changed or not.
+bool CheckLogonRight(const Plan& plan, Error* error)
+{
+    if (plan.logonAccount.empty())
+        return true;
+    const DWORD checked = CheckServiceLogonRightGrant(plan.logonAccount, kUtf8);
+    if (checked == ERROR_SUCCESS)
+        return true;
+    return Refuse(error,
+                  Problem(plan, "account", checked,
+                          FlattenMessage(LogonRightFailedText(plan.logonAccount.c_str(), checked, kUtf8).str())));
+}
+
 // --check: the rights the real run would ask for, asked, and nothing written.
 bool CheckRights(const Plan& plan, Action action, Error* error)
 {
     const std::string& name = plan.entry->name;
+    if (action == Action::Unchanged)
+        return CheckLogonRight(plan, error);
     DWORD scmAccess = SC_MANAGER_CONNECT;
     DWORD serviceAccess = 0;
     if (action == Action::Created)
@@ -741,7 +757,7 @@ bool CheckRights(const Plan& plan, Action action, Error* error)
             return Refuse(error, Problem(plan, "hosted", static_cast<DWORD>(opened),
                                          Flat(HostedChangeErrorText(static_cast<DWORD>(opened), "Parameters"))));
     }
-    return true;
+    return action == Action::Removed || CheckLogonRight(plan, error);
 }
 
 bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* error)
@@ -784,7 +800,8 @@ bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* er
     result->action = plan.fields.empty() ? Action::Unchanged : Action::Changed;
     if (options.check) {
         // As the real run would report it: refused before anything was written.
-        if (result->action != Action::Unchanged && !CheckRights(plan, result->action, error)) {
+        if ((result->action != Action::Unchanged || !plan.logonAccount.empty()) &&
+            !CheckRights(plan, result->action, error)) {
             result->fields.clear();
             return false;
         }

@@ -33,16 +33,31 @@ BOOL LookupSid(const std::string& name, std::vector<BYTE>& sid, base::TextEncodi
 }
 } // namespace
 
+namespace
+{
+// The account's SID, and the authority opened to grant it a right.
+DWORD OpenForGrant(const std::string& account, base::TextEncoding encoding, std::vector<BYTE>& sid,
+                   platform::LsaHandle& policy)
+{
+    if (!LookupSid(AccountNameForLookup(account), sid, encoding))
+        return ::GetLastError();
+    LSA_OBJECT_ATTRIBUTES attributes{};
+    return platform::LsaOpenPolicy(nullptr, &attributes, POLICY_LOOKUP_NAMES | POLICY_CREATE_ACCOUNT, policy.put());
+}
+} // namespace
+
+DWORD CheckServiceLogonRightGrant(const std::string& account, base::TextEncoding encoding)
+{
+    std::vector<BYTE> sid(kMaxSidSize);
+    platform::LsaHandle policy;
+    return OpenForGrant(account, encoding, sid, policy);
+}
+
 DWORD GrantServiceLogonRight(const std::string& account, base::TextEncoding encoding)
 {
     std::vector<BYTE> sid(kMaxSidSize);
-    if (!LookupSid(AccountNameForLookup(account), sid, encoding))
-        return ::GetLastError();
-
-    LSA_OBJECT_ATTRIBUTES attributes{};
     platform::LsaHandle policy;
-    const DWORD opened =
-        platform::LsaOpenPolicy(nullptr, &attributes, POLICY_LOOKUP_NAMES | POLICY_CREATE_ACCOUNT, policy.put());
+    const DWORD opened = OpenForGrant(account, encoding, sid, policy);
     if (opened != ERROR_SUCCESS)
         return opened;
 

@@ -11,3 +11,7 @@
 // ERROR_SUCCESS or the code of the step that failed. A UTF-8 account is
 // looked up through the wide call.
 DWORD GrantServiceLogonRight(const std::string& account, base::TextEncoding encoding = base::TextEncoding::Ansi);
+// The grant's steps but the grant itself: the account looked up and the
+// authority opened with the same rights, so that a dry run fails where the
+// grant would. ERROR_SUCCESS or the code of the step that failed.
+DWORD CheckServiceLogonRightGrant(const std::string& account, base::TextEncoding encoding = base::TextEncoding::Ansi);

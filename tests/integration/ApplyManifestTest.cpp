@@ -459,17 +459,22 @@ TEST(ApplyManifest, CheckAsksForTheRightToWriteAPasswordAlone)
 {
     support::ServiceCleanup cleanup;
     const std::string name = cleanup.Add(support::UniqueName("KvMp"));
+    // An account the system knows, so that the logon right's grant would go through.
+    char userName[256] = {};
+    DWORD userSize = sizeof(userName);
+    ASSERT_TRUE(::GetUserNameA(userName, &userSize));
+    const std::string account = std::string(".\\") + userName;
     ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                                        "C:\\windows\\system32\\svchost.exe"));
     {
         const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
         const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
         ASSERT_TRUE(platform::ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
-                                                   SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr, ".\\KvNobody",
-                                                   L"old", nullptr));
+                                                   SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
+                                                   account.c_str(), L"old", nullptr));
     }
     const std::vector<manifest::Entry> entries =
-        Entries(Entry(name, "\"account\": \".\\\\KvNobody\", \"password_env\": \"KV_PASSWORD\""));
+        Entries(Entry(name, "\"account\": \".\\\\" + std::string(userName) + "\", \"password_env\": \"KV_PASSWORD\""));
     manifest::ApplyOptions options = Options(true);
     options.setPasswords = true;
     options.environment = [](const std::string&, std::string* value) {
@@ -486,6 +491,43 @@ TEST(ApplyManifest, CheckAsksForTheRightToWriteAPasswordAlone)
     platform::SetStandardUser(false);
     ASSERT_TRUE(asUser.failedEntry) << "a dry run promises only what the run could do";
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), asUser.failure.code);
+    // Refused at the service, before the logon right's turn.
+    EXPECT_EQ(std::string::npos, asUser.failure.message.find("key account")) << asUser.failure.message;
+}
+
+// The logon right is granted on every run that names the account, even one
+// that changes nothing else: a dry run opens the authority as the grant does,
+// so that a user who may not grant it is told so.
+TEST(ApplyManifest, CheckAsksForTheRightToGrantTheLogonRight)
+{
+    support::ServiceCleanup cleanup;
+    const std::string name = cleanup.Add(support::UniqueName("KvMg"));
+    char userName[256] = {};
+    DWORD userSize = sizeof(userName);
+    ASSERT_TRUE(::GetUserNameA(userName, &userSize));
+    const std::vector<manifest::Entry> entries =
+        Entries(Entry(name, "\"path\": \"" + std::string(kSvchost) + "\", \"account\": \".\\\\" + userName +
+                                "\", \"password_env\": \"KV_PASSWORD\""));
+    manifest::ApplyOptions options = Options();
+    options.environment = [](const std::string&, std::string* value) {
+        *value = "secret";
+        return true;
+    };
+    ASSERT_EQ(1u, manifest::ApplyEntries(entries, options).done.size());
+
+    options.check = true;
+    const manifest::ApplyResult asAdministrator = manifest::ApplyEntries(entries, options);
+    EXPECT_FALSE(asAdministrator.failedEntry) << asAdministrator.failure.message;
+    ASSERT_EQ(1u, asAdministrator.done.size());
+    EXPECT_EQ(manifest::Action::Unchanged, asAdministrator.done[0].action);
+
+    platform::SetStandardUser(true);
+    const manifest::ApplyResult asUser = manifest::ApplyEntries(entries, options);
+    platform::SetStandardUser(false);
+    ASSERT_TRUE(asUser.failedEntry) << "a dry run promises only what the run could do";
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), asUser.failure.code);
+    EXPECT_NE(std::string::npos, asUser.failure.message.find("key account")) << asUser.failure.message;
+    EXPECT_EQ(0, platform::OpenLsaHandleCount());
 }
 
 TEST(ApplyManifest, RunningStartsOrStopsTheServiceAndAChangeItTakesOnlyAtAStartIsReportedOrRestarted)
