@@ -508,10 +508,9 @@ std::vector<ConfigPart> PartsToWrite(const ServiceConfig& current, const Service
     const bool newPassword = password && !password->IsEmpty();
     if (PartChanged(ConfigPart::Base, current, desired) || newPassword)
         parts.push_back(ConfigPart::Base);
-    for (ConfigPart part :
-         {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions, ConfigPart::FailureActionsFlag,
-          ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Triggers,
-          ConfigPart::Security})
+    for (ConfigPart part : {ConfigPart::Description, ConfigPart::DelayedStart, ConfigPart::FailureActions,
+                            ConfigPart::FailureActionsFlag, ConfigPart::SidType, ConfigPart::Privileges,
+                            ConfigPart::Preshutdown, ConfigPart::Triggers, ConfigPart::Security})
         if (PartChanged(part, current, desired))
             parts.push_back(part);
     return parts;

@@ -30,9 +30,9 @@ bool base::Utf8ToAnsi(const std::string& text, std::string* ansi)
 {
     *ansi = text;
     return true;
-DWORD CanonicalDacl(const std::string& sddl, std::string* canonical, std::string* problem)
-{
-    *problem = DaclOnlyProblem(sddl);
-    *canonical = sddl;
-    return problem->empty() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
-}
+    DWORD CanonicalDacl(const std::string& sddl, std::string* canonical, std::string* problem)
+    {
+        *problem = DaclOnlyProblem(sddl);
+        *canonical = sddl;
+        return problem->empty() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+    }
