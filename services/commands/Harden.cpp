@@ -22,6 +22,7 @@
 #include "services/hosting/HostFileRules.h"
 #include "services/hosting/HostedSettings.h"
 #include "services/scm/CommandLine.h"
+#include "services/scm/ConfigRules.h"
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceConfig.h"
 #include "services/scm/ServicePath.h"
@@ -194,25 +195,6 @@ void AddHostedPaths(const std::string& name, Candidates* candidates)
         candidates->AddWrittenFolderOf(hosted::Expand(*written));
 }
 
-std::vector<std::string> SplitMultiString(const char* list, const char* end)
-{
-    std::vector<std::string> entries;
-    for (const char* entry = list; entry && entry < end && *entry; entry += strnlen(entry, end - entry) + 1)
-        entries.emplace_back(entry, strnlen(entry, end - entry));
-    return entries;
-}
-
-std::string JoinMultiString(const std::vector<std::string>& entries)
-{
-    std::string list;
-    for (const std::string& entry : entries)
-        list += entry + '\0';
-    list += '\0';
-    if (entries.empty())
-        list += '\0';
-    return list;
-}
-
 BOOL SetSidType(SC_HANDLE service, DWORD sidType)
 {
     SERVICE_SID_INFO info = {sidType};
@@ -311,11 +293,11 @@ LONG ReadRecord(const std::string& name, Record* record)
     if (hosted::ReadRaw(key.get(), kRecordPrivileges, &type, &data) && type == REG_MULTI_SZ) {
         record->hasPrivileges = true;
         const char* text = reinterpret_cast<const char*>(data.data());
-        record->privileges = SplitMultiString(text, text + data.size());
+        record->privileges = SplitMultiString(text, data.size());
     }
     if (hosted::ReadRaw(key.get(), kRecordGrants, &type, &data) && type == REG_MULTI_SZ) {
         const char* text = reinterpret_cast<const char*>(data.data());
-        for (const std::string& line : SplitMultiString(text, text + data.size())) {
+        for (const std::string& line : SplitMultiString(text, data.size())) {
             Grant grant;
             if (audit::ParseGrantLine(line, &grant))
                 record->grants.push_back(grant);
@@ -440,7 +422,7 @@ HardenResult MakePlan(SC_HANDLE service, const std::string& name, const HardenOp
     if (error == ERROR_SUCCESS) {
         plan.privilegesKnown = true;
         const char* list = extended.As<SERVICE_REQUIRED_PRIVILEGES_INFOA>().pmszRequiredPrivileges;
-        plan.formerPrivileges = SplitMultiString(list, extended.End());
+        plan.formerPrivileges = SplitMultiString(list, static_cast<size_t>(extended.End() - list));
         plan.privilegesChange = !audit::SamePrivileges(plan.formerPrivileges, plan.privileges);
     } else if (!IsNotSupportedAnswer(error)) {
         return Failed(result, HardenStep::QueryConfig, error);
