@@ -146,28 +146,28 @@ void CAuditDlg::OnFix()
 // The plan shown, and carried out once the administrator says yes.
 void CAuditDlg::OnHarden(std::string service)
 {
-    HardenResult plan;
+    commands::HardenResult plan;
     {
         CWaitCursor wait;
-        plan = PlanHarden(service, HardenOptions());
+        plan = commands::PlanHarden(service, commands::HardenOptions());
     }
     if (!plan.Succeeded()) {
-        AfxMessageBox((service + " could not be hardened.\r" + HardenErrorText(plan)).c_str(), MB_ICONSTOP);
+        AfxMessageBox((service + " could not be hardened.\r" + commands::HardenErrorText(plan)).c_str(), MB_ICONSTOP);
         return;
     }
     std::string question = "Harden " + service + "?\r";
-    for (const std::string& line : HardenPlanLines(plan.plan))
+    for (const std::string& line : commands::HardenPlanLines(plan.plan))
         question += "\r" + line;
     question += "\r\rA running service keeps its former account until it starts again.";
     if (AfxMessageBox(question.c_str(), MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    HardenResult done;
+    commands::HardenResult done;
     {
         CWaitCursor wait;
-        done = HardenService(service, HardenOptions());
+        done = commands::HardenService(service, commands::HardenOptions());
     }
     if (!done.Succeeded())
-        AfxMessageBox((service + " could not be hardened.\r" + HardenErrorText(done)).c_str(), MB_ICONSTOP);
+        AfxMessageBox((service + " could not be hardened.\r" + commands::HardenErrorText(done)).c_str(), MB_ICONSTOP);
     OnRefresh();
     if (done.Succeeded())
         SetStatus(service + " now runs as " + done.plan.account + ". korvaldc harden " + service +

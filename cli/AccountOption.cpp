@@ -8,22 +8,22 @@
 
 std::string AccountForScm(const std::string& typed)
 {
-    return AccountNameForScm(AccountKindOf(typed), typed);
+    return scm::AccountNameForScm(scm::AccountKindOf(typed), typed);
 }
 
 int GrantLogonRightTo(const std::string& account)
 {
     // The accounts the system logs on itself hold the right already.
-    if (!AccountTakesPassword(account))
+    if (!scm::AccountTakesPassword(account))
         return 0;
-    const DWORD granted = GrantServiceLogonRight(account);
+    const DWORD granted = scm::GrantServiceLogonRight(account);
     if (granted != ERROR_SUCCESS)
-        return Fail(granted, AnsiToUtf8(LogonRightFailedText(account.c_str(), granted).str()));
-    PrintLine(AnsiToUtf8(LogonRightGrantedText(account.c_str()).str()));
+        return Fail(granted, AnsiToUtf8(commands::LogonRightFailedText(account.c_str(), granted).str()));
+    PrintLine(AnsiToUtf8(commands::LogonRightGrantedText(account.c_str()).str()));
     return 0;
 }
 
-int ReadPasswordFromInput(Secret* secret)
+int ReadPasswordFromInput(scm::Secret* secret)
 {
     cli::PasswordLine line;
     DWORD error = 0;
@@ -32,7 +32,7 @@ int ReadPasswordFromInput(Secret* secret)
                                                               : "No password on standard input.");
     // Refused rather than guessed at: a password decoded wrongly locks the
     // service out at its next start.
-    if (Secret::Take(line.data(), secret) != ERROR_SUCCESS)
+    if (scm::Secret::Take(line.data(), secret) != ERROR_SUCCESS)
         return Fail(ERROR_NO_UNICODE_TRANSLATION, "The password on standard input is not UTF-8.");
     return 0;
 }

@@ -18,4 +18,4 @@ int GrantLogonRightTo(const std::string& account);
 // the error after printing it: ERROR_HANDLE_EOF (no line),
 // ERROR_INSUFFICIENT_BUFFER (too long), ERROR_NO_UNICODE_TRANSLATION (not
 // UTF-8) or the read's own.
-int ReadPasswordFromInput(Secret* secret);
+int ReadPasswordFromInput(scm::Secret* secret);

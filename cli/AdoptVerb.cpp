@@ -24,7 +24,7 @@ std::string Shown(const hosted::StoredName& name)
     return name.empty() ? "(Default)" : name;
 }
 
-std::string StepFailedText(const AdoptResult& result, const std::string& step)
+std::string StepFailedText(const commands::AdoptResult& result, const std::string& step)
 {
     return StepErrorText(
                CString("Error while adopting " + result.name + ": " + step + " failed, so nothing was changed."),
@@ -32,62 +32,65 @@ std::string StepFailedText(const AdoptResult& result, const std::string& step)
         .str();
 }
 
-std::string ErrorText(const AdoptResult& result)
+std::string ErrorText(const commands::AdoptResult& result)
 {
     const std::string& name = result.name;
     switch (result.step) {
-    case AdoptStep::Done: break;
-    case AdoptStep::OpenScm: return ServiceOpenErrorText(CommandResult{CommandStep::OpenScm, result.error}).str();
-    case AdoptStep::OpenService:
-        return ServiceOpenErrorText(CommandResult{CommandStep::OpenService, result.error}).str();
-    case AdoptStep::QueryConfig: return ReadErrorText(result.error).str();
-    case AdoptStep::AlreadyHosted: return name + " is run by Korvald's host already.";
-    case AdoptStep::NotNssm:
+    case commands::AdoptStep::Done: break;
+    case commands::AdoptStep::OpenScm:
+        return commands::ServiceOpenErrorText(commands::CommandResult{commands::CommandStep::OpenScm, result.error})
+            .str();
+    case commands::AdoptStep::OpenService:
+        return commands::ServiceOpenErrorText(commands::CommandResult{commands::CommandStep::OpenService, result.error})
+            .str();
+    case commands::AdoptStep::QueryConfig: return commands::ReadErrorText(result.error).str();
+    case commands::AdoptStep::AlreadyHosted: return name + " is run by Korvald's host already.";
+    case commands::AdoptStep::NotNssm:
         return name + " is not run by NSSM: its program is " + (result.program.empty() ? "(none)" : result.program) +
                ", not nssm.exe.";
-    case AdoptStep::NoApplication:
+    case commands::AdoptStep::NoApplication:
         return name + " is not run by NSSM: its Parameters key holds no Application, the program NSSM runs.";
-    case AdoptStep::QueryStatus: return kStatusQueryErrorText;
-    case AdoptStep::NotStopped:
+    case commands::AdoptStep::QueryStatus: return commands::kStatusQueryErrorText;
+    case commands::AdoptStep::NotStopped:
         return name + " is not stopped: stop it first (korvaldc stop " + name + " --wait), or adopt it with --restart.";
-    case AdoptStep::Stop:
+    case commands::AdoptStep::Stop:
         return name + " could not be stopped, so nothing was changed: " +
-               FlattenMessage(ControlServiceErrorText(result.error).str());
-    case AdoptStep::ReadParameters: return StepFailedText(result, "reading its Parameters key");
-    case AdoptStep::Host:
+               FlattenMessage(commands::ControlServiceErrorText(result.error).str());
+    case commands::AdoptStep::ReadParameters: return StepFailedText(result, "reading its Parameters key");
+    case commands::AdoptStep::Host:
         if (result.hosting.step == HostedInstallStep::HostInUse)
             return "Error while adopting " + name + ": " + result.hosting.host.host +
                    " is another version of korvaldc.exe, run by services that are not stopped: " +
                    audit::JoinNames(result.hosting.host.users) + ". Stop them and adopt again; nothing was changed.";
         return StepFailedText(result, HostedInstallStepName(result.hosting.step));
-    case AdoptStep::ChangePath: return StepFailedText(result, "changing its path");
-    case AdoptStep::Start:
+    case commands::AdoptStep::ChangePath: return StepFailedText(result, "changing its path");
+    case commands::AdoptStep::Start:
         if (result.putBack && result.putBackError == ERROR_SUCCESS)
             return name + " did not start again under Korvald's host: " +
-                   FlattenMessage(StartServiceErrorText(result.error).str()) +
+                   FlattenMessage(commands::StartServiceErrorText(result.error).str()) +
                    " Its former path was put back and it runs as NSSM's service again.";
         if (result.putBack)
             return name + " did not start again under Korvald's host: " +
-                   FlattenMessage(StartServiceErrorText(result.error).str()) +
+                   FlattenMessage(commands::StartServiceErrorText(result.error).str()) +
                    " Its former path was put back, but it did not start as NSSM's service either: " +
-                   FlattenMessage(StartServiceErrorText(result.putBackError).str());
+                   FlattenMessage(commands::StartServiceErrorText(result.putBackError).str());
         if (result.putBackError != ERROR_SUCCESS)
             return name + " is now run by Korvald's host but did not start again: " +
-                   FlattenMessage(StartServiceErrorText(result.error).str()) +
+                   FlattenMessage(commands::StartServiceErrorText(result.error).str()) +
                    " Its former path could not be put back: " + GetSystemErrorText(result.putBackError).str();
         return name + " is now run by Korvald's host but did not start again: " +
-               FlattenMessage(StartServiceErrorText(result.error).str());
+               FlattenMessage(commands::StartServiceErrorText(result.error).str());
     }
     return std::string();
 }
 
 // Adopted: the service is run by the host, whether or not it started again.
-bool Adopted(const AdoptResult& result)
+bool Adopted(const commands::AdoptResult& result)
 {
-    return result.step == AdoptStep::Done || (result.step == AdoptStep::Start && !result.putBack);
+    return result.step == commands::AdoptStep::Done || (result.step == commands::AdoptStep::Start && !result.putBack);
 }
 
-Json AdoptedJson(const AdoptResult& result)
+Json AdoptedJson(const commands::AdoptResult& result)
 {
     Json ignored = Json::array();
     for (const hosted::StoredName& name : result.ignored)
@@ -102,7 +105,7 @@ Json AdoptedJson(const AdoptResult& result)
 
 // The lines of an adopted service: the former path on standard output, a
 // warning on standard error for each value the host leaves alone.
-void PrintAdopted(const AdoptResult& result)
+void PrintAdopted(const commands::AdoptResult& result)
 {
     PrintLine(result.name + " is now run by Korvald's host; its former path was " + result.formerPath);
     const std::string note = HostedInstallNote(result.hosting);
@@ -118,7 +121,7 @@ void PrintAdopted(const AdoptResult& result)
 // Adopts one service and tells it; returns its exit code.
 int AdoptOne(const std::string& name, const AdoptRequest& request, Json* adopted)
 {
-    const AdoptResult result = AdoptService(name, request.restart, kWaitSeconds);
+    const commands::AdoptResult result = commands::AdoptService(name, request.restart, kWaitSeconds);
     if (Adopted(result)) {
         if (request.json)
             adopted->push_back(AdoptedJson(result));
@@ -146,7 +149,7 @@ int RunAdopt(const AdoptRequest& request)
     int exitCode = 0;
     if (request.all) {
         std::vector<std::string> names;
-        const DWORD found = FindNssmServices(&names);
+        const DWORD found = commands::FindNssmServices(&names);
         if (found != ERROR_SUCCESS)
             return Fail(
                 found, StepErrorText("Error while listing the services run by NSSM.", GetSystemErrorText(found)).str());
@@ -163,7 +166,7 @@ int RunAdopt(const AdoptRequest& request)
         return exitCode;
     }
     if (!IsValidServiceName(request.name))
-        return Fail(ERROR_INVALID_NAME, OpenServiceErrorText(ERROR_INVALID_NAME).str());
+        return Fail(ERROR_INVALID_NAME, commands::OpenServiceErrorText(ERROR_INVALID_NAME).str());
     exitCode = AdoptOne(request.name, request, &adopted);
     if (request.json && !adopted.empty())
         PrintLine(adopted[0].dump());

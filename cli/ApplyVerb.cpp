@@ -91,7 +91,7 @@ std::string ResultLine(const manifest::EntryResult& result, bool failed)
 // What harden did (or, with --check, would do) to the entries that ask for
 // it, by name; a service --check would make has no plan yet.
 struct Hardened {
-    std::map<std::string, HardenResult> results;
+    std::map<std::string, commands::HardenResult> results;
     std::set<std::string> onceMade;
     int exitCode = 0;
 };
@@ -109,16 +109,17 @@ Hardened HardenEntries(const std::vector<manifest::Entry>& entries, const manife
             continue;
         }
         std::string name;
-        HardenResult harden;
+        commands::HardenResult harden;
         if (!base::Utf8ToAnsi(done.name, &name)) {
             harden.plan.name = done.name;
-            harden.step = HardenStep::OpenService;
+            harden.step = commands::HardenStep::OpenService;
             harden.error = ERROR_NO_UNICODE_TRANSLATION;
         } else {
-            harden = check ? PlanHarden(name, HardenOptions()) : HardenService(name, HardenOptions());
+            harden = check ? commands::PlanHarden(name, commands::HardenOptions())
+                           : commands::HardenService(name, commands::HardenOptions());
         }
         if (!harden.Succeeded()) {
-            PrintError(AnsiToUtf8(HardenErrorText(harden)));
+            PrintError(AnsiToUtf8(commands::HardenErrorText(harden)));
             if (hardened.exitCode == 0)
                 hardened.exitCode = static_cast<int>(harden.error);
             continue;
@@ -193,7 +194,7 @@ int RunApply(const ApplyRequest& request)
     std::string text;
     const DWORD read = ReadInput(request.file, &text);
     if (read != ERROR_SUCCESS)
-        return Fail(read, "Cannot read " + request.file + ": " + AnsiToUtf8(SystemText(read).str()));
+        return Fail(read, "Cannot read " + request.file + ": " + AnsiToUtf8(commands::SystemText(read).str()));
     std::vector<manifest::Entry> entries;
     manifest::Error error;
     if (!manifest::Parse(text, &entries, &error))

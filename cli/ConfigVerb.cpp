@@ -40,14 +40,14 @@ Json Names(const std::vector<std::string>& names)
 // The configuration as read, with every text in UTF-8: the ones a user names
 // freely read through the wide query, so that a character outside the ANSI
 // code page is shown as it is rather than as the narrow call's "?".
-settings::Shown ShownOf(SC_HANDLE service, const ServiceConfig& config)
+settings::Shown ShownOf(SC_HANDLE service, const scm::ServiceConfig& config)
 {
     settings::Shown shown = config;
     shown.description.value = AnsiToUtf8(config.description.value);
     for (std::string& name : shown.dependencies)
         name = AnsiToUtf8(name);
-    ScmRecord record;
-    if (QueryConfigW(service, &record) != ERROR_SUCCESS) {
+    scm::ScmRecord record;
+    if (scm::QueryConfigW(service, &record) != ERROR_SUCCESS) {
         shown.displayName = AnsiToUtf8(config.displayName);
         shown.binaryPath = AnsiToUtf8(config.binaryPath);
         shown.account = AnsiToUtf8(config.account);
@@ -132,17 +132,17 @@ int RunConfig(const std::string& name, bool json)
 {
     ServiceSession session;
     const DWORD opened = OpenServiceSession(
-        name, SC_MANAGER_CONNECT, SERVICE_QUERY_CONFIG, [](DWORD error) { return OpenServiceErrorText(error).str(); },
-        session);
+        name, SC_MANAGER_CONNECT, SERVICE_QUERY_CONFIG,
+        [](DWORD error) { return commands::OpenServiceErrorText(error).str(); }, session);
     if (opened != ERROR_SUCCESS)
         return static_cast<int>(opened);
-    ServiceConfig config;
-    const DWORD read = ReadServiceConfig(session.service.get(), name, &config);
+    scm::ServiceConfig config;
+    const DWORD read = scm::ReadServiceConfig(session.service.get(), name, &config);
     if (read != ERROR_SUCCESS)
-        return Fail(read, AnsiToUtf8(ReadErrorText(read).str()));
-    config.security = ReadServiceSecurity(session.scManager.get(), name);
+        return Fail(read, AnsiToUtf8(commands::ReadErrorText(read).str()));
+    config.security = scm::ReadServiceSecurity(session.scManager.get(), name);
     std::vector<std::string> dependents;
-    const bool dependentsRead = FindDependents(name, config.loadOrderGroup, &dependents) == ERROR_SUCCESS;
+    const bool dependentsRead = scm::FindDependents(name, config.loadOrderGroup, &dependents) == ERROR_SUCCESS;
 
     const settings::Shown shown = ShownOf(session.service.get(), config);
     const std::optional<hosted::Settings> hostedSettings = HostedSettingsOf(name, config.binaryPath);

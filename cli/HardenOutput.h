@@ -7,7 +7,7 @@
 
 // harden --json's object for the service: name, account, sid_type,
 // required_privileges, grants, changed, not_supported, restart_needed.
-nlohmann::ordered_json HardenJson(const HardenResult& result, bool undo);
+nlohmann::ordered_json HardenJson(const commands::HardenResult& result, bool undo);
 // One line per change (or per step the system does not keep); with `check`
 // nothing is said of a restart.
-void PrintHarden(const HardenResult& result, bool check, bool undo);
+void PrintHarden(const commands::HardenResult& result, bool check, bool undo);

@@ -21,9 +21,9 @@ bool Contains(const std::vector<std::string>& items, const std::string& item)
 }
 
 // The plan less what the system does not keep.
-HardenPlan Kept(const HardenResult& result)
+commands::HardenPlan Kept(const commands::HardenResult& result)
 {
-    HardenPlan plan = result.plan;
+    commands::HardenPlan plan = result.plan;
     if (Contains(result.notSupported, "sid_type"))
         plan.sidTypeChange = false;
     if (Contains(result.notSupported, "required_privileges"))
@@ -37,14 +37,14 @@ HardenPlan Kept(const HardenResult& result)
 
 } // namespace
 
-Json HardenJson(const HardenResult& result, bool undo)
+Json HardenJson(const commands::HardenResult& result, bool undo)
 {
-    const HardenPlan plan = Kept(result);
+    const commands::HardenPlan plan = Kept(result);
     Json object;
     object["name"] = AnsiToUtf8(plan.name);
     object["account"] = AnsiToUtf8(plan.account);
     const bool sidKnown = undo ? plan.sidTypeChange : !Contains(result.notSupported, "sid_type");
-    object["sid_type"] = sidKnown ? Json(SidTypeWord(plan.sidType)) : Json(nullptr);
+    object["sid_type"] = sidKnown ? Json(commands::SidTypeWord(plan.sidType)) : Json(nullptr);
     const bool privilegesKnown = undo ? plan.privilegesChange : !Contains(result.notSupported, "required_privileges");
     Json privileges = Json::array();
     for (const std::string& privilege : plan.privileges)
@@ -75,9 +75,9 @@ std::string NotSupportedText(const std::string& item)
 }
 } // namespace
 
-void PrintHarden(const HardenResult& result, bool check, bool undo)
+void PrintHarden(const commands::HardenResult& result, bool check, bool undo)
 {
-    const HardenPlan plan = Kept(result);
+    const commands::HardenPlan plan = Kept(result);
     const std::string& name = plan.name;
     for (const std::string& item : result.notSupported)
         PrintLine(AnsiToUtf8(name + ": " + NotSupportedText(item)));
@@ -85,7 +85,7 @@ void PrintHarden(const HardenResult& result, bool check, bool undo)
         PrintLine(AnsiToUtf8(name + ": nothing to change."));
         return;
     }
-    for (const std::string& line : HardenPlanLines(plan, undo))
+    for (const std::string& line : commands::HardenPlanLines(plan, undo))
         PrintLine(AnsiToUtf8(name + ": " + line));
     if (check)
         return;
@@ -100,7 +100,7 @@ int RunHarden(const HardenRequest& request)
 {
     if (request.undo && (!request.writable.empty() || !request.keepPrivileges.empty()))
         return Fail(ERROR_INVALID_PARAMETER, "--undo takes neither --writable nor --keep-privilege.");
-    HardenOptions options;
+    commands::HardenOptions options;
     options.writable = request.writable;
     options.keepPrivileges = request.keepPrivileges;
     options.restart = request.restart;
@@ -108,18 +108,18 @@ int RunHarden(const HardenRequest& request)
     Json services = Json::array();
     int exitCode = 0;
     for (const std::string& name : request.names) {
-        HardenResult result;
+        commands::HardenResult result;
         if (!IsValidServiceName(name)) {
             result.plan.name = name;
-            result.step = HardenStep::OpenService;
+            result.step = commands::HardenStep::OpenService;
             result.error = ERROR_INVALID_NAME;
         } else if (request.undo) {
-            result = UndoHarden(name, request.check, request.restart, options.waitSeconds);
+            result = commands::UndoHarden(name, request.check, request.restart, options.waitSeconds);
         } else {
-            result = request.check ? PlanHarden(name, options) : HardenService(name, options);
+            result = request.check ? commands::PlanHarden(name, options) : commands::HardenService(name, options);
         }
         if (!result.Succeeded()) {
-            PrintError(AnsiToUtf8(HardenErrorText(result, request.undo)));
+            PrintError(AnsiToUtf8(commands::HardenErrorText(result, request.undo)));
             if (exitCode == 0)
                 exitCode = static_cast<int>(result.error);
             continue;

@@ -15,7 +15,7 @@
 
 int RunInstall(const InstallRequest& request)
 {
-    InstallServiceRequest install;
+    commands::InstallServiceRequest install;
     settings::StartChoice start;
     // The parser accepts only the listed words; these cannot fail for them.
     if (!settings::ServiceTypeFromWord(request.type, request.interactive, install.serviceType) ||
@@ -26,25 +26,25 @@ int RunInstall(const InstallRequest& request)
     install.delayedStart = start.delayed;
 
     if (!IsValidServiceName(request.name))
-        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(CreationErrorText(ERROR_INVALID_NAME)));
+        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(commands::CreationErrorText(ERROR_INVALID_NAME)));
 
     std::vector<CString> entries(request.depend.begin(), request.depend.end());
     for (const CString& entry : entries)
         if (entry.IsEmpty() || entry == "+")
             return Fail(ERROR_INVALID_PARAMETER, "A dependency needs a name.");
-    const CString problem = DependencyListProblem(entries);
+    const CString problem = scm::DependencyListProblem(entries);
     if (!problem.IsEmpty())
         return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(problem.str()));
-    const std::unique_ptr<char[]> dependencies = BuildDependencyList(entries);
+    const std::unique_ptr<char[]> dependencies = scm::BuildDependencyList(entries);
 
     // Where the window asks its hosted question, korvaldc needs the answer given.
     const ProgramCommand command = request.hostArguments ? ProgramCommand{request.path, *request.hostArguments}
-                                                         : SplitProgramCommand(request.path, IsExistingFile);
+                                                         : SplitProgramCommand(request.path, scm::IsExistingFile);
     const bool hosted = request.hosted || request.hostArguments;
-    const bool win32 = IsOwnOrSharedProcess(install.serviceType);
-    if (win32 && !hosted && !request.notHosted && NeedsHostedQuestion(command))
+    const bool win32 = scm::IsOwnOrSharedProcess(install.serviceType);
+    if (win32 && !hosted && !request.notHosted && commands::NeedsHostedQuestion(command))
         return Fail(ERROR_INVALID_PARAMETER,
-                    AnsiToUtf8(command.program + kNotServiceProgramText + " Give --hosted or --not-hosted."));
+                    AnsiToUtf8(command.program + commands::kNotServiceProgramText + " Give --hosted or --not-hosted."));
     if (hosted && !win32)
         return Fail(ERROR_INVALID_PARAMETER, "Only a Win32 service can be hosted.");
     if (request.harden && !request.account.empty())
@@ -54,7 +54,7 @@ int RunInstall(const InstallRequest& request)
         return Fail(ERROR_INVALID_PARAMETER, "A hosted service is installed under LocalSystem: change its account "
                                              "afterwards with korvaldc set NAME account.");
 
-    Secret password;
+    scm::Secret password;
     if (request.passwordStdin) {
         if (const int failed = ReadPasswordFromInput(&password))
             return failed;
@@ -67,26 +67,26 @@ int RunInstall(const InstallRequest& request)
     install.account = request.account.empty() ? std::string() : AccountForScm(request.account);
     // An account the system logs on itself takes no password (a virtual or
     // managed one is refused with one): a line read is not sent.
-    install.password = request.passwordStdin && AccountTakesPassword(install.account) ? password.get() : nullptr;
+    install.password = request.passwordStdin && scm::AccountTakesPassword(install.account) ? password.get() : nullptr;
     if (request.descriptionGiven)
         install.description = request.description;
     if (hosted)
         install.hosted = command;
     install.dependencies = [&dependencies] { return static_cast<const char*>(dependencies.get()); };
-    install.access = InstallAccess(install);
+    install.access = commands::InstallAccess(install);
 
-    CommandHandles handles;
-    const InstallServiceResult result = InstallService(install, handles);
+    commands::CommandHandles handles;
+    const commands::InstallServiceResult result = commands::InstallService(install, handles);
     password.Wipe();
     if (!result.Succeeded())
-        return Fail(result.error, AnsiToUtf8(InstallErrorText(result).str()));
-    PrintLine(kInstalledText);
+        return Fail(result.error, AnsiToUtf8(commands::InstallErrorText(result).str()));
+    PrintLine(commands::kInstalledText);
     const std::string note = HostedInstallNote(result.hosted);
     if (!note.empty())
         PrintLine(AnsiToUtf8(note));
     PrintWritableWarnings(result.hosted.writable);
     if (result.delayedStartRefused)
-        PrintError(kDelayedStartRefusedText);
+        PrintError(commands::kDelayedStartRefusedText);
     if (request.harden) {
         // Installed either way; a harden that fails undoes only itself.
         HardenRequest harden;

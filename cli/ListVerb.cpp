@@ -8,12 +8,12 @@
 
 int RunList(bool json)
 {
-    const ServiceListing listing = ListInstalledServices([](ServiceListEvent event, DWORD) {
+    const scm::ServiceListing listing = scm::ListInstalledServices([](scm::ServiceListEvent event, DWORD) {
         switch (event) {
-        case ServiceListEvent::KeyNotOpened: PrintError("Error while opening."); break;
+        case scm::ServiceListEvent::KeyNotOpened: PrintError("Error while opening."); break;
         // The window says so and goes on with the empty key; so do we.
-        case ServiceListEvent::KeyCreated: PrintError("Error."); break;
-        case ServiceListEvent::ScmNotOpened: PrintError(kScmOpenErrorText); break;
+        case scm::ServiceListEvent::KeyCreated: PrintError("Error."); break;
+        case scm::ServiceListEvent::ScmNotOpened: PrintError(commands::kScmOpenErrorText); break;
         }
     });
     if (!listing.complete)

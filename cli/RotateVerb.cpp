@@ -9,12 +9,12 @@
 int RunRotate(const std::string& name)
 {
     if (!IsValidServiceName(name))
-        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(OpenServiceErrorText(ERROR_INVALID_NAME).str()));
-    CommandHandles handles;
-    const CommandResult result = RotateServiceOutput(handles, name);
-    if (result.step == CommandStep::OpenScm || result.step == CommandStep::OpenService)
-        return Fail(result.error, AnsiToUtf8(ServiceOpenErrorText(result).str()));
+        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(commands::OpenServiceErrorText(ERROR_INVALID_NAME).str()));
+    commands::CommandHandles handles;
+    const commands::CommandResult result = commands::RotateServiceOutput(handles, name);
+    if (result.step == commands::CommandStep::OpenScm || result.step == commands::CommandStep::OpenService)
+        return Fail(result.error, AnsiToUtf8(commands::ServiceOpenErrorText(result).str()));
     if (!result.Succeeded())
-        return Fail(result.error, AnsiToUtf8(ControlServiceErrorText(result.error).str()));
+        return Fail(result.error, AnsiToUtf8(commands::ControlServiceErrorText(result.error).str()));
     return 0;
 }

@@ -7,11 +7,11 @@
 
 DWORD OpenScm(DWORD access, platform::ScHandle& scManager)
 {
-    scManager = OpenServiceManager(access);
+    scManager = scm::OpenServiceManager(access);
     if (scManager)
         return ERROR_SUCCESS;
     const DWORD error = ::GetLastError();
-    PrintError(kScmOpenErrorText);
+    PrintError(commands::kScmOpenErrorText);
     return error;
 }
 
@@ -25,7 +25,7 @@ DWORD OpenServiceSession(const std::string& name, DWORD scmAccess, DWORD service
     const DWORD opened = OpenScm(scmAccess, session.scManager);
     if (opened != ERROR_SUCCESS)
         return opened;
-    session.service = OpenNamedService(session.scManager.get(), name, serviceAccess);
+    session.service = scm::OpenNamedService(session.scManager.get(), name, serviceAccess);
     if (session.service)
         return ERROR_SUCCESS;
     const DWORD error = ::GetLastError();

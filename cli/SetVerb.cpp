@@ -34,7 +34,7 @@ std::string Fields()
     return settings::SetWords() + "; for a hosted service " + HostedFields();
 }
 
-Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceConfig& desired)
+Change Apply(const SetRequest& request, const scm::ServiceConfig& current, scm::ServiceConfig& desired)
 {
     const settings::Row* row = settings::FindSetWord(request.field);
     if (!row)
@@ -50,19 +50,19 @@ Change Apply(const SetRequest& request, const ServiceConfig& current, ServiceCon
         settings::Wanted asked;
         row->exported(desired, false, asked);
         if (const DWORD code = row->refusal(asked, current))
-            return {code, std::string(ConfigPartName(row->parts.front())) + ": " + kNotSupportedNote};
+            return {code, std::string(scm::ConfigPartName(row->parts.front())) + ": " + commands::kNotSupportedNote};
     }
     return Change{};
 }
 
 // A setting of the hosted program, in the service's Parameters key, as the
 // properties window writes it; only a service run by Korvald's host has them.
-int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const ServiceConfig& current)
+int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const scm::ServiceConfig& current)
 {
     if (!hosted::IsHostedImagePath(current.binaryPath))
         return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(request.name + " is not run by Korvald's host: " +
                                                         request.field + " applies to a hosted service only."));
-    ConfigChange change;
+    commands::ConfigChange change;
     change.current = &current;
     change.desired = &current;
     // A batch file's arguments are written for cmd, after the words that name the file.
@@ -73,17 +73,17 @@ int SetHostedField(const SetRequest& request, SC_HANDLE scManager, const Service
     std::string problem;
     if (!ParseHostedField(request.field, request.values, change.hosted, problem, read ? &stored : nullptr))
         return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(problem));
-    const ConfigChangeResult result = WriteConfigChange(scManager, request.name, change);
+    const commands::ConfigChangeResult result = commands::WriteConfigChange(scManager, request.name, change);
     if (result.hostedError != ERROR_SUCCESS) {
         const DWORD error = static_cast<DWORD>(result.hostedError);
-        return Fail(error, AnsiToUtf8(HostedChangeErrorText(error, result.hostedFailedValue).str()));
+        return Fail(error, AnsiToUtf8(commands::HostedChangeErrorText(error, result.hostedFailedValue).str()));
     }
     return 0;
 }
 
 // One of the host's event hooks: "hook EVENT/ACTION COMMAND", the command a
 // whole command line as the hook runs it; an empty one removes the hook.
-int SetHook(const SetRequest& request, const ServiceConfig& current)
+int SetHook(const SetRequest& request, const scm::ServiceConfig& current)
 {
     if (!hosted::IsHostedImagePath(current.binaryPath))
         return Fail(ERROR_INVALID_PARAMETER, AnsiToUtf8(request.name + " is not run by Korvald's host: " +
@@ -100,7 +100,7 @@ int SetHook(const SetRequest& request, const ServiceConfig& current)
     const LONG written = hosted::WriteHook(request.name, *name, request.values.size() == 2 ? request.values[1] : "");
     if (written != ERROR_SUCCESS) {
         const DWORD error = static_cast<DWORD>(written);
-        return Fail(error, AnsiToUtf8(HostedChangeErrorText(error, hosted::kAppEventsKey).str()));
+        return Fail(error, AnsiToUtf8(commands::HostedChangeErrorText(error, hosted::kAppEventsKey).str()));
     }
     return 0;
 }
@@ -110,7 +110,7 @@ int RunSet(const SetRequest& request)
 {
     if (request.passwordStdin && request.field != "account")
         return Fail(ERROR_INVALID_PARAMETER, "--password-stdin goes with the account field.");
-    Secret secret;
+    scm::Secret secret;
     if (request.passwordStdin) {
         if (const int failed = ReadPasswordFromInput(&secret))
             return failed;
@@ -120,41 +120,42 @@ int RunSet(const SetRequest& request)
     ServiceSession session;
     const DWORD opened = OpenServiceSession(
         request.name, SC_MANAGER_CONNECT, SERVICE_QUERY_CONFIG,
-        [](DWORD error) { return OpenServiceErrorText(error).str(); }, session);
+        [](DWORD error) { return commands::OpenServiceErrorText(error).str(); }, session);
     if (opened != ERROR_SUCCESS)
         return static_cast<int>(opened);
-    ServiceConfig current;
-    const DWORD read = ReadServiceConfig(session.service.get(), request.name, &current);
+    scm::ServiceConfig current;
+    const DWORD read = scm::ReadServiceConfig(session.service.get(), request.name, &current);
     if (read != ERROR_SUCCESS)
-        return Fail(read, AnsiToUtf8(ReadErrorText(read).str()));
+        return Fail(read, AnsiToUtf8(commands::ReadErrorText(read).str()));
     // Read only for its own word: READ_CONTROL is asked for nothing else.
     const settings::Row* row = settings::FindSetWord(request.field);
     if (row && row->id == settings::Id::Security)
-        current.security = ReadServiceSecurity(session.scManager.get(), request.name);
+        current.security = scm::ReadServiceSecurity(session.scManager.get(), request.name);
     if (request.field == "hook")
         return SetHook(request, current);
     if (IsHostedField(request.field))
         return SetHostedField(request, session.scManager.get(), current);
-    ServiceConfig desired = current;
+    scm::ServiceConfig desired = current;
     const Change change = Apply(request, current, desired);
     if (change.error != ERROR_SUCCESS)
         return Fail(change.error, AnsiToUtf8(change.message));
 
-    ConfigChange write;
+    commands::ConfigChange write;
     write.current = &current;
     write.desired = &desired;
     write.password = request.passwordStdin ? &secret : nullptr;
-    const WriteResult result = WriteConfigChange(session.scManager.get(), request.name, write).scm;
+    const scm::WriteResult result = commands::WriteConfigChange(session.scManager.get(), request.name, write).scm;
     secret.Wipe();
     if (result.failed)
-        return Fail(result.error, AnsiToUtf8(ChangeErrorText(result.error, result.failedPart).str()));
+        return Fail(result.error, AnsiToUtf8(commands::ChangeErrorText(result.error, result.failedPart).str()));
     if (!result.unsupported.empty()) {
-        const ConfigPart part = result.unsupported.front();
-        return Fail(result.unsupportedError, part == ConfigPart::DelayedStart
-                                                 ? std::string(kDelayedStartNotSupported)
-                                                 : std::string(ConfigPartName(part)) + ": " + kNotSupportedNote);
+        const scm::ConfigPart part = result.unsupported.front();
+        return Fail(result.unsupportedError,
+                    part == scm::ConfigPart::DelayedStart
+                        ? std::string(commands::kDelayedStartNotSupported)
+                        : std::string(scm::ConfigPartName(part)) + ": " + commands::kNotSupportedNote);
     }
-    if (settings::FindSetWord(request.field)->id == settings::Id::Account && result.Wrote(ConfigPart::Base))
+    if (settings::FindSetWord(request.field)->id == settings::Id::Account && result.Wrote(scm::ConfigPart::Base))
         return GrantLogonRightTo(desired.account);
     return 0;
 }

@@ -25,15 +25,15 @@ int RunStatus(const std::string& name, bool json)
 {
     ServiceSession session;
     const DWORD opened = OpenServiceSession(
-        name, SC_MANAGER_CONNECT, SERVICE_QUERY_STATUS, [](DWORD error) { return OpenServiceErrorText(error).str(); },
-        session);
+        name, SC_MANAGER_CONNECT, SERVICE_QUERY_STATUS,
+        [](DWORD error) { return commands::OpenServiceErrorText(error).str(); }, session);
     if (opened != ERROR_SUCCESS)
         return static_cast<int>(opened);
 
     SERVICE_STATUS_PROCESS status = {};
-    const DWORD queried = QueryStatus(session.service.get(), &status);
+    const DWORD queried = scm::QueryStatus(session.service.get(), &status);
     if (queried != ERROR_SUCCESS)
-        return Fail(queried, kStatusQueryErrorText);
+        return Fail(queried, commands::kStatusQueryErrorText);
 
     if (json) {
         nlohmann::ordered_json document;
@@ -52,7 +52,7 @@ int RunStatus(const std::string& name, bool json)
     record.dwCurrentState = status.dwCurrentState;
     const bool canStop = (status.dwControlsAccepted & SERVICE_ACCEPT_STOP) != 0;
     const bool canPause = (status.dwControlsAccepted & SERVICE_ACCEPT_PAUSE_CONTINUE) != 0;
-    PrintLine(AnsiToUtf8(DescribeServiceState(name.c_str(), record, canStop, canPause).strStatusLine.str()));
+    PrintLine(AnsiToUtf8(scm::DescribeServiceState(name.c_str(), record, canStop, canPause).strStatusLine.str()));
     PrintLine("Process id: " + std::to_string(status.dwProcessId));
     PrintLine("Accepts: " + JoinWords(AcceptsWords(status.dwControlsAccepted)));
     PrintLine("Exit code: " + std::to_string(status.dwWin32ExitCode) +

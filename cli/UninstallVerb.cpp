@@ -8,11 +8,11 @@
 int RunUninstall(const std::string& name)
 {
     if (!IsValidServiceName(name))
-        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(OpeningErrorText(ERROR_INVALID_NAME)));
-    CommandHandles handles;
-    const CommandResult result = UninstallService(name, handles, kUninstallAccess);
+        return Fail(ERROR_INVALID_NAME, AnsiToUtf8(commands::OpeningErrorText(ERROR_INVALID_NAME)));
+    commands::CommandHandles handles;
+    const commands::CommandResult result = commands::UninstallService(name, handles, commands::kUninstallAccess);
     if (!result.Succeeded())
-        return Fail(result.error, AnsiToUtf8(UninstallErrorText(result).str()));
-    PrintLine(kMarkedForDeletionText);
+        return Fail(result.error, AnsiToUtf8(commands::UninstallErrorText(result).str()));
+    PrintLine(commands::kMarkedForDeletionText);
     return 0;
 }

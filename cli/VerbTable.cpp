@@ -257,7 +257,7 @@ VerbRun AddHarden(CLI::App& app, const std::string&)
     return [request] { return RunHarden(*request); };
 }
 
-VerbRun AddControl(CLI::App& app, const std::string& typed, const char* word, ControlAction action)
+VerbRun AddControl(CLI::App& app, const std::string& typed, const char* word, commands::ControlAction action)
 {
     if (typed != word)
         return {};
@@ -270,7 +270,7 @@ VerbRun AddControl(CLI::App& app, const std::string& typed, const char* word, Co
     options->request.action = action;
     CLI::App* verb = app.add_subcommand(word);
     verb->add_option("NAME", options->request.name)->required();
-    if (action == ControlAction::Start)
+    if (action == commands::ControlAction::Start)
         verb->add_option("PARAMETER", options->request.parameter);
     options->waitOption = verb->add_option("--wait", options->wait)->expected(0, 1);
     return [options, word] {
@@ -347,14 +347,20 @@ const std::vector<VerbEntry>& Verbs()
          "Starts the service with one start parameter (empty when none is given).\n"
          "--wait waits until it runs (default 30 seconds; exit code 1053 on time-out).",
          nullptr,
-         [](CLI::App& app, const std::string& typed) { return AddControl(app, typed, "start", ControlAction::Start); }},
+         [](CLI::App& app, const std::string& typed) {
+             return AddControl(app, typed, "start", commands::ControlAction::Start);
+         }},
         {"stop", kControlSynopsis, kControlDetails, nullptr,
-         [](CLI::App& app, const std::string& typed) { return AddControl(app, typed, "stop", ControlAction::Stop); }},
+         [](CLI::App& app, const std::string& typed) {
+             return AddControl(app, typed, "stop", commands::ControlAction::Stop);
+         }},
         {"pause", kControlSynopsis, kControlDetails, nullptr,
-         [](CLI::App& app, const std::string& typed) { return AddControl(app, typed, "pause", ControlAction::Pause); }},
+         [](CLI::App& app, const std::string& typed) {
+             return AddControl(app, typed, "pause", commands::ControlAction::Pause);
+         }},
         {"continue", kControlSynopsis, kControlDetails, nullptr,
          [](CLI::App& app, const std::string& typed) {
-             return AddControl(app, typed, "continue", ControlAction::Continue);
+             return AddControl(app, typed, "continue", commands::ControlAction::Continue);
          }},
         {"rotate", "korvaldc rotate NAME",
          "Asks a service run by Korvald's host to rotate its output files now (control 128, as NSSM's rotate): with "

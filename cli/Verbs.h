@@ -49,7 +49,7 @@ struct InstallRequest {
 int RunInstall(const InstallRequest& request);
 
 struct ControlRequest {
-    ControlAction action = ControlAction::Start;
+    commands::ControlAction action = commands::ControlAction::Start;
     std::string name;
     std::string parameter; // start only
     bool wait = false;

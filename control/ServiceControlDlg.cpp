@@ -47,8 +47,8 @@ BOOL CServiceControlDlg::OnInitDialog()
 
     m_bCanPause = FALSE;
     m_bCanStop = FALSE;
-    if (QueryStatus(m_hService, &g_ServiceStatus) != ERROR_SUCCESS) {
-        AfxMessageBox(kStatusQueryErrorText, MB_ICONSTOP);
+    if (scm::QueryStatus(m_hService, &g_ServiceStatus) != ERROR_SUCCESS) {
+        AfxMessageBox(commands::kStatusQueryErrorText, MB_ICONSTOP);
         OnOK();
         return TRUE;
     }
@@ -67,16 +67,16 @@ BOOL CServiceControlDlg::OnInitDialog()
 
 void CServiceControlDlg::RefreshStatus()
 {
-    if (QueryStatus(m_hService, &g_ServiceStatus) != ERROR_SUCCESS) {
+    if (scm::QueryStatus(m_hService, &g_ServiceStatus) != ERROR_SUCCESS) {
         // No further tick while the box is open: each would stack another box.
         ::KillTimer(m_hWnd, kRefreshTimer);
-        AfxMessageBox(kStatusQueryErrorText, MB_ICONSTOP);
+        AfxMessageBox(commands::kStatusQueryErrorText, MB_ICONSTOP);
         OnOK();
         return;
     }
 
-    const ServiceStateDisplay display =
-        DescribeServiceState(m_strServiceLabel, g_ServiceStatus, m_bCanStop != FALSE, m_bCanPause != FALSE);
+    const scm::ServiceStateDisplay display =
+        scm::DescribeServiceState(m_strServiceLabel, g_ServiceStatus, m_bCanStop != FALSE, m_bCanPause != FALSE);
     m_strStatus = display.strStatusLine;
     if (display.bSetButtons) {
         EnableButton(IDC_START, display.bEnableStart);
@@ -111,38 +111,39 @@ void CServiceControlDlg::OnStart()
 {
     UpdateData(TRUE);
     // The whole box is the one argument: not split, not trimmed, even empty.
-    const CommandResult result = SendServiceAction(m_hService, ControlAction::Start, m_strStartParams, nullptr);
+    const commands::CommandResult result =
+        commands::SendServiceAction(m_hService, commands::ControlAction::Start, m_strStartParams, nullptr);
     if (!result.Succeeded())
-        AfxMessageBox(ControlErrorText(ControlAction::Start, result), MB_ICONSTOP);
+        AfxMessageBox(commands::ControlErrorText(commands::ControlAction::Start, result), MB_ICONSTOP);
 }
 
 void CServiceControlDlg::OnStop()
 {
     if (AfxMessageBox("Do you really want to stop the service?", MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    SendControl(ControlAction::Stop);
+    SendControl(commands::ControlAction::Stop);
 }
 
 void CServiceControlDlg::OnPause()
 {
     if (AfxMessageBox("Do you really want to pause the service?", MB_ICONQUESTION | MB_YESNO) != IDYES)
         return;
-    SendControl(ControlAction::Pause);
+    SendControl(commands::ControlAction::Pause);
 }
 
 void CServiceControlDlg::OnContinue()
 {
-    SendControl(ControlAction::Continue);
+    SendControl(commands::ControlAction::Continue);
 }
 
-void CServiceControlDlg::SendControl(ControlAction action)
+void CServiceControlDlg::SendControl(commands::ControlAction action)
 {
     // The SCM writes its answer into a copy; only the status queries change the
     // shared record.
     SERVICE_STATUS scratch = g_ServiceStatus;
-    const CommandResult result = SendServiceAction(m_hService, action, nullptr, &scratch);
+    const commands::CommandResult result = commands::SendServiceAction(m_hService, action, nullptr, &scratch);
     if (!result.Succeeded())
-        AfxMessageBox(ControlErrorText(action, result), MB_ICONSTOP);
+        AfxMessageBox(commands::ControlErrorText(action, result), MB_ICONSTOP);
 }
 
 void CServiceControlDlg::OnOK()

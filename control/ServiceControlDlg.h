@@ -45,6 +45,6 @@ class CServiceControlDlg : public CDialog
     bool OnCommand(UINT id, UINT code) override;
 
   private:
-    void SendControl(ControlAction action);
+    void SendControl(commands::ControlAction action);
     void EnableButton(int id, bool enable);
 };

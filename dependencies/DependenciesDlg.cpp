@@ -132,7 +132,7 @@ void CDependenciesDlg::LoadServiceGroups()
         }
         failedInARow = 0;
         const DWORD length = dataSize < kValueDataBufferSize ? dataSize : kValueDataBufferSize;
-        for (const CString& group : SplitGroupNames(data.data(), length)) {
+        for (const CString& group : scm::SplitGroupNames(data.data(), length)) {
             if (group.GetLength() <= kMaxGroupNameLength)
                 m_listGroups.AddString(group);
         }
@@ -167,7 +167,7 @@ void CDependenciesDlg::OnAddService()
     const int count = m_listDependencies.GetCount();
     for (int i = 0; i < count; ++i) {
         if (m_listDependencies.GetText(i).CompareNoCase(m_strService) == 0) {
-            AfxMessageBox(m_strService + kDependencyAlreadyPresent, MB_ICONSTOP);
+            AfxMessageBox(m_strService + scm::kDependencyAlreadyPresent, MB_ICONSTOP);
             return;
         }
     }
@@ -190,11 +190,11 @@ void CDependenciesDlg::OnOK()
     for (int i = 0; i < count; ++i)
         entries.push_back(m_listDependencies.GetText(i));
     // Never truncate: a cut list would create a service with other dependencies than chosen.
-    if (DependencyListLength(entries) > kDependencyListSize) {
-        AfxMessageBox(kDependencyListTooLong, MB_ICONSTOP);
+    if (scm::DependencyListLength(entries) > scm::kDependencyListSize) {
+        AfxMessageBox(scm::kDependencyListTooLong, MB_ICONSTOP);
         return;
     }
-    m_pDependencies = BuildDependencyList(entries);
+    m_pDependencies = scm::BuildDependencyList(entries);
     m_entries = entries;
     CDialog::OnOK();
 }

@@ -106,8 +106,8 @@ std::string DisplayNameOf(const std::string& name)
     const platform::ScHandle service(
         manager ? platform::OpenServiceW(manager.get(), base::Utf8ToWide(name).c_str(), SERVICE_QUERY_CONFIG)
                 : nullptr);
-    ScmRecord config;
-    if (!service || QueryConfigW(service.get(), &config) != ERROR_SUCCESS)
+    scm::ScmRecord config;
+    if (!service || scm::QueryConfigW(service.get(), &config) != ERROR_SUCCESS)
         return name;
     const wchar_t* display = config.As<QUERY_SERVICE_CONFIGW>().lpDisplayName;
     return display && *display ? base::WideToUtf8(display) : name;

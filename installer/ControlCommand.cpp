@@ -11,11 +11,11 @@ void CInstallerDlg::OnControl()
     UpdateData(TRUE);
 
     // The window's buttons share one opening, so it asks for every control.
-    CommandHandles handles(m_hSCManager, m_hService);
-    const CommandResult opened =
-        OpenServiceFor(handles, m_strServiceName.str(), GENERIC_WRITE, GENERIC_WRITE | SERVICE_ALL_ACCESS);
+    commands::CommandHandles handles(m_hSCManager, m_hService);
+    const commands::CommandResult opened =
+        commands::OpenServiceFor(handles, m_strServiceName.str(), GENERIC_WRITE, GENERIC_WRITE | SERVICE_ALL_ACCESS);
     if (!opened.Succeeded()) {
-        AfxMessageBox(ServiceOpenErrorText(opened), MB_ICONSTOP);
+        AfxMessageBox(commands::ServiceOpenErrorText(opened), MB_ICONSTOP);
         return;
     }
 

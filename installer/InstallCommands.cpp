@@ -22,9 +22,9 @@ enum class InstallWay { AsItIs, Hosted, Nothing };
 
 InstallWay AskInstallWay(const ProgramCommand& command)
 {
-    if (!NeedsHostedQuestion(command))
+    if (!commands::NeedsHostedQuestion(command))
         return InstallWay::AsItIs;
-    const CString question = CString(command.program) + kNotServiceProgramText;
+    const CString question = CString(command.program) + commands::kNotServiceProgramText;
     switch (AfxMessageBox(question, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return InstallWay::Hosted;
     case IDNO: return InstallWay::AsItIs;
@@ -38,19 +38,19 @@ void CInstallerDlg::GetServiceParameters(DWORD& desiredAccess, DWORD& serviceTyp
 {
     UpdateData(TRUE);
     const int typeIndex = static_cast<int>(::SendDlgItemMessageA(m_hWnd, IDC_SERVICE_TYPE, CB_GETCURSEL, 0, 0));
-    MapServiceType(typeIndex, m_bInteractive, serviceType);
-    MapStartType(m_nStartType, startType);
-    MapErrorControl(m_nErrorControl, errorControl);
-    desiredAccess = kServiceAccess;
+    scm::MapServiceType(typeIndex, m_bInteractive, serviceType);
+    scm::MapStartType(m_nStartType, startType);
+    scm::MapErrorControl(m_nErrorControl, errorControl);
+    desiredAccess = scm::kServiceAccess;
 }
 
 void CInstallerDlg::OnInstall()
 {
     CWaitCursor wait;
     UpdateData(TRUE);
-    InstallServiceRequest request;
+    commands::InstallServiceRequest request;
     // The form's defaults, for an index the form cannot produce.
-    DWORD desiredAccess = kServiceAccess;
+    DWORD desiredAccess = scm::kServiceAccess;
     request.serviceType = SERVICE_WIN32_OWN_PROCESS;
     request.startType = SERVICE_DEMAND_START;
     request.errorControl = SERVICE_ERROR_IGNORE;
@@ -60,8 +60,8 @@ void CInstallerDlg::OnInstall()
     request.path = m_strPath.str();
     request.access = {GENERIC_WRITE, desiredAccess};
 
-    const ProgramCommand command = SplitProgramCommand(m_strPath.str(), IsExistingFile);
-    const InstallWay way = IsOwnOrSharedProcess(request.serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
+    const ProgramCommand command = SplitProgramCommand(m_strPath.str(), scm::IsExistingFile);
+    const InstallWay way = scm::IsOwnOrSharedProcess(request.serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
     if (way == InstallWay::Nothing)
         return;
     if (way == InstallWay::Hosted)
@@ -75,10 +75,10 @@ void CInstallerDlg::OnInstall()
             dependencies->DoModal(); // OK or Cancel: the service is created either way
         return dependencies->GetDependencies();
     };
-    CommandHandles handles(m_hSCManager, m_hService);
-    const InstallServiceResult result = InstallService(request, handles);
+    commands::CommandHandles handles(m_hSCManager, m_hService);
+    const commands::InstallServiceResult result = commands::InstallService(request, handles);
     if (!result.Succeeded()) {
-        AfxMessageBox(InstallErrorText(result), MB_ICONSTOP);
+        AfxMessageBox(commands::InstallErrorText(result), MB_ICONSTOP);
         return;
     }
     // A path of the hosted program that users may write is said beside the outcome.
@@ -90,7 +90,8 @@ void CInstallerDlg::OnInstall()
 
 void CInstallerDlg::OnInstalled(const std::string& note)
 {
-    AfxMessageBox(note.empty() ? CString(kInstalledText) : CString(kInstalledText) + "\r" + note.c_str(),
+    AfxMessageBox(note.empty() ? CString(commands::kInstalledText)
+                               : CString(commands::kInstalledText) + "\r" + note.c_str(),
                   MB_ICONINFORMATION);
     FillServiceList(GetDlgItem(IDC_SERVICE_NAME));
     const LRESULT found = ::SendDlgItemMessageA(m_hWnd, IDC_SERVICE_NAME, CB_FINDSTRING, static_cast<WPARAM>(-1),
@@ -105,10 +106,11 @@ void CInstallerDlg::OnUninstall()
 
     CWaitCursor wait;
     UpdateData(TRUE);
-    CommandHandles handles(m_hSCManager, m_hService);
-    const CommandResult result = UninstallService(m_strServiceName.str(), handles, kWindowCommandAccess);
+    commands::CommandHandles handles(m_hSCManager, m_hService);
+    const commands::CommandResult result =
+        commands::UninstallService(m_strServiceName.str(), handles, commands::kWindowCommandAccess);
     if (result.Succeeded())
-        AfxMessageBox(CString(kMarkedForDeletionText) + kMarkedForDeletionRestartText, 0);
+        AfxMessageBox(CString(commands::kMarkedForDeletionText) + commands::kMarkedForDeletionRestartText, 0);
     else
-        AfxMessageBox(UninstallErrorText(result), MB_ICONSTOP);
+        AfxMessageBox(commands::UninstallErrorText(result), MB_ICONSTOP);
 }

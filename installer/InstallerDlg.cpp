@@ -106,8 +106,8 @@ BOOL CInstallerDlg::OnInitDialog()
 
     FillServiceList(GetDlgItem(IDC_SERVICE_NAME));
 
-    m_nStartType = kManualStartRadio;
-    m_nErrorControl = kIgnoreErrorRadio;
+    m_nStartType = scm::kManualStartRadio;
+    m_nErrorControl = scm::kIgnoreErrorRadio;
     m_bInteractive = FALSE;
     ::SendDlgItemMessageA(m_hWnd, IDC_SERVICE_TYPE, CB_SETCURSEL, 0, 0);
     UpdateData(FALSE);

@@ -11,11 +11,12 @@ void CInstallerDlg::OnProperties()
     CWaitCursor wait;
     UpdateData(TRUE);
 
-    CommandHandles handles(m_hSCManager, m_hService);
+    commands::CommandHandles handles(m_hSCManager, m_hService);
     // Read-only: whoever may look at the service is shown it; Apply asks for what it writes.
-    const CommandResult opened = OpenServiceFor(handles, m_strServiceName.str(), SC_MANAGER_CONNECT, kConfigReadAccess);
+    const commands::CommandResult opened =
+        commands::OpenServiceFor(handles, m_strServiceName.str(), SC_MANAGER_CONNECT, scm::kConfigReadAccess);
     if (!opened.Succeeded()) {
-        AfxMessageBox(ServiceOpenErrorText(opened), MB_ICONSTOP);
+        AfxMessageBox(commands::ServiceOpenErrorText(opened), MB_ICONSTOP);
         return;
     }
 

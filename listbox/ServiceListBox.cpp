@@ -8,11 +8,11 @@
 
 void FillServiceList(HWND comboBox)
 {
-    const ServiceListing listing = ListInstalledServices([](ServiceListEvent event, DWORD) {
+    const scm::ServiceListing listing = scm::ListInstalledServices([](scm::ServiceListEvent event, DWORD) {
         switch (event) {
-        case ServiceListEvent::KeyNotOpened: AfxMessageBox("Error while opening.", 0); break;
-        case ServiceListEvent::KeyCreated: AfxMessageBox("Error.", 0); break;
-        case ServiceListEvent::ScmNotOpened: AfxMessageBox(kScmOpenErrorText, MB_ICONSTOP); break;
+        case scm::ServiceListEvent::KeyNotOpened: AfxMessageBox("Error while opening.", 0); break;
+        case scm::ServiceListEvent::KeyCreated: AfxMessageBox("Error.", 0); break;
+        case scm::ServiceListEvent::ScmNotOpened: AfxMessageBox(commands::kScmOpenErrorText, MB_ICONSTOP); break;
         }
     });
     if (!listing.complete)

@@ -10,7 +10,7 @@ const char kCouldNotRead[] = "Could not be read.";
 const char* const kSidTypeEntries[] = {"None", "Unrestricted", "Restricted"};
 } // namespace
 
-CMoreSettingsDlg::CMoreSettingsDlg(const MoreSettings& settings, const ServiceConfig& config, CWnd* parent)
+CMoreSettingsDlg::CMoreSettingsDlg(const MoreSettings& settings, const scm::ServiceConfig& config, CWnd* parent)
     : CDialog(IDD, parent), m_settings(settings), m_config(config)
 {
 }
@@ -40,13 +40,13 @@ BOOL CMoreSettingsDlg::OnInitDialog()
     return CDialog::OnInitDialog();
 }
 
-void CMoreSettingsDlg::ShowNote(int noteId, int controlId, ItemState state)
+void CMoreSettingsDlg::ShowNote(int noteId, int controlId, scm::ItemState state)
 {
     HWND note = GetDlgItem(noteId);
-    if (state != ItemState::Read)
-        ::SetWindowTextA(note, state == ItemState::NotSupported ? kNotSupportedNote : kCouldNotRead);
-    ::ShowWindow(note, state == ItemState::Read ? SW_HIDE : SW_SHOW);
-    ::EnableWindow(GetDlgItem(controlId), state == ItemState::Read);
+    if (state != scm::ItemState::Read)
+        ::SetWindowTextA(note, state == scm::ItemState::NotSupported ? commands::kNotSupportedNote : kCouldNotRead);
+    ::ShowWindow(note, state == scm::ItemState::Read ? SW_HIDE : SW_SHOW);
+    ::EnableWindow(GetDlgItem(controlId), state == scm::ItemState::Read);
 }
 
 void CMoreSettingsDlg::OnOK()

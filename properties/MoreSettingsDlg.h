@@ -15,7 +15,7 @@ class CMoreSettingsDlg : public CDialog
 
     // `config` tells which items the system keeps: the others show the note
     // and cannot be changed.
-    CMoreSettingsDlg(const MoreSettings& settings, const ServiceConfig& config, CWnd* parent = nullptr);
+    CMoreSettingsDlg(const MoreSettings& settings, const scm::ServiceConfig& config, CWnd* parent = nullptr);
 
     // The entries at OK, checked.
     const MoreSettings& Settings() const { return m_settings; }
@@ -25,8 +25,8 @@ class CMoreSettingsDlg : public CDialog
     void OnOK() override;
 
   private:
-    void ShowNote(int noteId, int controlId, ItemState state);
+    void ShowNote(int noteId, int controlId, scm::ItemState state);
 
     MoreSettings m_settings;
-    ServiceConfig m_config;
+    scm::ServiceConfig m_config;
 };

@@ -34,16 +34,16 @@ struct HostedControl {
     const char* refusal;
 };
 const HostedControl kHostedControls[] = {
-    {hosted::kApplication, IDC_HOSTED_APPLICATION, kHostedApplicationEmpty},
+    {hosted::kApplication, IDC_HOSTED_APPLICATION, commands::kHostedApplicationEmpty},
     {hosted::kAppDirectory, IDC_HOSTED_DIRECTORY, nullptr},
     {hosted::kAppParameters, IDC_HOSTED_PARAMETERS, nullptr},
     {hosted::kAppStdout, IDC_HOSTED_STDOUT, nullptr},
     {hosted::kAppStderr, IDC_HOSTED_STDERR, nullptr},
     {hosted::kAppExit, IDC_HOSTED_EXIT, nullptr},
-    {hosted::kAppRestartDelay, IDC_HOSTED_RESTART_DELAY, kHostedRestartDelayInvalid},
+    {hosted::kAppRestartDelay, IDC_HOSTED_RESTART_DELAY, commands::kHostedRestartDelayInvalid},
     {hosted::kAppRotateFiles, IDC_HOSTED_ROTATE, nullptr},
-    {hosted::kAppRotateBytes, IDC_HOSTED_ROTATE_BYTES, kHostedRotateBytesInvalid},
-    {hosted::kKorvaldRotateKeep, IDC_HOSTED_ROTATE_KEEP, kHostedRotateKeepInvalid},
+    {hosted::kAppRotateBytes, IDC_HOSTED_ROTATE_BYTES, commands::kHostedRotateBytesInvalid},
+    {hosted::kKorvaldRotateKeep, IDC_HOSTED_ROTATE_KEEP, commands::kHostedRotateKeepInvalid},
     {hosted::kAppTimestampLog, IDC_HOSTED_TIMESTAMPS, nullptr},
     {hosted::kAppPriority, IDC_HOSTED_PRIORITY, nullptr},
 };
@@ -190,27 +190,27 @@ BOOL CPropertiesDlg::OnInitDialog()
     return TRUE;
 }
 
-bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* entered, bool hostedWritten)
+bool CPropertiesDlg::Reload(const scm::WriteResult* result, const PropertiesForm* entered, bool hostedWritten)
 {
-    ServiceConfig config;
+    scm::ServiceConfig config;
     const DWORD error = ReadConfig(&config);
     if (error != ERROR_SUCCESS) {
-        AfxMessageBox(ReadErrorText(error), MB_ICONSTOP);
+        AfxMessageBox(commands::ReadErrorText(error), MB_ICONSTOP);
         return false;
     }
     // The DACL on a handle of its own, so that a service whose DACL may not be
     // read is still shown: at the first read, and again after a write of it.
-    const bool securityWritten = result && (result->Wrote(ConfigPart::Security) ||
-                                            (result->failed && result->failedPart == ConfigPart::Security));
+    const bool securityWritten = result && (result->Wrote(scm::ConfigPart::Security) ||
+                                            (result->failed && result->failedPart == scm::ConfigPart::Security));
     config.security =
-        !result || securityWritten ? ReadServiceSecurity(m_hSCManager, m_strServiceName.str()) : m_config.security;
+        !result || securityWritten ? scm::ReadServiceSecurity(m_hSCManager, m_strServiceName.str()) : m_config.security;
     const PropertiesForm before = m_loaded;
     const bool wasHostedEditable = HostedEditable();
     m_config = config;
     PropertiesForm form = FormFromConfig(m_config);
     // The group follows the ImagePath as the SCM holds it now.
     m_hosted = hosted::IsHostedImagePath(m_config.binaryPath);
-    m_hostedState = ItemState::Read;
+    m_hostedState = scm::ItemState::Read;
     if (m_hosted) {
         hosted::StoredSettings stored;
         const LONG read = hosted::ReadStoredSettings(m_strServiceName.str(), &stored);
@@ -218,7 +218,7 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
         if (read == ERROR_SUCCESS || read == ERROR_FILE_NOT_FOUND)
             form.hosted = HostedFormFromSettings(stored);
         else
-            m_hostedState = ItemState::Failed;
+            m_hostedState = scm::ItemState::Failed;
     }
     ShowForm(form);
     // What the boxes show, so that a text the boxes change (line ends) counts as unchanged.
@@ -228,21 +228,21 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
         // The user's entries of the items that were not written stay in the form;
         // the hosted ones only while the group stays the one they were typed in.
         const bool keepHosted = !hostedWritten && wasHostedEditable && HostedEditable();
-        for (ConfigPart part : result->unsupported) {
-            if (part == ConfigPart::DelayedStart)
-                m_config.delayedAutoStart.state = ItemState::NotSupported;
-            else if (part == ConfigPart::FailureActions)
-                m_config.failureActions.state = ItemState::NotSupported;
-            else if (part == ConfigPart::FailureActionsFlag)
-                m_config.failureActionsOnNonCrashFailures.state = ItemState::NotSupported;
-            else if (part == ConfigPart::SidType)
-                m_config.sidType.state = ItemState::NotSupported;
-            else if (part == ConfigPart::Privileges)
-                m_config.requiredPrivileges.state = ItemState::NotSupported;
-            else if (part == ConfigPart::Preshutdown)
-                m_config.preshutdownTimeout.state = ItemState::NotSupported;
-            else if (part == ConfigPart::Triggers)
-                m_config.triggers.state = ItemState::NotSupported;
+        for (scm::ConfigPart part : result->unsupported) {
+            if (part == scm::ConfigPart::DelayedStart)
+                m_config.delayedAutoStart.state = scm::ItemState::NotSupported;
+            else if (part == scm::ConfigPart::FailureActions)
+                m_config.failureActions.state = scm::ItemState::NotSupported;
+            else if (part == scm::ConfigPart::FailureActionsFlag)
+                m_config.failureActionsOnNonCrashFailures.state = scm::ItemState::NotSupported;
+            else if (part == scm::ConfigPart::SidType)
+                m_config.sidType.state = scm::ItemState::NotSupported;
+            else if (part == scm::ConfigPart::Privileges)
+                m_config.requiredPrivileges.state = scm::ItemState::NotSupported;
+            else if (part == scm::ConfigPart::Preshutdown)
+                m_config.preshutdownTimeout.state = scm::ItemState::NotSupported;
+            else if (part == scm::ConfigPart::Triggers)
+                m_config.triggers.state = scm::ItemState::NotSupported;
         }
         ShowForm(KeepEntries(m_loaded, before, *entered, *result, !keepHosted));
     }
@@ -252,16 +252,16 @@ bool CPropertiesDlg::Reload(const WriteResult* result, const PropertiesForm* ent
     return true;
 }
 
-DWORD CPropertiesDlg::ReadConfig(ServiceConfig* config)
+DWORD CPropertiesDlg::ReadConfig(scm::ServiceConfig* config)
 {
-    return ReadServiceConfig(m_hService, m_strServiceName.str(), config);
+    return scm::ReadServiceConfig(m_hService, m_strServiceName.str(), config);
 }
 
 PropertiesForm CPropertiesDlg::ReadForm()
 {
     UpdateData(TRUE);
     // The name box counts only with a named account: it is off otherwise.
-    if (m_form.account != AccountKind::Named)
+    if (m_form.account != scm::AccountKind::Named)
         m_form.accountName.clear();
     return m_form;
 }
@@ -274,13 +274,13 @@ void CPropertiesDlg::ShowForm(const PropertiesForm& form)
     UpdateAccountControls();
 }
 
-void CPropertiesDlg::ShowNote(int noteId, ItemState state)
+void CPropertiesDlg::ShowNote(int noteId, scm::ItemState state)
 {
     HWND note = GetDlgItem(noteId);
     // A hidden note's text is never seen: it is written when the note shows.
-    if (state != ItemState::Read)
-        ::SetWindowTextA(note, state == ItemState::NotSupported ? kNotSupportedNote : kCouldNotRead);
-    ::ShowWindow(note, state == ItemState::Read ? SW_HIDE : SW_SHOW);
+    if (state != scm::ItemState::Read)
+        ::SetWindowTextA(note, state == scm::ItemState::NotSupported ? commands::kNotSupportedNote : kCouldNotRead);
+    ::ShowWindow(note, state == scm::ItemState::Read ? SW_HIDE : SW_SHOW);
 }
 
 void CPropertiesDlg::ShowSupport()
@@ -333,7 +333,7 @@ void CPropertiesDlg::ShowHostedGroup(bool show)
 void CPropertiesDlg::ShowDependents()
 {
     std::vector<std::string> dependents;
-    FindDependents(m_strServiceName.str(), m_config.loadOrderGroup, &dependents);
+    scm::FindDependents(m_strServiceName.str(), m_config.loadOrderGroup, &dependents);
     m_listDependents.SendMessage(LB_RESETCONTENT);
     for (const std::string& name : dependents)
         m_listDependents.AddString(name.c_str());
@@ -343,8 +343,8 @@ void CPropertiesDlg::ShowState()
 {
     SERVICE_STATUS status{};
     CString words;
-    if (QueryStatus(m_hService, &status) == ERROR_SUCCESS)
-        words = ServiceStateWords(status.dwCurrentState);
+    if (scm::QueryStatus(m_hService, &status) == ERROR_SUCCESS)
+        words = scm::ServiceStateWords(status.dwCurrentState);
     ::SetDlgItemTextA(m_hWnd, IDC_PROP_STATE, words);
 }
 
@@ -403,25 +403,25 @@ bool CPropertiesDlg::Validate(const PropertiesForm& form, DWORD* resetDays, DWOR
         ::SendMessageA(box, EM_SETSEL, 0, -1);
         return false;
     };
-    if (form.startIndex == kDelayedStartIndex && form.startIndex != m_loaded.startIndex &&
+    if (form.startIndex == scm::kDelayedStartIndex && form.startIndex != m_loaded.startIndex &&
         !m_config.delayedAutoStart.Available())
-        return refuse(kDelayedStartNotSupported, IDC_PROP_START_TYPE);
-    if (form.account == AccountKind::Named && form.accountName.empty())
+        return refuse(commands::kDelayedStartNotSupported, IDC_PROP_START_TYPE);
+    if (form.account == scm::AccountKind::Named && form.accountName.empty())
         return refuse(kNoAccountName, IDC_PROP_ACCOUNT);
     // The password boxes count only with a named account: they are off otherwise.
-    if (form.account == AccountKind::Named) {
-        const Secret password = Secret::FromWindow(GetDlgItem(IDC_PROP_PASSWORD));
-        const Secret confirmation = Secret::FromWindow(GetDlgItem(IDC_PROP_CONFIRM));
+    if (form.account == scm::AccountKind::Named) {
+        const scm::Secret password = scm::Secret::FromWindow(GetDlgItem(IDC_PROP_PASSWORD));
+        const scm::Secret confirmation = scm::Secret::FromWindow(GetDlgItem(IDC_PROP_CONFIRM));
         if (!password.Equals(confirmation))
-            return refuse(kPasswordsDiffer, IDC_PROP_PASSWORD);
+            return refuse(commands::kPasswordsDiffer, IDC_PROP_PASSWORD);
     }
     *resetDays = 0;
     *restartMinutes = 0;
     if (m_config.failureActions.Available()) {
-        if (!ParseBoundedNumber(form.resetDays, kMaxResetDays, resetDays))
-            return refuse(kResetDaysInvalid, IDC_PROP_RESET_DAYS);
-        if (!ParseBoundedNumber(form.restartMinutes, kMaxRestartMinutes, restartMinutes))
-            return refuse(kRestartMinutesInvalid, IDC_PROP_RESTART_MINUTES);
+        if (!scm::ParseBoundedNumber(form.resetDays, scm::kMaxResetDays, resetDays))
+            return refuse(commands::kResetDaysInvalid, IDC_PROP_RESET_DAYS);
+        if (!scm::ParseBoundedNumber(form.restartMinutes, scm::kMaxRestartMinutes, restartMinutes))
+            return refuse(commands::kRestartMinutesInvalid, IDC_PROP_RESTART_MINUTES);
     }
     if (HostedEditable()) {
         for (const HostedControl& control : kHostedControls) {
@@ -448,13 +448,15 @@ bool CPropertiesDlg::OnApply()
     if (!Validate(entered, &resetDays, &restartMinutes))
         return false;
 
-    const ServiceConfig desired = DesiredConfig(m_config, m_loaded, entered, resetDays, restartMinutes, IsExistingFile);
-    ConfigChangeResult result;
+    const scm::ServiceConfig desired =
+        DesiredConfig(m_config, m_loaded, entered, resetDays, restartMinutes, scm::IsExistingFile);
+    commands::ConfigChangeResult result;
     {
         // Only a named account has a password of its own; the boxes are off otherwise.
-        const Secret password =
-            entered.account == AccountKind::Named ? Secret::FromWindow(GetDlgItem(IDC_PROP_PASSWORD)) : Secret();
-        ConfigChange change;
+        const scm::Secret password = entered.account == scm::AccountKind::Named
+                                         ? scm::Secret::FromWindow(GetDlgItem(IDC_PROP_PASSWORD))
+                                         : scm::Secret();
+        commands::ConfigChange change;
         change.current = &m_config;
         change.desired = &desired;
         change.password = &password;
@@ -462,28 +464,28 @@ bool CPropertiesDlg::OnApply()
         // does not decide what happens to the settings the group showed.
         if (HostedEditable())
             change.hosted = HostedSettingsChange(m_loaded.hosted, entered.hosted);
-        result = WriteConfigChange(m_hSCManager, m_strServiceName.str(), change);
+        result = commands::WriteConfigChange(m_hSCManager, m_strServiceName.str(), change);
     }
-    const WriteResult& written = result.scm;
+    const scm::WriteResult& written = result.scm;
     if (written.failed)
-        AfxMessageBox(ChangeErrorText(written.error, written.failedPart), MB_ICONSTOP);
-    for (ConfigPart part : written.unsupported)
-        AfxMessageBox(ChangeErrorText(written.unsupportedError, part), MB_ICONSTOP);
+        AfxMessageBox(commands::ChangeErrorText(written.error, written.failedPart), MB_ICONSTOP);
+    for (scm::ConfigPart part : written.unsupported)
+        AfxMessageBox(commands::ChangeErrorText(written.unsupportedError, part), MB_ICONSTOP);
 
-    if (written.Wrote(ConfigPart::Base)) {
+    if (written.Wrote(scm::ConfigPart::Base)) {
         for (int id : {IDC_PROP_PASSWORD, IDC_PROP_CONFIRM})
             ::SetDlgItemTextA(m_hWnd, id, "");
-        if (desired.account != m_config.account && AccountTakesPassword(desired.account)) {
-            const DWORD granted = GrantServiceLogonRight(desired.account);
+        if (desired.account != m_config.account && scm::AccountTakesPassword(desired.account)) {
+            const DWORD granted = scm::GrantServiceLogonRight(desired.account);
             if (granted == ERROR_SUCCESS)
-                AfxMessageBox(LogonRightGrantedText(desired.account.c_str()), MB_ICONINFORMATION);
+                AfxMessageBox(commands::LogonRightGrantedText(desired.account.c_str()), MB_ICONINFORMATION);
             else
-                AfxMessageBox(LogonRightFailedText(desired.account.c_str(), granted), MB_ICONEXCLAMATION);
+                AfxMessageBox(commands::LogonRightFailedText(desired.account.c_str(), granted), MB_ICONEXCLAMATION);
         }
     }
     // The host's settings come last; a failed SCM item ended the write before them.
     if (!written.failed && result.hostedError != ERROR_SUCCESS)
-        AfxMessageBox(HostedChangeErrorText(static_cast<DWORD>(result.hostedError), result.hostedFailedValue),
+        AfxMessageBox(commands::HostedChangeErrorText(static_cast<DWORD>(result.hostedError), result.hostedFailedValue),
                       MB_ICONSTOP);
     const bool hostedWritten = result.HostedWritten();
     Reload(&written, &entered, hostedWritten);

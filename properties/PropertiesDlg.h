@@ -39,24 +39,24 @@ class CPropertiesDlg : public CDialog
     bool OnCommand(UINT id, UINT code) override;
     // The configuration as the SCM holds it (ReadServiceConfig); a test stands in
     // a system that has the items Wine lacks.
-    virtual DWORD ReadConfig(ServiceConfig* config);
+    virtual DWORD ReadConfig(scm::ServiceConfig* config);
 
   private:
     // Reads the configuration again and shows it. After a write, the items
     // `result` did not write keep what the user had entered (`entered`).
     // `hostedWritten` tells whether the hosted settings the user changed were all written.
-    bool Reload(const WriteResult* result, const PropertiesForm* entered, bool hostedWritten = true);
+    bool Reload(const scm::WriteResult* result, const PropertiesForm* entered, bool hostedWritten = true);
     // The controls into m_form, and the form as they show it.
     PropertiesForm ReadForm();
     void ShowForm(const PropertiesForm& form);
     void ShowSupport();
-    void ShowNote(int noteId, ItemState state);
+    void ShowNote(int noteId, scm::ItemState state);
     void ShowDependents();
     void ShowState();
     // Shows or hides the hosted group; the buttons below it move up by its
     // height when it is hidden, and the window shrinks by as much.
     void ShowHostedGroup(bool show);
-    bool HostedEditable() const { return m_hosted && m_hostedState == ItemState::Read; }
+    bool HostedEditable() const { return m_hosted && m_hostedState == scm::ItemState::Read; }
     void UpdateAccountControls();
     // Checks the entries that cannot go to the SCM as they are; reports the first
     // fault and puts the focus on its box.
@@ -65,11 +65,11 @@ class CPropertiesDlg : public CDialog
     SC_HANDLE m_hSCManager;
     SC_HANDLE m_hService;
     CString m_strServiceName;
-    ServiceConfig m_config;  // as the SCM holds it, from the last read
-    PropertiesForm m_loaded; // the form as that read showed it
+    scm::ServiceConfig m_config; // as the SCM holds it, from the last read
+    PropertiesForm m_loaded;     // the form as that read showed it
     // Whether that read's ImagePath runs Korvald's host, and how its settings read.
     bool m_hosted = false;
-    ItemState m_hostedState = ItemState::Read;
+    scm::ItemState m_hostedState = scm::ItemState::Read;
     bool m_hostedGroupShown = false; // the template has its controls hidden
     bool m_hostedRoomKept = true;    // and the room for them kept
     int m_hostedGroupHeight = 0;     // pixels from the group's top to the buttons' top

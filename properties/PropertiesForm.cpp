@@ -20,7 +20,7 @@ const DWORD kMsPerMinute = 60 * 1000;
 const DWORD kDefaultRestartMinutes = 1;
 
 // The action the SCM takes at the n-th failure: past the list, the last one again.
-SC_ACTION_TYPE ActionAt(const std::vector<RecoveryAction>& actions, size_t n)
+SC_ACTION_TYPE ActionAt(const std::vector<scm::RecoveryAction>& actions, size_t n)
 {
     if (actions.empty())
         return SC_ACTION_NONE;
@@ -64,14 +64,14 @@ bool PrivilegeNames(const std::string& typed, std::vector<std::string>* names, s
 bool PreshutdownMs(const std::string& typed, DWORD* ms)
 {
     DWORD value = 0;
-    if (!ParseBoundedNumber(typed, MAXDWORD, &value))
+    if (!scm::ParseBoundedNumber(typed, MAXDWORD, &value))
         return false;
     if (ms)
         *ms = value;
     return true;
 }
 
-bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* triggers, std::string* problem)
+bool TriggerLines(const std::string& typed, std::vector<scm::ServiceTrigger>* triggers, std::string* problem)
 {
     std::vector<std::string> lines;
     size_t at = 0;
@@ -86,7 +86,7 @@ bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* trigger
     // The window's text is in the ANSI code page; the rule reads UTF-8.
     for (std::string& line : lines)
         line = base::AnsiToUtf8(line);
-    std::vector<ServiceTrigger> found;
+    std::vector<scm::ServiceTrigger> found;
     if (!lines.empty() && !settings::TriggersFromSpecs(lines, found, *problem)) {
         std::string ansi;
         if (base::Utf8ToAnsi(*problem, &ansi))
@@ -101,7 +101,7 @@ bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* trigger
 bool SecurityText(const std::string& typed, std::string* sddl, std::string* problem)
 {
     std::string canonical;
-    if (CanonicalDacl(typed, &canonical, problem) != ERROR_SUCCESS)
+    if (scm::CanonicalDacl(typed, &canonical, problem) != ERROR_SUCCESS)
         return false;
     if (sddl)
         *sddl = canonical;
@@ -122,35 +122,35 @@ SC_ACTION_TYPE RecoveryActionType(int index)
     return index >= 0 && index < 4 ? kRecoveryTypes[index] : SC_ACTION_NONE;
 }
 
-PropertiesForm FormFromConfig(const ServiceConfig& config)
+PropertiesForm FormFromConfig(const scm::ServiceConfig& config)
 {
     PropertiesForm form;
     form.displayName = config.displayName;
     form.description = config.description.value;
     form.path = config.binaryPath;
-    form.typeIndex = ServiceTypeIndex(config.serviceType);
+    form.typeIndex = scm::ServiceTypeIndex(config.serviceType);
     form.interactive = (config.serviceType & SERVICE_INTERACTIVE_PROCESS) != 0;
     form.startIndex =
-        StartTypeIndex(config.startType, config.delayedAutoStart.Available() && config.delayedAutoStart.value);
-    form.errorIndex = ErrorControlIndex(config.errorControl);
-    form.account = AccountKindOf(config.account);
-    if (form.account == AccountKind::Named)
+        scm::StartTypeIndex(config.startType, config.delayedAutoStart.Available() && config.delayedAutoStart.value);
+    form.errorIndex = scm::ErrorControlIndex(config.errorControl);
+    form.account = scm::AccountKindOf(config.account);
+    if (form.account == scm::AccountKind::Named)
         form.accountName = config.account;
     form.dependencies = config.dependencies;
 
-    const FailureActions& failure = config.failureActions.value;
+    const scm::FailureActions& failure = config.failureActions.value;
     for (size_t i = 0; i < 3; ++i)
         form.actions[i] = RecoveryActionIndex(ActionAt(failure.actions, i));
     form.resetDays = std::to_string(failure.resetPeriod / kSecondsPerDay);
     DWORD minutes = kDefaultRestartMinutes;
-    for (const RecoveryAction& action : failure.actions) {
+    for (const scm::RecoveryAction& action : failure.actions) {
         if (action.type != SC_ACTION_NONE) {
             minutes = action.delay / kMsPerMinute;
             break;
         }
     }
     form.restartMinutes = std::to_string(minutes);
-    SplitFailureCommand(failure.command, &form.program, &form.parameters);
+    scm::SplitFailureCommand(failure.command, &form.program, &form.parameters);
     form.actionsOnNonCrashFailures = config.failureActionsOnNonCrashFailures.value;
     form.more.sidTypeIndex = SidTypeIndex(config.sidType.value);
     for (const std::string& name : config.requiredPrivileges.value)
@@ -158,7 +158,7 @@ PropertiesForm FormFromConfig(const ServiceConfig& config)
     form.more.preshutdownMs = std::to_string(config.preshutdownTimeout.value);
     // A trigger whose words hold a character the ANSI code page lacks is its
     // object with that character escaped, which reads back the same.
-    for (const ServiceTrigger& trigger : config.triggers.value) {
+    for (const scm::ServiceTrigger& trigger : config.triggers.value) {
         std::string line;
         if (!base::Utf8ToAnsi(settings::TriggerSpec(trigger), &line))
             line = settings::TriggerJson(trigger).dump(-1, ' ', true);
@@ -185,41 +185,41 @@ struct Checked {
 struct FormItem {
     settings::Id id;
     bool (*changed)(const PropertiesForm& loaded, const PropertiesForm& edited);
-    void (*apply)(const PropertiesForm& edited, const Checked& checked, ServiceConfig& desired);
+    void (*apply)(const PropertiesForm& edited, const Checked& checked, scm::ServiceConfig& desired);
     void (*keep)(const PropertiesForm& entered, PropertiesForm& shown);
 };
 
 const FormItem kItems[] = {
     {settings::Id::DisplayName,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.displayName != b.displayName; },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.displayName = e.displayName; },
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) { d.displayName = e.displayName; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.displayName = e.displayName; }},
     {settings::Id::Type, [](const PropertiesForm& a, const PropertiesForm& b) { return a.typeIndex != b.typeIndex; },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          const DWORD interactive = d.serviceType & SERVICE_INTERACTIVE_PROCESS;
          DWORD type = d.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS);
-         MapServiceType(e.typeIndex, FALSE, type);
+         scm::MapServiceType(e.typeIndex, FALSE, type);
          d.serviceType = type | interactive;
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.typeIndex = e.typeIndex; }},
     {settings::Id::Interactive,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.interactive != b.interactive; },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          d.serviceType = e.interactive ? (d.serviceType | SERVICE_INTERACTIVE_PROCESS)
                                        : (d.serviceType & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS));
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.interactive = e.interactive; }},
     {settings::Id::Path, [](const PropertiesForm& a, const PropertiesForm& b) { return a.path != b.path; },
-     [](const PropertiesForm& e, const Checked& c, ServiceConfig& d) {
-         d.binaryPath = ServicePathForScm(e.path.c_str(), d.serviceType, c.fileExists).str();
+     [](const PropertiesForm& e, const Checked& c, scm::ServiceConfig& d) {
+         d.binaryPath = scm::ServicePathForScm(e.path.c_str(), d.serviceType, c.fileExists).str();
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.path = e.path; }},
     // The start type list holds the base start type and the delayed start.
     {settings::Id::Start, [](const PropertiesForm& a, const PropertiesForm& b) { return a.startIndex != b.startIndex; },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          DWORD startType = d.startType;
          bool delayed = false;
-         if (StartTypeFromIndex(e.startIndex, &startType, &delayed)) {
+         if (scm::StartTypeFromIndex(e.startIndex, &startType, &delayed)) {
              d.startType = startType;
              if (d.delayedAutoStart.Available())
                  d.delayedAutoStart.value = delayed;
@@ -228,7 +228,7 @@ const FormItem kItems[] = {
      [](const PropertiesForm& e, PropertiesForm& s) { s.startIndex = e.startIndex; }},
     {settings::Id::ErrorControl,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.errorIndex != b.errorIndex; },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          if (e.errorIndex >= 0)
              d.errorControl = static_cast<DWORD>(e.errorIndex);
      },
@@ -237,8 +237,8 @@ const FormItem kItems[] = {
      [](const PropertiesForm& a, const PropertiesForm& b) {
          return a.account != b.account || a.accountName != b.accountName;
      },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
-         d.account = AccountNameForScm(e.account, e.accountName);
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
+         d.account = scm::AccountNameForScm(e.account, e.accountName);
      },
      [](const PropertiesForm& e, PropertiesForm& s) {
          s.account = e.account;
@@ -246,17 +246,17 @@ const FormItem kItems[] = {
      }},
     {settings::Id::Dependencies,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.dependencies != b.dependencies; },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.dependencies = e.dependencies; },
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) { d.dependencies = e.dependencies; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.dependencies = e.dependencies; }},
     {settings::Id::Description,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.description != b.description; },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) { d.description.value = e.description; },
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) { d.description.value = e.description; },
      [](const PropertiesForm& e, PropertiesForm& s) { s.description = e.description; }},
     {settings::Id::Recovery, RecoveryChanged,
-     [](const PropertiesForm& e, const Checked& c, ServiceConfig& d) {
-         FailureActions& failure = d.failureActions.value;
+     [](const PropertiesForm& e, const Checked& c, scm::ServiceConfig& d) {
+         scm::FailureActions& failure = d.failureActions.value;
          failure.resetPeriod = c.resetDays * kSecondsPerDay;
-         failure.command = JoinFailureCommand(e.program, e.parameters);
+         failure.command = scm::JoinFailureCommand(e.program, e.parameters);
          failure.actions.clear();
          for (int i = 0; i < 3; ++i) {
              const SC_ACTION_TYPE type = RecoveryActionType(e.actions[i]);
@@ -275,13 +275,13 @@ const FormItem kItems[] = {
      [](const PropertiesForm& a, const PropertiesForm& b) {
          return a.actionsOnNonCrashFailures != b.actionsOnNonCrashFailures;
      },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          d.failureActionsOnNonCrashFailures.value = e.actionsOnNonCrashFailures;
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.actionsOnNonCrashFailures = e.actionsOnNonCrashFailures; }},
     {settings::Id::SidType,
      [](const PropertiesForm& a, const PropertiesForm& b) { return a.more.sidTypeIndex != b.more.sidTypeIndex; },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          d.sidType.value = SidTypeOfIndex(e.more.sidTypeIndex);
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.more.sidTypeIndex = e.more.sidTypeIndex; }},
@@ -293,7 +293,7 @@ const FormItem kItems[] = {
          return !PrivilegeNames(a.more.privileges, &was, &problem) ||
                 !PrivilegeNames(b.more.privileges, &now, &problem) || was != now;
      },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          std::string problem;
          PrivilegeNames(e.more.privileges, &d.requiredPrivileges.value, &problem);
      },
@@ -303,19 +303,19 @@ const FormItem kItems[] = {
          DWORD was = 0, now = 0;
          return !PreshutdownMs(a.more.preshutdownMs, &was) || !PreshutdownMs(b.more.preshutdownMs, &now) || was != now;
      },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          PreshutdownMs(e.more.preshutdownMs, &d.preshutdownTimeout.value);
      },
      [](const PropertiesForm& e, PropertiesForm& s) { s.more.preshutdownMs = e.more.preshutdownMs; }},
     // Lines typed otherwise (blank lines, blanks around) but meaning the same triggers are no change.
     {settings::Id::Triggers,
      [](const PropertiesForm& a, const PropertiesForm& b) {
-         std::vector<ServiceTrigger> was, now;
+         std::vector<scm::ServiceTrigger> was, now;
          std::string problem;
          return !TriggerLines(a.more.triggers, &was, &problem) || !TriggerLines(b.more.triggers, &now, &problem) ||
                 !(was == now);
      },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          std::string problem;
          TriggerLines(e.more.triggers, &d.triggers.value, &problem);
      },
@@ -329,7 +329,7 @@ const FormItem kItems[] = {
          return !SecurityText(a.more.security, &was, &problem) || !SecurityText(b.more.security, &now, &problem) ||
                 was != now;
      },
-     [](const PropertiesForm& e, const Checked&, ServiceConfig& d) {
+     [](const PropertiesForm& e, const Checked&, scm::ServiceConfig& d) {
          std::string problem;
          SecurityText(e.more.security, &d.security.value, &problem);
      },
@@ -346,9 +346,9 @@ const FormItem& FormItemOf(settings::Id id)
     throw std::logic_error("a configuration item without its place in the form");
 }
 
-bool WroteAll(const WriteResult& result, const std::vector<ConfigPart>& parts)
+bool WroteAll(const scm::WriteResult& result, const std::vector<scm::ConfigPart>& parts)
 {
-    for (ConfigPart part : parts)
+    for (scm::ConfigPart part : parts)
         if (!result.Wrote(part))
             return false;
     return true;
@@ -358,7 +358,7 @@ bool WroteAll(const WriteResult& result, const std::vector<ConfigPart>& parts)
 bool BaseFieldsChanged(const PropertiesForm& loaded, const PropertiesForm& edited)
 {
     for (const settings::Row& row : settings::Rows())
-        if (row.windowLabel && row.parts.front() == ConfigPart::Base && FormItemOf(row.id).changed(loaded, edited))
+        if (row.windowLabel && row.parts.front() == scm::ConfigPart::Base && FormItemOf(row.id).changed(loaded, edited))
             return true;
     return false;
 }
@@ -373,10 +373,11 @@ bool RecoveryChanged(const PropertiesForm& loaded, const PropertiesForm& edited)
            loaded.program != edited.program || loaded.parameters != edited.parameters;
 }
 
-ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& loaded, const PropertiesForm& edited,
-                            DWORD resetDays, DWORD restartMinutes, bool (*fileExists)(const char* path))
+scm::ServiceConfig DesiredConfig(const scm::ServiceConfig& current, const PropertiesForm& loaded,
+                                 const PropertiesForm& edited, DWORD resetDays, DWORD restartMinutes,
+                                 bool (*fileExists)(const char* path))
 {
-    ServiceConfig desired = current;
+    scm::ServiceConfig desired = current;
     const Checked checked{resetDays, restartMinutes, fileExists};
     // The path after the type, whose quoting depends on it.
     for (const bool last : {false, true}) {
@@ -392,7 +393,7 @@ ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& 
 }
 
 PropertiesForm KeepEntries(const PropertiesForm& reread, const PropertiesForm& loaded, const PropertiesForm& entered,
-                           const WriteResult& result, bool hostedWritten)
+                           const scm::WriteResult& result, bool hostedWritten)
 {
     PropertiesForm shown = reread;
     for (const settings::Row& row : settings::Rows()) {
@@ -449,7 +450,7 @@ bool HostedNumberText(const hosted::Value& value, const std::string& typed, std:
 {
     DWORD number = 0;
     if (value.form == &hosted::forms::Plain || value.form == &hosted::forms::Switch) {
-        if (!ParseBoundedNumber(typed, MAXDWORD, &number))
+        if (!scm::ParseBoundedNumber(typed, MAXDWORD, &number))
             return false;
         *text = std::to_string(number);
         return true;

@@ -32,7 +32,7 @@ struct PropertiesForm {
     bool interactive = false;
     int startIndex = -1;
     int errorIndex = -1;
-    AccountKind account = AccountKind::LocalSystem;
+    scm::AccountKind account = scm::AccountKind::LocalSystem;
     std::string accountName; // for AccountKind::Named, as shown
     std::vector<std::string> dependencies;
     // Recovery: the list indexes of the first, second and subsequent failures.
@@ -64,19 +64,20 @@ bool SecurityText(const std::string& typed, std::string* sddl, std::string* prob
 // The triggers typed, one a line (blank lines skipped; "none" alone or
 // nothing is none); false, with the problem, for a line that is no trigger.
 // `triggers` may be null to check only.
-bool TriggerLines(const std::string& typed, std::vector<ServiceTrigger>* triggers, std::string* problem);
+bool TriggerLines(const std::string& typed, std::vector<scm::ServiceTrigger>* triggers, std::string* problem);
 
 // The recovery lists' order: "Take no action", "Restart the service", "Run a program", "Restart the computer".
 int RecoveryActionIndex(SC_ACTION_TYPE type);
 SC_ACTION_TYPE RecoveryActionType(int index);
 
-PropertiesForm FormFromConfig(const ServiceConfig& config);
+PropertiesForm FormFromConfig(const scm::ServiceConfig& config);
 
 // What `edited` asks for against the form as it was loaded from `current`.
 // The recovery numbers come checked (days and minutes); `fileExists` serves the
 // unquoted-path rule.
-ServiceConfig DesiredConfig(const ServiceConfig& current, const PropertiesForm& loaded, const PropertiesForm& edited,
-                            DWORD resetDays, DWORD restartMinutes, bool (*fileExists)(const char* path));
+scm::ServiceConfig DesiredConfig(const scm::ServiceConfig& current, const PropertiesForm& loaded,
+                                 const PropertiesForm& edited, DWORD resetDays, DWORD restartMinutes,
+                                 bool (*fileExists)(const char* path));
 
 // Which items the user changed in the form.
 bool BaseFieldsChanged(const PropertiesForm& loaded, const PropertiesForm& edited);
@@ -88,7 +89,7 @@ bool RecoveryChanged(const PropertiesForm& loaded, const PropertiesForm& edited)
 // The SCM's items count as done when `result` wrote them; the hosted values
 // when `hostedWritten`.
 PropertiesForm KeepEntries(const PropertiesForm& reread, const PropertiesForm& loaded, const PropertiesForm& entered,
-                           const WriteResult& result, bool hostedWritten);
+                           const scm::WriteResult& result, bool hostedWritten);
 
 HostedForm HostedFormFromSettings(const hosted::StoredSettings& stored);
 

@@ -57,7 +57,7 @@ std::string Expand(const std::string& text)
 // resolved to look at the files.
 bool ExistsExpanded(const char* path)
 {
-    return IsExistingFile(Expand(path).c_str());
+    return scm::IsExistingFile(Expand(path).c_str());
 }
 
 std::string Reason(DWORD error)
@@ -97,7 +97,7 @@ std::string FileNameOf(const std::string& path)
     return separator == std::string::npos ? path : path.substr(separator + 1);
 }
 
-std::wstring WideBinaryPath(const ScmRecord& config)
+std::wstring WideBinaryPath(const scm::ScmRecord& config)
 {
     const wchar_t* path = config.As<QUERY_SERVICE_CONFIGW>().lpBinaryPathName;
     return path ? path : L"";
@@ -132,7 +132,7 @@ bool ExistsExpandedUtf8(const char* path)
 const char kNoProgramFoundText[] = "No file that this path can name exists, so where its program ends is unknown.";
 const char kNotFixableText[] = "Only an unquoted path and a host outside the Program Files folder can be fixed here.";
 
-std::string BinaryPath(const ScmRecord& config)
+std::string BinaryPath(const scm::ScmRecord& config)
 {
     const char* path = config.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
     return path ? path : "";
@@ -199,7 +199,7 @@ class Auditor
         m_isAdministrator = [this](const std::string& sid) { return IsAdministratorSid(sid); };
     }
 
-    void AuditService(SC_HANDLE scManager, const std::string& name, ScmRecord& record);
+    void AuditService(SC_HANDLE scManager, const std::string& name, scm::ScmRecord& record);
     // The hosted program's rows, with the folders of its output files.
     void AuditHostedPaths(const std::string& name);
 
@@ -240,13 +240,14 @@ class Auditor
     Verdict FolderVerdict(const std::string& folder, std::string* where);
     void CheckFolder(const std::string& service, const std::string& folder);
     void CheckProgramFile(const std::string& service, const std::string& file);
-    void CheckUnquoted(const std::string& service, const std::string& imagePath, const CommandLine& line);
+    void CheckUnquoted(const std::string& service, const std::string& imagePath, const scm::CommandLine& line);
     void CheckHostedApplication(const std::string& service, bool withLogFolders = false);
-    void CheckHostLocation(const std::string& service, const CommandLine& line);
+    void CheckHostLocation(const std::string& service, const scm::CommandLine& line);
     void CheckServiceDll(const std::string& service);
     void CheckServiceKeys(const std::string& service);
     void CheckServiceObject(SC_HANDLE scManager, const std::string& service);
-    void CheckHardenable(const std::string& service, DWORD type, const std::string& imagePath, const CommandLine& line);
+    void CheckHardenable(const std::string& service, DWORD type, const std::string& imagePath,
+                         const scm::CommandLine& line);
 
     Report& m_report;
     std::string m_systemRoot;
@@ -436,7 +437,7 @@ void Auditor::CheckProgramFile(const std::string& service, const std::string& wr
         CheckFolder(service, folder);
 }
 
-void Auditor::CheckUnquoted(const std::string& service, const std::string& imagePath, const CommandLine& line)
+void Auditor::CheckUnquoted(const std::string& service, const std::string& imagePath, const scm::CommandLine& line)
 {
     if (line.quoted || line.triedFirst.empty())
         return;
@@ -446,7 +447,7 @@ void Auditor::CheckUnquoted(const std::string& service, const std::string& image
     std::vector<std::string> who;
     for (const std::string& tried : line.triedFirst) {
         const std::string file = Expand(tried);
-        if (IsExistingFile(file.c_str()))
+        if (scm::IsExistingFile(file.c_str()))
             exposed = true;
         const std::string folder = FolderOf(file);
         if (folder.empty())
@@ -506,13 +507,13 @@ void Auditor::CheckHostedApplication(const std::string& service, bool withLogFol
     if (application.empty())
         return;
 
-    const CommandLine program = ParseCommandLine(application, kScmCommandLine, ExistsExpanded);
+    const scm::CommandLine program = scm::ParseCommandLine(application, scm::kScmCommandLine, ExistsExpanded);
     CheckUnquoted(service, application, program);
     // %ComSpec% names cmd.exe once expanded; read as a command line it would gain ".exe".
     CheckProgramFile(service, LowerCopy(application) == "%comspec%" ? application : program.file);
     const std::string command = InterpreterCommand(application, parameters);
     if (!command.empty()) {
-        const CommandLine batch = ParseCommandLine(command, kScmCommandLine, ExistsExpanded);
+        const scm::CommandLine batch = scm::ParseCommandLine(command, scm::kScmCommandLine, ExistsExpanded);
         CheckUnquoted(service, parameters, batch);
         CheckProgramFile(service, batch.file);
     }
@@ -531,7 +532,7 @@ void Auditor::CheckHostedApplication(const std::string& service, bool withLogFol
 
 // Services installed before every host ran from the Program Files folder may
 // run one from a folder their users write. Said only when that folder is known.
-void Auditor::CheckHostLocation(const std::string& service, const CommandLine& line)
+void Auditor::CheckHostLocation(const std::string& service, const scm::CommandLine& line)
 {
     const std::string host = Expand(line.file);
     if (!m_programFiles.empty() && !IsInSafeHostFolder(host, m_programFiles))
@@ -551,7 +552,7 @@ void Auditor::AuditHostedPaths(const std::string& name)
 // Parameters or, on older systems, the service key itself.
 void Auditor::CheckServiceDll(const std::string& service)
 {
-    for (const std::string& keyName : {hosted::ParametersKeyPath(service), ServiceKeyPath(service)}) {
+    for (const std::string& keyName : {hosted::ParametersKeyPath(service), scm::ServiceKeyPath(service)}) {
         platform::RegKey key;
         LONG result = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, keyName.c_str(), 0, KEY_QUERY_VALUE, key.put());
         if (result == ERROR_FILE_NOT_FOUND)
@@ -577,7 +578,7 @@ void Auditor::CheckServiceDll(const std::string& service)
 // Whoever may set the service's values may point it at another program.
 void Auditor::CheckServiceKeys(const std::string& service)
 {
-    for (const std::string& keyName : {ServiceKeyPath(service), hosted::ParametersKeyPath(service)}) {
+    for (const std::string& keyName : {scm::ServiceKeyPath(service), hosted::ParametersKeyPath(service)}) {
         const Descriptor read = ReadNamedDescriptor("MACHINE\\" + keyName, SE_REGISTRY_KEY);
         if (IsMissing(read.error))
             continue;
@@ -595,11 +596,11 @@ void Auditor::CheckServiceKeys(const std::string& service)
 // nothing, so under Wine this finds nothing.
 void Auditor::CheckServiceObject(SC_HANDLE scManager, const std::string& service)
 {
-    const platform::ScHandle handle = OpenNamedService(scManager, service, READ_CONTROL);
+    const platform::ScHandle handle = scm::OpenNamedService(scManager, service, READ_CONTROL);
     if (!handle)
         return;
     std::vector<BYTE> descriptor;
-    if (QueryObjectSecurity(handle.get(), DACL_SECURITY_INFORMATION, &descriptor) != ERROR_SUCCESS)
+    if (scm::QueryObjectSecurity(handle.get(), DACL_SECURITY_INFORMATION, &descriptor) != ERROR_SUCCESS)
         return;
     ParsedDescriptor parsed;
     if (!::IsValidSecurityDescriptor(descriptor.data()) ||
@@ -615,7 +616,7 @@ void Auditor::CheckServiceObject(SC_HANDLE scManager, const std::string& service
 // Local System where its own account would do: what korvaldc harden moves,
 // so that Windows' own services, and those harden refuses, get no row.
 void Auditor::CheckHardenable(const std::string& service, DWORD type, const std::string& imagePath,
-                              const CommandLine& line)
+                              const scm::CommandLine& line)
 {
     if (!m_system || !ExistsExpanded(line.file.c_str()))
         return;
@@ -626,25 +627,25 @@ void Auditor::CheckHardenable(const std::string& service, DWORD type, const std:
     facts.programFile = Expand(line.file);
     facts.programOnNetwork = IsNetworkPath(facts.programFile);
     facts.programUnderWindows = IsUnderFolder(facts.programFile, m_systemRoot);
-    facts.hostOutsideProgramFiles =
-        IsHostedCommandLine(line) && !m_programFiles.empty() && !IsInSafeHostFolder(facts.programFile, m_programFiles);
+    facts.hostOutsideProgramFiles = scm::IsHostedCommandLine(line) && !m_programFiles.empty() &&
+                                    !IsInSafeHostFolder(facts.programFile, m_programFiles);
     if (HardenRefusal(facts).empty())
         Add(MakeRow(service, Finding::RunsAsLocalSystem, imagePath));
 }
 
-void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmRecord& record)
+void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, scm::ScmRecord& record)
 {
     m_account.clear();
     m_system = true;
     m_administrator = false;
     m_serviceSid = ServiceSid(name);
-    const platform::ScHandle service = OpenNamedService(scManager, name, kAuditServiceAccess);
+    const platform::ScHandle service = scm::OpenNamedService(scManager, name, kAuditServiceAccess);
     if (!service) {
         const DWORD error = ::GetLastError();
         NotReadable(name, std::string(), error);
         return;
     }
-    const DWORD error = QueryConfig(service.get(), &record);
+    const DWORD error = scm::QueryConfig(service.get(), &record);
     if (error != ERROR_SUCCESS) {
         NotReadable(name, std::string(), error);
         return;
@@ -660,18 +661,18 @@ void Auditor::AuditService(SC_HANDLE scManager, const std::string& name, ScmReco
 
     CheckServiceKeys(name);
     CheckServiceObject(scManager, name);
-    if (!HasWin32ServiceBit(type)) {
+    if (!scm::HasWin32ServiceBit(type)) {
         CheckProgramFile(name, DriverFileOf(imagePath, name, m_systemRoot));
         return;
     }
 
-    const CommandLine line = ParseCommandLine(imagePath, kScmCommandLine, ExistsExpanded);
+    const scm::CommandLine line = scm::ParseCommandLine(imagePath, scm::kScmCommandLine, ExistsExpanded);
     CheckUnquoted(name, imagePath, line);
     if ((type & SERVICE_INTERACTIVE_PROCESS) && m_system)
         Add(MakeRow(name, Finding::InteractiveSystem, imagePath));
     CheckHardenable(name, type, imagePath, line);
     CheckProgramFile(name, line.file);
-    if (IsHostedCommandLine(line)) {
+    if (scm::IsHostedCommandLine(line)) {
         CheckHostLocation(name, line);
         CheckHostedApplication(name);
     }
@@ -697,20 +698,20 @@ void RemoveRepeats(std::vector<Row>& rows)
 Report RunAudit()
 {
     Report report;
-    const platform::ScHandle scManager = OpenServiceManager(kAuditScmAccess);
-    std::vector<ServiceEntry> services;
+    const platform::ScHandle scManager = scm::OpenServiceManager(kAuditScmAccess);
+    std::vector<scm::ServiceEntry> services;
     if (!scManager)
         report.listError = ::GetLastError();
     else
-        report.listError = EnumerateServices(scManager.get(), SERVICE_WIN32 | SERVICE_DRIVER, &services);
+        report.listError = scm::EnumerateServices(scManager.get(), SERVICE_WIN32 | SERVICE_DRIVER, &services);
     if (report.listError != ERROR_SUCCESS) {
         report.listReason = Reason(report.listError);
         return report;
     }
 
     Auditor auditor(report);
-    ScmRecord record;
-    for (const ServiceEntry& service : services)
+    scm::ScmRecord record;
+    for (const scm::ServiceEntry& service : services)
         auditor.AuditService(scManager.get(), service.name, record);
     RemoveRepeats(report.rows);
     SortRows(report.rows);
@@ -734,18 +735,18 @@ std::vector<Row> WritableHostedPaths(const std::string& service)
 FixResult QuoteServicePath(const std::string& name)
 {
     FixResult result;
-    const platform::ScHandle scManager = OpenServiceManager(kFixScmAccess);
+    const platform::ScHandle scManager = scm::OpenServiceManager(kFixScmAccess);
     if (!scManager) {
         result.error = ::GetLastError();
         return result;
     }
-    const platform::ScHandle service = OpenNamedService(scManager.get(), name, kFixServiceAccess);
+    const platform::ScHandle service = scm::OpenNamedService(scManager.get(), name, kFixServiceAccess);
     if (!service) {
         result.error = ::GetLastError();
         return result;
     }
-    ScmRecord config;
-    result.error = QueryConfigW(service.get(), &config);
+    scm::ScmRecord config;
+    result.error = scm::QueryConfigW(service.get(), &config);
     if (result.error != ERROR_SUCCESS)
         return result;
     // The Fix reads the wide path as UTF-8, which keeps every character and
@@ -755,11 +756,11 @@ FixResult QuoteServicePath(const std::string& name)
     const DWORD type = config.As<QUERY_SERVICE_CONFIGW>().dwServiceType;
 
     // Read again now: the row may be older than the configuration.
-    const CommandLine line = ParseCommandLine(imagePath, kScmCommandLine, ExistsExpandedUtf8);
-    if (!HasWin32ServiceBit(type) || line.quoted || line.triedFirst.empty())
+    const scm::CommandLine line = scm::ParseCommandLine(imagePath, scm::kScmCommandLine, ExistsExpandedUtf8);
+    if (!scm::HasWin32ServiceBit(type) || line.quoted || line.triedFirst.empty())
         return result;
 
-    const ProgramQuoting quoting = QuoteProgram(imagePath, ExistsExpandedUtf8);
+    const scm::ProgramQuoting quoting = scm::QuoteProgram(imagePath, ExistsExpandedUtf8);
     if (!quoting.found) {
         result.refusal = kNoProgramFoundText;
         return result;
@@ -776,7 +777,7 @@ FixResult QuoteServicePath(const std::string& name)
         return result;
     }
     result.changed = true;
-    result.error = QueryConfigW(service.get(), &config);
+    result.error = scm::QueryConfigW(service.get(), &config);
     if (result.error != ERROR_SUCCESS)
         return result;
     result.path = AnsiFromWide(WideBinaryPath(config));
@@ -786,26 +787,26 @@ FixResult QuoteServicePath(const std::string& name)
 FixResult MoveHostToProgramFiles(const std::string& name)
 {
     FixResult result;
-    const platform::ScHandle scManager = OpenServiceManager(kFixScmAccess);
+    const platform::ScHandle scManager = scm::OpenServiceManager(kFixScmAccess);
     if (!scManager) {
         result.error = ::GetLastError();
         return result;
     }
-    const platform::ScHandle service = OpenNamedService(scManager.get(), name, kFixServiceAccess);
+    const platform::ScHandle service = scm::OpenNamedService(scManager.get(), name, kFixServiceAccess);
     if (!service) {
         result.error = ::GetLastError();
         return result;
     }
-    ScmRecord config;
-    result.error = QueryConfig(service.get(), &config);
+    scm::ScmRecord config;
+    result.error = scm::QueryConfig(service.get(), &config);
     if (result.error != ERROR_SUCCESS)
         return result;
     const std::string former = BinaryPath(config);
     result.path = former;
     // Read again now: the row may be older than the configuration.
-    const CommandLine line = ParseCommandLine(former, kScmCommandLine, ExistsExpanded);
+    const scm::CommandLine line = scm::ParseCommandLine(former, scm::kScmCommandLine, ExistsExpanded);
     const std::string programFiles = ProgramFilesFolder();
-    if (!HasWin32ServiceBit(config.As<QUERY_SERVICE_CONFIGA>().dwServiceType) || !IsHostedCommandLine(line) ||
+    if (!scm::HasWin32ServiceBit(config.As<QUERY_SERVICE_CONFIGA>().dwServiceType) || !scm::IsHostedCommandLine(line) ||
         (!programFiles.empty() && IsInSafeHostFolder(Expand(line.file), programFiles)))
         return result;
 
@@ -837,7 +838,7 @@ FixResult MoveHostToProgramFiles(const std::string& name)
         return result;
     }
     result.changed = true;
-    result.error = QueryConfig(service.get(), &config);
+    result.error = scm::QueryConfig(service.get(), &config);
     if (result.error == ERROR_SUCCESS)
         result.path = BinaryPath(config);
     return result;

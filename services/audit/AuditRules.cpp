@@ -149,7 +149,7 @@ std::string FolderOf(const std::string& path)
 
 bool RunsAsSystem(DWORD serviceType, const std::string& account)
 {
-    if (!HasWin32ServiceBit(serviceType))
+    if (!scm::HasWin32ServiceBit(serviceType))
         return true;
     const std::string name = LowerCopy(account);
     return name.empty() || name == "localsystem" || name == ".\\localsystem" || name == "nt authority\\system";

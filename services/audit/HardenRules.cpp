@@ -115,14 +115,14 @@ bool FixHardens(const Row& row)
 std::string HardenRefusal(const HardenFacts& facts)
 {
     const std::string& name = facts.name;
-    if (!HasWin32ServiceBit(facts.serviceType))
+    if (!scm::HasWin32ServiceBit(facts.serviceType))
         return name + " is a driver: harden moves only a service that runs in a process of its own.";
     if ((facts.serviceType & SERVICE_WIN32) != SERVICE_WIN32_OWN_PROCESS)
         return name + " shares its process with other services: harden moves only a service that runs in a "
                       "process of its own.";
     if (facts.serviceType & SERVICE_INTERACTIVE_PROCESS)
         return name + " is interactive, which only Local System may be: clear its interactive bit first.";
-    if (AccountKindOf(facts.account) != AccountKind::LocalSystem && !IsVirtualAccountOf(facts.account, name))
+    if (scm::AccountKindOf(facts.account) != scm::AccountKind::LocalSystem && !IsVirtualAccountOf(facts.account, name))
         return name + " runs as " + facts.account +
                ", not Local System: harden moves only a service that runs as Local System.";
     if (facts.programOnNetwork)

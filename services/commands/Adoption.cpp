@@ -9,6 +9,8 @@
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
 
+namespace commands
+{
 namespace
 {
 AdoptResult& Failed(AdoptResult& result, AdoptStep step, DWORD error)
@@ -32,8 +34,8 @@ BOOL ChangePath(SC_HANDLE service, const std::string& path)
 // The path as the SCM holds it; empty when it cannot be read.
 std::string StoredPath(SC_HANDLE service)
 {
-    ScmRecord config;
-    if (QueryConfig(service, &config) != ERROR_SUCCESS)
+    scm::ScmRecord config;
+    if (scm::QueryConfig(service, &config) != ERROR_SUCCESS)
         return std::string();
     const char* path = config.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
     return path ? path : "";
@@ -51,17 +53,17 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
                       opened.error);
     SC_HANDLE service = handles.Service();
 
-    ScmRecord config;
-    const DWORD queried = QueryConfig(service, &config);
+    scm::ScmRecord config;
+    const DWORD queried = scm::QueryConfig(service, &config);
     if (queried != ERROR_SUCCESS)
         return Failed(result, AdoptStep::QueryConfig, queried);
     const char* path = config.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
     result.formerPath = path ? path : "";
     if (hosted::IsHostedImagePath(result.formerPath))
         return Failed(result, AdoptStep::AlreadyHosted, ERROR_INVALID_PARAMETER);
-    const CommandLine line = ParseCommandLine(result.formerPath, kScmCommandLine, IsExistingFile);
+    const scm::CommandLine line = scm::ParseCommandLine(result.formerPath, scm::kScmCommandLine, scm::IsExistingFile);
     result.program = line.file;
-    if (!IsNssmCommandLine(line))
+    if (!scm::IsNssmCommandLine(line))
         return Failed(result, AdoptStep::NotNssm, ERROR_INVALID_PARAMETER);
     hosted::StoredSettings stored;
     if (hosted::ReadStoredSettings(name, &stored) != ERROR_SUCCESS || stored.application.empty())
@@ -76,7 +78,7 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
         return Failed(result, AdoptStep::NotStopped, ERROR_SERVICE_ALREADY_RUNNING);
     platform::ScHandle control;
     if (wasRunning) {
-        control = OpenNamedService(handles.ScManager(), name, kRestartAccess);
+        control = scm::OpenNamedService(handles.ScManager(), name, kRestartAccess);
         if (!control)
             return Failed(result, AdoptStep::OpenService, ::GetLastError());
         // One already on its way down is only waited for.
@@ -145,20 +147,22 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
 
 DWORD FindNssmServices(std::vector<std::string>* names)
 {
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
     if (!scManager)
         return ::GetLastError();
-    std::vector<ServiceEntry> services;
-    const DWORD listed = EnumerateServices(scManager.get(), SERVICE_WIN32, &services);
+    std::vector<scm::ServiceEntry> services;
+    const DWORD listed = scm::EnumerateServices(scManager.get(), SERVICE_WIN32, &services);
     if (listed != ERROR_SUCCESS)
         return listed;
-    for (const ServiceEntry& entry : services) {
-        const platform::ScHandle service = OpenNamedService(scManager.get(), entry.name, SERVICE_QUERY_CONFIG);
+    for (const scm::ServiceEntry& entry : services) {
+        const platform::ScHandle service = scm::OpenNamedService(scManager.get(), entry.name, SERVICE_QUERY_CONFIG);
         if (!service)
             continue;
         const std::string path = StoredPath(service.get());
-        if (IsNssmCommandLine(ParseCommandLine(path, kScmCommandLine, IsExistingFile)))
+        if (scm::IsNssmCommandLine(scm::ParseCommandLine(path, scm::kScmCommandLine, scm::IsExistingFile)))
             names->push_back(entry.name);
     }
     return ERROR_SUCCESS;
 }
+
+} // namespace commands

@@ -11,6 +11,8 @@
 #include "services/hosting/HostedInstall.h"
 #include "services/hosting/StoredValues.h"
 
+namespace commands
+{
 // Where an adoption stopped; Done when it did not.
 enum class AdoptStep {
     Done,
@@ -65,3 +67,5 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
 // the error of the listing (the SCM's open or its enumeration). A service
 // whose configuration cannot be read is left out.
 DWORD FindNssmServices(std::vector<std::string>* names);
+
+} // namespace commands

@@ -7,6 +7,8 @@
 
 #include "platform/Scm.h"
 
+namespace commands
+{
 class CommandHandles
 {
   public:
@@ -57,3 +59,5 @@ class CommandHandles
     platform::ScHandle m_scManager;
     platform::ScHandle m_service;
 };
+
+} // namespace commands

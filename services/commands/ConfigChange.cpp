@@ -5,6 +5,8 @@
 #include "services/hosting/Preshutdown.h"
 #include "services/scm/ScmQueries.h"
 
+namespace commands
+{
 namespace
 {
 bool ChangesStopTimes(const hosted::SettingsChange& change)
@@ -27,11 +29,11 @@ ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& nam
             return result;
     }
 
-    const std::vector<ConfigPart> parts = PartsToWrite(*change.current, *change.desired, change.password);
+    const std::vector<scm::ConfigPart> parts = scm::PartsToWrite(*change.current, *change.desired, change.password);
     platform::ScHandle service;
     if (!parts.empty()) {
-        service =
-            OpenNamedService(scManager, name, WriteAccess(parts, *change.current, *change.desired), change.encoding);
+        service = scm::OpenNamedService(scManager, name, scm::WriteAccess(parts, *change.current, *change.desired),
+                                        change.encoding);
         if (!service) {
             result.scm.error = ::GetLastError();
             result.scm.failed = true;
@@ -49,7 +51,7 @@ ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& nam
 
     if (!parts.empty()) {
         result.scm =
-            WriteServiceConfig(service.get(), *change.current, *change.desired, change.password, change.encoding);
+            scm::WriteServiceConfig(service.get(), *change.current, *change.desired, change.password, change.encoding);
         if (result.scm.failed)
             return result;
     }
@@ -62,3 +64,5 @@ ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& nam
     }
     return result;
 }
+
+} // namespace commands

@@ -12,11 +12,13 @@
 #include "services/scm/Secret.h"
 #include "services/scm/ServiceConfig.h"
 
+namespace commands
+{
 struct ConfigChange {
-    const ServiceConfig* current = nullptr; // as read
-    const ServiceConfig* desired = nullptr; // the SCM's items wanted; what equals `current` is not written
-    const Secret* password = nullptr;       // may be null
-    hosted::SettingsChange hosted;          // empty: none
+    const scm::ServiceConfig* current = nullptr; // as read
+    const scm::ServiceConfig* desired = nullptr; // the SCM's items wanted; what equals `current` is not written
+    const scm::Secret* password = nullptr;       // may be null
+    hosted::SettingsChange hosted;               // empty: none
     // The name's and the SCM's texts' encoding; the host's settings are ANSI.
     base::TextEncoding encoding = base::TextEncoding::Ansi;
 };
@@ -24,7 +26,7 @@ struct ConfigChange {
 struct ConfigChangeResult {
     // The SCM's items. A service that could not be opened for them fails at
     // the first item to write, with the open's code, and nothing is written.
-    WriteResult scm;
+    scm::WriteResult scm;
     // The host's settings, written after the SCM's items and only when all of
     // those were (a failed item ends the write before them): the code, and
     // the value (or "Parameters", the key) it names.
@@ -41,3 +43,5 @@ struct ConfigChangeResult {
 // A change of the stop times then raises the preshutdown time when it is
 // shorter than they need (hosted::RaisePreshutdownWhenShort).
 ConfigChangeResult WriteConfigChange(SC_HANDLE scManager, const std::string& name, const ConfigChange& change);
+
+} // namespace commands

@@ -4,6 +4,8 @@
 #include "framework/SystemMessage.h"
 #include "services/ErrorText.h"
 
+namespace commands
+{
 const char kPasswordsDiffer[] = "The passwords do not match.";
 const char kResetDaysInvalid[] = "Enter a whole number of days from 0 to 49710.";
 const char kRestartMinutesInvalid[] = "Enter a whole number of minutes from 0 to 71582.";
@@ -35,9 +37,9 @@ CString ReadErrorText(DWORD error)
     return StepErrorText("Error while reading the service.", SystemText(error));
 }
 
-CString ChangeErrorText(DWORD error, ConfigPart part)
+CString ChangeErrorText(DWORD error, scm::ConfigPart part)
 {
-    return StepErrorText(kChanging, SystemText(error), CString("Failed item: ") + ConfigPartName(part) + ".");
+    return StepErrorText(kChanging, SystemText(error), CString("Failed item: ") + scm::ConfigPartName(part) + ".");
 }
 
 CString HostedChangeErrorText(DWORD error, const char* valueName)
@@ -59,3 +61,5 @@ CString LogonRightFailedText(const CString& account, DWORD error, base::TextEnco
     return StepErrorText("The account " + account + " could not be granted the Log On As A Service right.",
                          encoding == base::TextEncoding::Utf8 ? CString(base::AnsiToUtf8(reason.str())) : reason);
 }
+
+} // namespace commands

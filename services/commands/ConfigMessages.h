@@ -7,6 +7,8 @@
 #include "framework/String.h"
 #include "services/scm/ServiceConfig.h"
 
+namespace commands
+{
 extern const char kPasswordsDiffer[];          // "The passwords do not match."
 extern const char kResetDaysInvalid[];         // "Enter a whole number of days from 0 to 49710."
 extern const char kRestartMinutesInvalid[];    // "Enter a whole number of minutes from 0 to 71582."
@@ -24,7 +26,7 @@ CString SystemText(DWORD error);
 // QueryServiceConfigA failed: nothing can be shown.
 CString ReadErrorText(DWORD error);
 // A write failed: the three lines of the SCM's reason, then the item.
-CString ChangeErrorText(DWORD error, ConfigPart part);
+CString ChangeErrorText(DWORD error, scm::ConfigPart part);
 // Writing a hosted service's setting failed: the same lines, naming the value
 // (or the "Parameters" key when it could not be opened).
 CString HostedChangeErrorText(DWORD error, const char* valueName);
@@ -34,3 +36,5 @@ CString LogonRightGrantedText(const CString& account);
 // file's) the system's reason joins it as UTF-8.
 CString LogonRightFailedText(const CString& account, DWORD error,
                              base::TextEncoding encoding = base::TextEncoding::Ansi);
+
+} // namespace commands

@@ -2,6 +2,8 @@
 
 #include "services/ErrorText.h"
 
+namespace commands
+{
 const char kStatusQueryErrorText[] = "Error : Acces to service is denied.";
 
 namespace
@@ -58,3 +60,5 @@ CString ControlServiceErrorText(DWORD error)
     static const StepMessages messages(kControlStep, kControlTexts, kControlStep, kNotKnown);
     return messages.For(error);
 }
+
+} // namespace commands

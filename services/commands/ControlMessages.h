@@ -5,6 +5,8 @@
 
 #include "framework/String.h"
 
+namespace commands
+{
 // A status query of the control window failed, whatever the code.
 extern const char kStatusQueryErrorText[];
 
@@ -14,3 +16,5 @@ CString OpenServiceErrorText(DWORD error);
 CString StartServiceErrorText(DWORD error);
 // ControlService failed, whichever control was sent.
 CString ControlServiceErrorText(DWORD error);
+
+} // namespace commands

@@ -27,6 +27,8 @@
 #include "services/scm/ServiceConfig.h"
 #include "services/scm/ServicePath.h"
 
+namespace commands
+{
 const char kHardenRecordKey[] = "KorvaldHarden";
 
 namespace
@@ -79,7 +81,7 @@ bool IsFolder(const std::string& path)
 
 bool ExistsExpanded(const char* path)
 {
-    return IsExistingFile(hosted::Expand(path).c_str());
+    return scm::IsExistingFile(hosted::Expand(path).c_str());
 }
 
 std::string ParametersObject(const std::string& name)
@@ -89,7 +91,7 @@ std::string ParametersObject(const std::string& name)
 
 std::string RecordKeyPath(const std::string& name)
 {
-    return ServiceKeyPath(name) + "\\" + kHardenRecordKey;
+    return scm::ServiceKeyPath(name) + "\\" + kHardenRecordKey;
 }
 
 SE_OBJECT_TYPE ObjectType(ObjectKind kind)
@@ -185,7 +187,8 @@ void AddHostedPaths(const std::string& name, Candidates* candidates)
         candidates->AddRun(application);
         const std::string command = audit::InterpreterCommand(stored.application, stored.parameters);
         if (!command.empty()) {
-            const CommandLine batch = ParseCommandLine(hosted::Expand(command), kScmCommandLine, ExistsExpanded);
+            const scm::CommandLine batch =
+                scm::ParseCommandLine(hosted::Expand(command), scm::kScmCommandLine, ExistsExpanded);
             candidates->Add(batch.file, ObjectKind::File, GrantRights::ReadExecute);
         }
     }
@@ -203,7 +206,7 @@ BOOL SetSidType(SC_HANDLE service, DWORD sidType)
 
 BOOL SetPrivileges(SC_HANDLE service, const std::vector<std::string>& privileges)
 {
-    std::string list = JoinMultiString(privileges);
+    std::string list = scm::JoinMultiString(privileges);
     SERVICE_REQUIRED_PRIVILEGES_INFOA info = {&list[0]};
     return platform::ChangeServiceConfig2A(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &info);
 }
@@ -293,11 +296,11 @@ LONG ReadRecord(const std::string& name, Record* record)
     if (hosted::ReadRaw(key.get(), kRecordPrivileges, &type, &data) && type == REG_MULTI_SZ) {
         record->hasPrivileges = true;
         const char* text = reinterpret_cast<const char*>(data.data());
-        record->privileges = SplitMultiString(text, data.size());
+        record->privileges = scm::SplitMultiString(text, data.size());
     }
     if (hosted::ReadRaw(key.get(), kRecordGrants, &type, &data) && type == REG_MULTI_SZ) {
         const char* text = reinterpret_cast<const char*>(data.data());
-        for (const std::string& line : SplitMultiString(text, data.size())) {
+        for (const std::string& line : scm::SplitMultiString(text, data.size())) {
             Grant grant;
             if (audit::ParseGrantLine(line, &grant))
                 record->grants.push_back(grant);
@@ -319,12 +322,12 @@ LONG WriteRecord(const std::string& name, const Record& record)
     if (result == ERROR_SUCCESS && record.hasSidType)
         result = hosted::WriteDword(key.get(), kRecordSidType, record.sidType);
     if (result == ERROR_SUCCESS && record.hasPrivileges)
-        result = hosted::SetValue(key.get(), kRecordPrivileges, REG_MULTI_SZ, JoinMultiString(record.privileges));
+        result = hosted::SetValue(key.get(), kRecordPrivileges, REG_MULTI_SZ, scm::JoinMultiString(record.privileges));
     std::vector<std::string> lines;
     for (const Grant& grant : record.grants)
         lines.push_back(audit::GrantLine(grant));
     if (result == ERROR_SUCCESS)
-        result = hosted::SetValue(key.get(), kRecordGrants, REG_MULTI_SZ, JoinMultiString(lines));
+        result = hosted::SetValue(key.get(), kRecordGrants, REG_MULTI_SZ, scm::JoinMultiString(lines));
     return result;
 }
 
@@ -370,13 +373,13 @@ HardenResult MakePlan(SC_HANDLE service, const std::string& name, const HardenOp
     plan.name = name;
     plan.account = audit::VirtualAccountOf(name);
 
-    ScmRecord record;
-    if (const DWORD error = QueryConfig(service, &record))
+    scm::ScmRecord record;
+    if (const DWORD error = scm::QueryConfig(service, &record))
         return Failed(result, HardenStep::QueryConfig, error);
     const auto& config = record.As<QUERY_SERVICE_CONFIGA>();
     const std::string imagePath = config.lpBinaryPathName ? config.lpBinaryPathName : "";
     plan.formerAccount = config.lpServiceStartName ? config.lpServiceStartName : "";
-    const CommandLine line = ParseCommandLine(imagePath, kScmCommandLine, ExistsExpanded);
+    const scm::CommandLine line = scm::ParseCommandLine(imagePath, scm::kScmCommandLine, ExistsExpanded);
     const std::string windows = WindowsFolder();
 
     audit::HardenFacts facts;
@@ -388,7 +391,7 @@ HardenResult MakePlan(SC_HANDLE service, const std::string& name, const HardenOp
     facts.programUnderWindows = audit::IsUnderFolder(facts.programFile, windows);
     const std::string programFiles = ProgramFilesFolder();
     facts.hostOutsideProgramFiles =
-        IsHostedCommandLine(line) && !programFiles.empty() && !IsInSafeHostFolder(facts.programFile, programFiles);
+        scm::IsHostedCommandLine(line) && !programFiles.empty() && !IsInSafeHostFolder(facts.programFile, programFiles);
     const std::string refusal = audit::HardenRefusal(facts);
     if (!refusal.empty())
         return Refused(result, refusal);
@@ -408,23 +411,23 @@ HardenResult MakePlan(SC_HANDLE service, const std::string& name, const HardenOp
 
     plan.accountChange = !audit::IsVirtualAccountOf(plan.formerAccount, name);
 
-    ScmRecord extended;
-    DWORD error = QueryConfig2(service, SERVICE_CONFIG_SERVICE_SID_INFO, &extended);
+    scm::ScmRecord extended;
+    DWORD error = scm::QueryConfig2(service, SERVICE_CONFIG_SERVICE_SID_INFO, &extended);
     if (error == ERROR_SUCCESS) {
         plan.sidTypeKnown = true;
         plan.formerSidType = extended.As<SERVICE_SID_INFO>().dwServiceSidType;
         plan.sidTypeChange = plan.formerSidType != plan.sidType;
-    } else if (!IsNotSupportedAnswer(error)) {
+    } else if (!scm::IsNotSupportedAnswer(error)) {
         return Failed(result, HardenStep::QueryConfig, error);
     }
     plan.privileges = audit::HardenedPrivileges(options.keepPrivileges);
-    error = QueryConfig2(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &extended);
+    error = scm::QueryConfig2(service, SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &extended);
     if (error == ERROR_SUCCESS) {
         plan.privilegesKnown = true;
         const char* list = extended.As<SERVICE_REQUIRED_PRIVILEGES_INFOA>().pmszRequiredPrivileges;
-        plan.formerPrivileges = SplitMultiString(list, static_cast<size_t>(extended.End() - list));
+        plan.formerPrivileges = scm::SplitMultiString(list, static_cast<size_t>(extended.End() - list));
         plan.privilegesChange = !audit::SamePrivileges(plan.formerPrivileges, plan.privileges);
-    } else if (!IsNotSupportedAnswer(error)) {
+    } else if (!scm::IsNotSupportedAnswer(error)) {
         return Failed(result, HardenStep::QueryConfig, error);
     }
     if (!plan.sidTypeKnown)
@@ -434,7 +437,7 @@ HardenResult MakePlan(SC_HANDLE service, const std::string& name, const HardenOp
 
     Candidates candidates(windows);
     candidates.AddRun(facts.programFile);
-    if (IsHostedCommandLine(line))
+    if (scm::IsHostedCommandLine(line))
         AddHostedPaths(name, &candidates);
     for (const std::string& path : options.writable)
         candidates.Add(path, IsFolder(path) ? ObjectKind::Folder : ObjectKind::File, GrantRights::Modify);
@@ -476,7 +479,7 @@ const DWORD kRestartAccess = SERVICE_STOP | SERVICE_START | SERVICE_QUERY_STATUS
 bool OpenMore(SC_HANDLE scManager, const std::string& name, DWORD access, platform::ScHandle* service,
               HardenResult* result)
 {
-    *service = OpenNamedService(scManager, name, access);
+    *service = scm::OpenNamedService(scManager, name, access);
     if (!*service) {
         *result = Failed(*result, HardenStep::OpenService, ::GetLastError());
         return false;
@@ -487,7 +490,7 @@ bool OpenMore(SC_HANDLE scManager, const std::string& name, DWORD access, platfo
 bool Open(const std::string& name, DWORD access, platform::ScHandle* scManager, platform::ScHandle* service,
           HardenResult* result)
 {
-    *scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+    *scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
     if (!*scManager) {
         *result = Failed(*result, HardenStep::OpenScm, ::GetLastError());
         return false;
@@ -546,7 +549,7 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
     if (!result.Succeeded())
         return result;
     SERVICE_STATUS status = {};
-    if (const DWORD error = QueryStatus(service.get(), &status))
+    if (const DWORD error = scm::QueryStatus(service.get(), &status))
         return Failed(result, HardenStep::QueryStatus, error);
     const HardenPlan& plan = result.plan;
     if (!plan.Changes())
@@ -603,7 +606,7 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
     if (plan.sidTypeChange) {
         if (!SetSidType(handle, plan.sidType)) {
             const DWORD error = ::GetLastError();
-            if (!IsNotSupportedWrite(error, false))
+            if (!scm::IsNotSupportedWrite(error, false))
                 return giveUp(HardenStep::SidType, error);
             result.notSupported.push_back(kSidTypeItem);
             record.hasSidType = before.hasSidType;
@@ -615,7 +618,7 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
     if (plan.privilegesChange) {
         if (!SetPrivileges(handle, plan.privileges)) {
             const DWORD error = ::GetLastError();
-            if (!IsNotSupportedWrite(error, false))
+            if (!scm::IsNotSupportedWrite(error, false))
                 return giveUp(HardenStep::Privileges, error);
             result.notSupported.push_back(kPrivilegesItem);
             record.hasPrivileges = before.hasPrivileges;
@@ -658,7 +661,7 @@ HardenResult HardenService(const std::string& name, const HardenOptions& options
     result = giveUp(stopped ? HardenStep::Start : HardenStep::Stop, restarted.error);
     if (stopped) {
         SERVICE_STATUS now = {};
-        if (QueryStatus(restarting.get(), &now) == ERROR_SUCCESS && now.dwCurrentState == SERVICE_STOPPED)
+        if (scm::QueryStatus(restarting.get(), &now) == ERROR_SUCCESS && now.dwCurrentState == SERVICE_STOPPED)
             StartAgain(restarting.get(), options.waitSeconds);
     }
     return result;
@@ -677,8 +680,8 @@ HardenResult UndoHarden(const std::string& name, bool check, bool restart, unsig
         return Failed(result, HardenStep::Record, static_cast<DWORD>(error));
     if (!record.present)
         return Refused(result, name + " was not hardened by Korvald: there is nothing to undo.");
-    ScmRecord config;
-    if (const DWORD error = QueryConfig(service.get(), &config))
+    scm::ScmRecord config;
+    if (const DWORD error = scm::QueryConfig(service.get(), &config))
         return Failed(result, HardenStep::QueryConfig, error);
     const auto& base = config.As<QUERY_SERVICE_CONFIGA>();
     plan.formerAccount = base.lpServiceStartName ? base.lpServiceStartName : "";
@@ -692,7 +695,7 @@ HardenResult UndoHarden(const std::string& name, bool check, bool restart, unsig
     plan.privileges = record.privileges;
     plan.grants = record.grants;
     SERVICE_STATUS status = {};
-    if (const DWORD error = QueryStatus(service.get(), &status))
+    if (const DWORD error = scm::QueryStatus(service.get(), &status))
         return Failed(result, HardenStep::QueryStatus, error);
     result.running = IsRunning(status.dwCurrentState);
     if (check)
@@ -710,13 +713,13 @@ HardenResult UndoHarden(const std::string& name, bool check, bool restart, unsig
         return Failed(result, HardenStep::Account, ::GetLastError());
     if (plan.sidTypeChange && !SetSidType(handle, plan.sidType)) {
         const DWORD error = ::GetLastError();
-        if (!IsNotSupportedWrite(error, false))
+        if (!scm::IsNotSupportedWrite(error, false))
             return Failed(result, HardenStep::SidType, error);
         result.notSupported.push_back(kSidTypeItem);
     }
     if (plan.privilegesChange && !SetPrivileges(handle, plan.privileges)) {
         const DWORD error = ::GetLastError();
-        if (!IsNotSupportedWrite(error, false))
+        if (!scm::IsNotSupportedWrite(error, false))
             return Failed(result, HardenStep::Privileges, error);
         result.notSupported.push_back(kPrivilegesItem);
     }
@@ -805,3 +808,5 @@ std::string HardenErrorText(const HardenResult& result, bool undo)
     }
     return std::string();
 }
+
+} // namespace commands

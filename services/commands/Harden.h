@@ -13,6 +13,8 @@
 
 #include "services/audit/HardenRules.h"
 
+namespace commands
+{
 struct HardenOptions {
     std::vector<std::string> writable;       // more paths the service writes (files or folders)
     std::vector<std::string> keepPrivileges; // privileges it keeps besides SeChangeNotifyPrivilege
@@ -96,3 +98,5 @@ HardenResult UndoHarden(const std::string& name, bool check, bool restart, unsig
 std::vector<std::string> HardenPlanLines(const HardenPlan& plan, bool undo = false);
 // Why harden (or its undo) did not happen, on one line.
 std::string HardenErrorText(const HardenResult& result, bool undo = false);
+
+} // namespace commands

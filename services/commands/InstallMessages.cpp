@@ -3,6 +3,8 @@
 #include "framework/SystemMessage.h"
 #include "services/ErrorText.h"
 
+namespace commands
+{
 const char kScmOpenErrorText[] = "Error while opening Service Control Manager.";
 const char kInstalledText[] = "New service registered. Installation completed successfuly";
 const char kMarkedForDeletionText[] = "The service has been marked for deletion.";
@@ -64,3 +66,5 @@ CString InstallChangeErrorText(const char* item, DWORD code)
 {
     return StepErrorText("Error while changing the service.", GetSystemErrorText(code), item);
 }
+
+} // namespace commands

@@ -5,6 +5,8 @@
 
 #include "framework/String.h"
 
+namespace commands
+{
 // OpenSCManagerA failed, in any command.
 extern const char kScmOpenErrorText[];
 // CreateServiceA made the service.
@@ -28,3 +30,5 @@ const char* DeletionErrorText(DWORD code);
 // Setting an item of the service just created failed (`item`: "Description",
 // "Start type"); the service was removed again.
 CString InstallChangeErrorText(const char* item, DWORD code);
+
+} // namespace commands

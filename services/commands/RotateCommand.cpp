@@ -3,6 +3,8 @@
 #include "platform/Scm.h"
 #include "services/hosting/HostControls.h"
 
+namespace commands
+{
 CommandResult RotateServiceOutput(CommandHandles& handles, const std::string& name)
 {
     const CommandResult opened = OpenServiceFor(handles, name, SC_MANAGER_CONNECT, SERVICE_USER_DEFINED_CONTROL);
@@ -13,3 +15,5 @@ CommandResult RotateServiceOutput(CommandHandles& handles, const std::string& na
         return CommandResult{CommandStep::ControlService, ::GetLastError()};
     return {};
 }
+
+} // namespace commands

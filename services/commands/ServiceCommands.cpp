@@ -11,6 +11,8 @@
 #include "services/scm/ServiceParameters.h"
 #include "services/scm/ServicePath.h"
 
+namespace commands
+{
 namespace
 {
 const DWORD kPollMs = 200;
@@ -28,12 +30,12 @@ CommandResult Failed(CommandStep step, DWORD error)
 // reading the item back, as the properties window reads it.
 bool MeansNoDelayedStart(SC_HANDLE service, DWORD error)
 {
-    if (!IsNotSupportedWrite(error, true))
+    if (!scm::IsNotSupportedWrite(error, true))
         return false;
-    if (IsNotSupportedWrite(error, false))
+    if (scm::IsNotSupportedWrite(error, false))
         return true;
-    ScmRecord record;
-    return IsNotSupportedAnswer(QueryConfig2(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &record));
+    scm::ScmRecord record;
+    return scm::IsNotSupportedAnswer(scm::QueryConfig2(service, SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &record));
 }
 
 // The items written after the creation; a failure takes the service back, so
@@ -41,7 +43,7 @@ bool MeansNoDelayedStart(SC_HANDLE service, DWORD error)
 void WriteAfterCreation(const InstallServiceRequest& request, SC_HANDLE service, InstallServiceResult& result)
 {
     if (request.description) {
-        if (!ChangeDescription(service, *request.description, request.encoding)) {
+        if (!scm::ChangeDescription(service, *request.description, request.encoding)) {
             const DWORD error = ::GetLastError();
             platform::DeleteService(service);
             result.step = CommandStep::Description;
@@ -92,7 +94,7 @@ CString ActionErrorText(ControlAction action, DWORD error)
 }
 } // namespace
 
-const CommandAccess kWindowCommandAccess = {GENERIC_WRITE, kServiceAccess};
+const CommandAccess kWindowCommandAccess = {GENERIC_WRITE, scm::kServiceAccess};
 const CommandAccess kUninstallAccess = {SC_MANAGER_CONNECT, DELETE};
 
 CommandAccess InstallAccess(const InstallServiceRequest& request)
@@ -114,7 +116,7 @@ bool NeedsHostedQuestion(const ProgramCommand& command)
 
 CommandResult OpenScmFor(CommandHandles& handles, DWORD access)
 {
-    platform::ScHandle scManager = OpenServiceManager(access);
+    platform::ScHandle scManager = scm::OpenServiceManager(access);
     const DWORD error = scManager ? ERROR_SUCCESS : ::GetLastError();
     if (!handles.SetScManager(std::move(scManager)))
         return Failed(CommandStep::OpenScm, error);
@@ -127,7 +129,7 @@ CommandResult OpenServiceFor(CommandHandles& handles, const std::string& name, D
     const CommandResult opened = OpenScmFor(handles, scmAccess);
     if (!opened.Succeeded())
         return opened;
-    platform::ScHandle service = OpenNamedService(handles.ScManager(), name, serviceAccess, encoding);
+    platform::ScHandle service = scm::OpenNamedService(handles.ScManager(), name, serviceAccess, encoding);
     const DWORD error = service ? ERROR_SUCCESS : ::GetLastError();
     if (!handles.SetService(std::move(service)))
         return Failed(CommandStep::OpenService, error);
@@ -176,7 +178,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         if (!request.description && !request.delayedStart)
             return result;
         platform::ScHandle service =
-            OpenNamedService(handles.ScManager(), request.name, request.access.service, request.encoding);
+            scm::OpenNamedService(handles.ScManager(), request.name, request.access.service, request.encoding);
         const DWORD openError = service ? ERROR_SUCCESS : ::GetLastError();
         if (!handles.SetService(std::move(service))) {
             result.step = CommandStep::OpenService;
@@ -184,7 +186,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
             return result;
         }
     } else {
-        ServiceCreation creation;
+        scm::ServiceCreation creation;
         creation.name = request.name;
         creation.displayName = request.displayName;
         creation.access = request.access.service;
@@ -192,11 +194,11 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         creation.startType = request.startType;
         creation.errorControl = request.errorControl;
         creation.path =
-            ServicePathForScm(request.path.c_str(), request.serviceType, FileTestFor(request.encoding)).str();
+            scm::ServicePathForScm(request.path.c_str(), request.serviceType, scm::FileTestFor(request.encoding)).str();
         creation.dependencies = dependencies;
         creation.account = request.account.empty() ? nullptr : request.account.c_str();
         creation.password = request.password;
-        platform::ScHandle created = CreateNamedService(handles.ScManager(), creation, request.encoding);
+        platform::ScHandle created = scm::CreateNamedService(handles.ScManager(), creation, request.encoding);
         const DWORD createError = created ? ERROR_SUCCESS : ::GetLastError();
         if (!handles.SetService(std::move(created))) {
             result.step = CommandStep::CreateService;
@@ -275,7 +277,7 @@ CommandResult WaitForAction(SC_HANDLE service, ControlAction action, unsigned se
     const ULONGLONG deadline = ::GetTickCount64() + static_cast<ULONGLONG>(seconds) * 1000;
     for (;;) {
         SERVICE_STATUS status = {};
-        const DWORD queried = QueryStatus(service, &status);
+        const DWORD queried = scm::QueryStatus(service, &status);
         if (queried != ERROR_SUCCESS)
             return Failed(CommandStep::QueryStatus, queried);
         if (status.dwCurrentState == target)
@@ -300,3 +302,5 @@ CString ControlErrorText(ControlAction action, const CommandResult& result)
     default: return CString();
     }
 }
+
+} // namespace commands

@@ -17,6 +17,8 @@
 #include "services/hosting/ServiceProgram.h"
 #include "services/scm/ServiceType.h"
 
+namespace commands
+{
 // The call a command stopped at; Done when it did all it had to.
 enum class CommandStep {
     Done,
@@ -127,3 +129,5 @@ CommandResult SendServiceAction(SC_HANDLE service, ControlAction action, const c
 CommandResult WaitForAction(SC_HANDLE service, ControlAction action, unsigned seconds);
 // What the user is told about a failed control: the open, the call or the wait.
 CString ControlErrorText(ControlAction action, const CommandResult& result);
+
+} // namespace commands

@@ -46,7 +46,7 @@ const std::string* FindCommand(const std::vector<Hook>& hooks, const HookName& n
 
 LONG WriteHook(const std::string& serviceName, const HookName& name, const std::string& command)
 {
-    const std::string eventPath = ParametersKeyPath(serviceName) + "\\" + kAppEventsKey + "\\" + name.event;
+    const std::string eventPath = scm::ParametersKeyPath(serviceName) + "\\" + kAppEventsKey + "\\" + name.event;
     if (!command.empty()) {
         platform::RegKey key;
         const LONG created =

@@ -78,22 +78,22 @@ DWORD SameContent(const std::string& a, const std::string& b, bool* same)
 // cannot be read is passed over: it cannot be told to stop either.
 DWORD ServicesRunning(const std::string& file, std::vector<std::string>* users)
 {
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
     if (!scManager)
         return ::GetLastError();
-    std::vector<ServiceEntry> services;
-    const DWORD listed = EnumerateServices(scManager.get(), SERVICE_WIN32, &services);
+    std::vector<scm::ServiceEntry> services;
+    const DWORD listed = scm::EnumerateServices(scManager.get(), SERVICE_WIN32, &services);
     if (listed != ERROR_SUCCESS)
         return listed;
-    ScmRecord record;
-    for (const ServiceEntry& entry : services) {
+    scm::ScmRecord record;
+    for (const scm::ServiceEntry& entry : services) {
         if (entry.status.dwCurrentState == SERVICE_STOPPED)
             continue;
-        const platform::ScHandle service = OpenNamedService(scManager.get(), entry.name, SERVICE_QUERY_CONFIG);
-        if (!service || QueryConfig(service.get(), &record) != ERROR_SUCCESS)
+        const platform::ScHandle service = scm::OpenNamedService(scManager.get(), entry.name, SERVICE_QUERY_CONFIG);
+        if (!service || scm::QueryConfig(service.get(), &record) != ERROR_SUCCESS)
             continue;
         const char* commandLine = record.As<QUERY_SERVICE_CONFIGA>().lpBinaryPathName;
-        if (commandLine && CommandLineRunsFile(hosted::Expand(commandLine), file, IsExistingFile))
+        if (commandLine && CommandLineRunsFile(hosted::Expand(commandLine), file, scm::IsExistingFile))
             users->push_back(entry.name);
     }
     return ERROR_SUCCESS;
@@ -135,7 +135,7 @@ HostPlan PlanHost(const std::string& source)
     plan.sourceWritable =
         !facts.sourceIsTarget && (WritableByOthers(source, audit::kFileWriteRights) ||
                                   WritableByOthers(hosted::FolderOf(source), audit::kFolderWriteRights));
-    facts.targetExists = IsExistingFile(target.c_str());
+    facts.targetExists = scm::IsExistingFile(target.c_str());
     if (facts.targetExists && !facts.sourceIsTarget) {
         plan.error = SameContent(source, target, &facts.targetSame);
         if (plan.error == ERROR_SUCCESS && !facts.targetSame) {

@@ -16,7 +16,7 @@ const char kTypesSupported[] = "TypesSupported";
 
 std::string EventSourceKeyPath(const std::string& serviceName)
 {
-    return std::string(kServicesKeyPath) + "\\EventLog\\Application\\" + serviceName;
+    return std::string(scm::kServicesKeyPath) + "\\EventLog\\Application\\" + serviceName;
 }
 
 namespace

@@ -44,7 +44,7 @@ bool IsInSafeHostFolder(const std::string& file, const std::string& programFiles
 
 bool CommandLineRunsFile(const std::string& commandLine, const std::string& file, bool (*fileExists)(const char* path))
 {
-    const CommandLine line = ParseCommandLine(commandLine, kScmCommandLine, fileExists);
+    const scm::CommandLine line = scm::ParseCommandLine(commandLine, scm::kScmCommandLine, fileExists);
     return !line.file.empty() && SamePath(line.file, file);
 }
 

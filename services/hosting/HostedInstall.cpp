@@ -119,7 +119,7 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
 
     const DWORD type = SERVICE_WIN32_OWN_PROCESS | (form.serviceType & SERVICE_INTERACTIVE_PROCESS);
     const std::string imagePath = HostedImagePath(result.host.host);
-    ServiceCreation creation;
+    scm::ServiceCreation creation;
     creation.name = form.name;
     creation.displayName = form.displayName;
     creation.access = form.access;
@@ -129,7 +129,7 @@ HostedInstallResult InstallHostedService(SC_HANDLE scManager, const HostedServic
     // The host's path is this program's own, in the ANSI code page.
     creation.path = form.encoding == base::TextEncoding::Utf8 ? base::AnsiToUtf8(imagePath) : imagePath;
     creation.dependencies = form.dependencies;
-    platform::ScHandle service = CreateNamedService(scManager, creation, form.encoding);
+    platform::ScHandle service = scm::CreateNamedService(scManager, creation, form.encoding);
     if (!service) {
         result.step = HostedInstallStep::CreateService;
         result.error = ::GetLastError();

@@ -88,7 +88,7 @@ const char kAttributeNormal[] = "128"; // FILE_ATTRIBUTE_NORMAL
 const std::vector<Value>& Table()
 {
     static const std::vector<Value> values = {
-        {.name = kApplication,
+        {.name = scm::kApplication,
          .field = &Settings::application,
          .required = true,
          .what = "the program to run",
@@ -98,14 +98,14 @@ const std::vector<Value>& Table()
          .jsonKey = "app",
          .shownEmpty = "(none)"},
         // A missing folder is the program's: the one default that follows another value (ReadSettings).
-        {.name = kAppDirectory,
+        {.name = scm::kAppDirectory,
          .field = &Settings::directory,
          .word = "dir",
          .usage = "FOLDER",
          .label = "folder",
          .jsonKey = "dir",
          .shownEmpty = "(none)"},
-        {.name = kAppParameters,
+        {.name = scm::kAppParameters,
          .field = &Settings::parameters,
          .word = "args",
          .words = Words::Arguments,
@@ -593,7 +593,8 @@ LONG ReadAll(const std::string& serviceName, Reading reading, base::TextEncoding
     platform::RegKey key;
     // Values are read from the key itself; a subkey is opened by its name,
     // which needs no right of the key.
-    const LONG opened = OpenKey(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName), KEY_QUERY_VALUE, &key, encoding);
+    const LONG opened =
+        OpenKey(HKEY_LOCAL_MACHINE, scm::ParametersKeyPath(serviceName), KEY_QUERY_VALUE, &key, encoding);
     if (opened != ERROR_SUCCESS)
         return opened;
     for (const Value& value : Table()) {
@@ -839,7 +840,7 @@ LONG ReadSettings(const std::string& serviceName, Settings* settings, base::Text
 
 bool IsHostedImagePath(const std::string& imagePath)
 {
-    return IsHostedCommandLine(ParseCommandLine(imagePath, kScmCommandLine, IsExistingFile));
+    return scm::IsHostedCommandLine(scm::ParseCommandLine(imagePath, scm::kScmCommandLine, scm::IsExistingFile));
 }
 
 LONG ReadStoredSettings(const std::string& serviceName, StoredSettings* stored)
@@ -878,7 +879,7 @@ LONG OpenParametersFor(const std::string& serviceName, const SettingsChange& cha
     for (const auto& entry : change.Entries())
         if (entry.first->inSubkey)
             access |= KEY_CREATE_SUB_KEY;
-    const std::string path = ParametersKeyPath(serviceName);
+    const std::string path = scm::ParametersKeyPath(serviceName);
     LONG opened = OpenKey(HKEY_LOCAL_MACHINE, path, access, key, encoding);
     // Made only when missing: an existing key is not touched before the first value is written.
     if (opened == ERROR_FILE_NOT_FOUND)
@@ -911,7 +912,7 @@ LONG WriteSettingsChange(const std::string& serviceName, const SettingsChange& c
 
 LONG OpenParameters(const std::string& serviceName, bool create, platform::RegKey* key, base::TextEncoding encoding)
 {
-    const std::string path = ParametersKeyPath(serviceName);
+    const std::string path = scm::ParametersKeyPath(serviceName);
     if (!create)
         return OpenKey(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE, key, encoding);
     return CreateKey(HKEY_LOCAL_MACHINE, path, KEY_READ | KEY_WRITE, key, nullptr, encoding);

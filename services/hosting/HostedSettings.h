@@ -20,9 +20,9 @@ namespace hosted
 {
 
 // The values' registry names, for code that names one of them directly.
-using ::kAppDirectory;
-using ::kApplication; // these three with the SCM's queries, where the audit reads them too
-using ::kAppParameters;
+using scm::kAppDirectory;
+using scm::kApplication; // these three with the SCM's queries, where the audit reads them too
+using scm::kAppParameters;
 extern const char kAppStdout[];
 extern const char kAppStderr[];
 extern const char kAppRotateBytes[];
@@ -259,7 +259,7 @@ class SettingsChange
 bool IsHostedImagePath(const std::string& imagePath);
 
 // "HKLM\System\CurrentControlSet\Services\<service>\Parameters", relative to HKLM.
-using ::ParametersKeyPath;
+using scm::ParametersKeyPath;
 
 // Reads every value with its default. Values of any length and content are
 // read whole (a string is cut at its first NUL). Returns the registry code of

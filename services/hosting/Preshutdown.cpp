@@ -19,7 +19,7 @@ DWORD NeededPreshutdown(const std::string& serviceName, base::TextEncoding encod
 DWORD ReadPreshutdown(SC_HANDLE scManager, const std::string& serviceName, DWORD* milliseconds,
                       base::TextEncoding encoding)
 {
-    const platform::ScHandle service = OpenNamedService(scManager, serviceName, SERVICE_QUERY_CONFIG, encoding);
+    const platform::ScHandle service = scm::OpenNamedService(scManager, serviceName, SERVICE_QUERY_CONFIG, encoding);
     if (!service)
         return ::GetLastError();
     SERVICE_PRESHUTDOWN_INFO info = {};
@@ -34,7 +34,7 @@ DWORD ReadPreshutdown(SC_HANDLE scManager, const std::string& serviceName, DWORD
 DWORD WritePreshutdown(SC_HANDLE scManager, const std::string& serviceName, DWORD milliseconds,
                        base::TextEncoding encoding)
 {
-    const platform::ScHandle service = OpenNamedService(scManager, serviceName, SERVICE_CHANGE_CONFIG, encoding);
+    const platform::ScHandle service = scm::OpenNamedService(scManager, serviceName, SERVICE_CHANGE_CONFIG, encoding);
     if (!service)
         return ::GetLastError();
     SERVICE_PRESHUTDOWN_INFO info = {milliseconds};
@@ -48,7 +48,7 @@ DWORD RaisePreshutdownWhenShort(const std::string& serviceName, base::TextEncodi
     const DWORD needed = NeededPreshutdown(serviceName, encoding);
     if (needed == 0)
         return ERROR_SUCCESS;
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
     if (!scManager)
         return ::GetLastError();
     DWORD current = 0;

@@ -292,6 +292,6 @@ ProgramKind ClassifyImage(const ByteSource& image)
 
 ProgramCommand SplitProgramCommand(const std::string& path, bool (*fileExists)(const char* path))
 {
-    const CommandLine line = ParseCommandLine(path, kInstallCommandLine, fileExists);
+    const scm::CommandLine line = scm::ParseCommandLine(path, scm::kInstallCommandLine, fileExists);
     return {line.executable, line.rest};
 }

@@ -53,8 +53,8 @@ bool SameName(const std::string& a, const char* b)
 LONG ReadStoredNames(const std::string& serviceName, std::vector<StoredName>* names)
 {
     platform::RegKey key;
-    const LONG opened =
-        platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ParametersKeyPath(serviceName).c_str(), 0, kListAccess, key.put());
+    const LONG opened = platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, scm::ParametersKeyPath(serviceName).c_str(), 0,
+                                                kListAccess, key.put());
     if (opened == ERROR_SUCCESS)
         ReadKey(key.get(), std::string(), 0, names);
     return opened;

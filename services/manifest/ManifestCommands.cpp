@@ -66,7 +66,7 @@ bool ValueOf(HKEY key, const std::string& name, HostedValue* value)
         memcpy(&value->number, data.data(), sizeof(DWORD));
     } else if (type == REG_MULTI_SZ) {
         value->kind = HostedValue::Kind::List;
-        value->list = SplitMultiString(text, data.size());
+        value->list = scm::SplitMultiString(text, data.size());
     } else {
         value->kind = HostedValue::Kind::Typed;
         value->data.assign(text, data.size());
@@ -319,8 +319,8 @@ struct Plan {
     bool running = false;
     bool hostedService = false; // run by Korvald's host
     bool nssm = false;          // run by nssm.exe
-    ServiceConfig current;
-    ServiceConfig desired;
+    scm::ServiceConfig current;
+    scm::ServiceConfig desired;
     std::vector<HostedValue> stored;
     std::vector<std::string> fields;
     bool writePassword = false;
@@ -358,25 +358,26 @@ Error Problem(const Plan& plan, const std::string& key, DWORD code, const std::s
 bool ReadService(SC_HANDLE scManager, Plan* plan, Error* error)
 {
     const std::string& name = plan->entry->name;
-    platform::ScHandle service = OpenNamedService(scManager, name, kConfigReadAccess, kUtf8);
+    platform::ScHandle service = scm::OpenNamedService(scManager, name, scm::kConfigReadAccess, kUtf8);
     if (!service) {
         const DWORD code = ::GetLastError();
         if (code == ERROR_SERVICE_DOES_NOT_EXIST)
             return true;
-        *error = Problem(*plan, "", code, Flat(OpenServiceErrorText(code)));
+        *error = Problem(*plan, "", code, Flat(commands::OpenServiceErrorText(code)));
         return false;
     }
     plan->exists = true;
-    const DWORD read = ReadServiceConfig(service.get(), name, &plan->current, kUtf8);
+    const DWORD read = scm::ReadServiceConfig(service.get(), name, &plan->current, kUtf8);
     if (read != ERROR_SUCCESS) {
-        *error = Problem(*plan, "", read, Flat(ReadErrorText(read)));
+        *error = Problem(*plan, "", read, Flat(commands::ReadErrorText(read)));
         return false;
     }
-    plan->current.security = ReadServiceSecurity(scManager, name, kUtf8);
+    plan->current.security = scm::ReadServiceSecurity(scManager, name, kUtf8);
     SERVICE_STATUS status{};
     plan->running = platform::QueryServiceStatus(service.get(), &status) && status.dwCurrentState != SERVICE_STOPPED;
     plan->hostedService = hosted::IsHostedImagePath(plan->current.binaryPath);
-    plan->nssm = IsNssmCommandLine(ParseCommandLine(plan->current.binaryPath, kScmCommandLine, IsExistingUtf8File));
+    plan->nssm = scm::IsNssmCommandLine(
+        scm::ParseCommandLine(plan->current.binaryPath, scm::kScmCommandLine, scm::IsExistingUtf8File));
     if ((plan->hostedService || plan->nssm || plan->entry->hosted) && !ReadHostedValues(name, &plan->stored)) {
         *error = Problem(*plan, "hosted", ERROR_INVALID_DATA,
                          "the Parameters key nests subkeys deeper than the services file holds.");
@@ -461,7 +462,8 @@ bool RefuseUnkept(const Plan& plan, Error* error)
         const DWORD code = row.refusal ? row.refusal(*plan.entry, plan.current) : 0;
         if (code != 0)
             return Refuse(error, Problem(plan, row.fileKey, code,
-                                         std::string(ConfigPartName(row.parts.front())) + ": " + kNotSupportedNote));
+                                         std::string(scm::ConfigPartName(row.parts.front())) + ": " +
+                                             commands::kNotSupportedNote));
     }
     return true;
 }
@@ -488,7 +490,7 @@ bool PlanEntry(SC_HANDLE scManager, const ApplyOptions& options, Plan* plan, Err
     } else {
         if (!RefuseUnkept(*plan, error))
             return false;
-        plan->desired = DesiredConfig(entry, plan->current, IsExistingUtf8File);
+        plan->desired = DesiredConfig(entry, plan->current, scm::IsExistingUtf8File);
         plan->fields = ChangedFields(plan->current, plan->desired);
         if (entry.hosted) {
             const std::vector<std::string> hostedFields = ChangedHostedValues(*entry.hosted, plan->stored);
@@ -526,29 +528,30 @@ bool Remove(const Plan& plan, const ApplyOptions& options, Error* error)
     if (options.check)
         return true;
     if (plan.running) {
-        CommandHandles handles;
-        CommandResult result =
-            OpenServiceFor(handles, name, SC_MANAGER_CONNECT, ControlAccess(ControlAction::Stop), kUtf8);
+        commands::CommandHandles handles;
+        commands::CommandResult result = commands::OpenServiceFor(
+            handles, name, SC_MANAGER_CONNECT, commands::ControlAccess(commands::ControlAction::Stop), kUtf8);
         SERVICE_STATUS status{};
         if (result.Succeeded())
-            result = SendServiceAction(handles.Service(), ControlAction::Stop, nullptr, &status);
+            result = commands::SendServiceAction(handles.Service(), commands::ControlAction::Stop, nullptr, &status);
         if (result.Succeeded() || result.error == ERROR_SERVICE_NOT_ACTIVE)
-            result = WaitForAction(handles.Service(), ControlAction::Stop, kStopSeconds);
+            result = commands::WaitForAction(handles.Service(), commands::ControlAction::Stop, kStopSeconds);
         if (!result.Succeeded())
-            return Refuse(error, Problem(plan, "", result.error, Flat(ControlErrorText(ControlAction::Stop, result))));
+            return Refuse(error, Problem(plan, "", result.error,
+                                         Flat(commands::ControlErrorText(commands::ControlAction::Stop, result))));
     }
-    CommandHandles handles;
-    const CommandResult result = UninstallService(name, handles, kUninstallAccess, kUtf8);
+    commands::CommandHandles handles;
+    const commands::CommandResult result = commands::UninstallService(name, handles, commands::kUninstallAccess, kUtf8);
     if (!result.Succeeded())
-        return Refuse(error, Problem(plan, "", result.error, Flat(UninstallErrorText(result))));
+        return Refuse(error, Problem(plan, "", result.error, Flat(commands::UninstallErrorText(result))));
     return true;
 }
 
 bool Create(Plan& plan, Error* error)
 {
     const Entry& entry = *plan.entry;
-    InstallServiceRequest install;
-    Secret secret; // outlives the install, which reads it
+    commands::InstallServiceRequest install;
+    scm::Secret secret; // outlives the install, which reads it
     install.name = entry.name;
     install.displayName = entry.display ? *entry.display : entry.name;
     install.serviceType = (entry.type ? *entry.type : SERVICE_WIN32_OWN_PROCESS) |
@@ -567,20 +570,21 @@ bool Create(Plan& plan, Error* error)
         // The host's own accounts rule is install's; the account comes after, as a change.
         install.account = entry.account ? AccountForScm(*entry.account) : std::string();
         if (plan.writePassword) {
-            const DWORD taken = Secret::Take(&plan.password[0], &secret);
+            const DWORD taken = scm::Secret::Take(&plan.password[0], &secret);
             if (taken != ERROR_SUCCESS)
                 return Refuse(error, Problem(plan, "password_env", taken, "the password is not UTF-8."));
             install.password = secret.get();
         }
     }
-    const std::string dependencies = JoinMultiString(entry.dependsOn ? *entry.dependsOn : std::vector<std::string>());
+    const std::string dependencies =
+        scm::JoinMultiString(entry.dependsOn ? *entry.dependsOn : std::vector<std::string>());
     install.dependencies = [&dependencies] { return dependencies.c_str(); };
-    install.access = InstallAccess(install);
-    CommandHandles handles;
-    const InstallServiceResult result = InstallService(install, handles);
+    install.access = commands::InstallAccess(install);
+    commands::CommandHandles handles;
+    const commands::InstallServiceResult result = commands::InstallService(install, handles);
     if (!result.Succeeded())
-        return Refuse(error, Problem(plan, "", result.error, Flat(InstallErrorText(result))));
-    if (!install.account.empty() && AccountTakesPassword(install.account))
+        return Refuse(error, Problem(plan, "", result.error, Flat(commands::InstallErrorText(result))));
+    if (!install.account.empty() && scm::AccountTakesPassword(install.account))
         plan.writePassword = false; // given with the creation
     return true;
 }
@@ -589,45 +593,45 @@ bool GrantLogonRight(const Plan& plan, Error* error)
 {
     if (plan.logonAccount.empty())
         return true;
-    const DWORD granted = GrantServiceLogonRight(plan.logonAccount, kUtf8);
+    const DWORD granted = scm::GrantServiceLogonRight(plan.logonAccount, kUtf8);
     if (granted == ERROR_SUCCESS)
         return true;
-    return Refuse(error,
-                  Problem(plan, "account", granted,
-                          FlattenMessage(LogonRightFailedText(plan.logonAccount.c_str(), granted, kUtf8).str())));
+    return Refuse(error, Problem(plan, "account", granted,
+                                 FlattenMessage(
+                                     commands::LogonRightFailedText(plan.logonAccount.c_str(), granted, kUtf8).str())));
 }
 
 // Writes the entry's keys that differ, the SCM's items first, then the host's values.
 bool Change(Plan& plan, Error* error)
 {
     const Entry& entry = *plan.entry;
-    Secret secret;
+    scm::Secret secret;
     if (plan.writePassword) {
-        const DWORD taken = Secret::Take(&plan.password[0], &secret);
+        const DWORD taken = scm::Secret::Take(&plan.password[0], &secret);
         if (taken != ERROR_SUCCESS)
             return Refuse(error, Problem(plan, "password_env", taken, "the password is not UTF-8."));
     }
     // Wine's ChangeServiceConfig drops a service's dependencies when it writes
     // the other base fields without them: they go with every base write.
-    ServiceConfig written = plan.current;
-    if (PartChanged(ConfigPart::Base, plan.current, plan.desired) && !plan.desired.dependencies.empty())
+    scm::ServiceConfig written = plan.current;
+    if (scm::PartChanged(scm::ConfigPart::Base, plan.current, plan.desired) && !plan.desired.dependencies.empty())
         written.dependencies.clear();
-    ConfigChange change;
+    commands::ConfigChange change;
     change.current = &written;
     change.desired = &plan.desired;
     change.password = plan.writePassword ? &secret : nullptr;
     change.encoding = kUtf8;
     // The SCM is opened only when one of its items is to be written.
-    ConfigChangeResult result;
-    if (!PartsToWrite(written, plan.desired, change.password).empty()) {
-        const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+    commands::ConfigChangeResult result;
+    if (!scm::PartsToWrite(written, plan.desired, change.password).empty()) {
+        const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
         if (!scManager)
-            return Refuse(error, Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
-        result = WriteConfigChange(scManager.get(), entry.name, change);
+            return Refuse(error, Problem(plan, "", ::GetLastError(), commands::kScmOpenErrorText));
+        result = commands::WriteConfigChange(scManager.get(), entry.name, change);
     }
     if (result.scm.failed)
-        return Refuse(
-            error, Problem(plan, "", result.scm.error, Flat(ChangeErrorText(result.scm.error, result.scm.failedPart))));
+        return Refuse(error, Problem(plan, "", result.scm.error,
+                                     Flat(commands::ChangeErrorText(result.scm.error, result.scm.failedPart))));
     // Whenever a named account is wanted, not only when it changes.
     if (!GrantLogonRight(plan, error))
         return false;
@@ -635,8 +639,9 @@ bool Change(Plan& plan, Error* error)
         std::string failedValue;
         const LONG wrote = WriteHostedValues(entry.name, *entry.hosted, plan.stored, &failedValue, &plan.hostedWritten);
         if (wrote != ERROR_SUCCESS)
-            return Refuse(error, Problem(plan, "hosted." + failedValue, static_cast<DWORD>(wrote),
-                                         Flat(HostedChangeErrorText(static_cast<DWORD>(wrote), failedValue.c_str()))));
+            return Refuse(
+                error, Problem(plan, "hosted." + failedValue, static_cast<DWORD>(wrote),
+                               Flat(commands::HostedChangeErrorText(static_cast<DWORD>(wrote), failedValue.c_str()))));
         // Whatever its stop times now are: raised only when short, best effort.
         if (plan.hostedService)
             hosted::RaisePreshutdownWhenShort(entry.name, kUtf8);
@@ -650,13 +655,13 @@ std::vector<std::string> WrittenFields(const Plan& plan)
 {
     std::vector<std::string> fields;
     if (plan.exists) {
-        ServiceConfig now;
-        const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+        scm::ServiceConfig now;
+        const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
         platform::ScHandle service;
         if (scManager)
-            service = OpenNamedService(scManager.get(), plan.entry->name, kConfigReadAccess, kUtf8);
-        if (service && ReadServiceConfig(service.get(), plan.entry->name, &now, kUtf8) == ERROR_SUCCESS) {
-            now.security = ReadServiceSecurity(scManager.get(), plan.entry->name, kUtf8);
+            service = scm::OpenNamedService(scManager.get(), plan.entry->name, scm::kConfigReadAccess, kUtf8);
+        if (service && scm::ReadServiceConfig(service.get(), plan.entry->name, &now, kUtf8) == ERROR_SUCCESS) {
+            now.security = scm::ReadServiceSecurity(scManager.get(), plan.entry->name, kUtf8);
             for (const std::string& field : ChangedFields(plan.current, now))
                 if (std::find(plan.fields.begin(), plan.fields.end(), field) != plan.fields.end())
                     fields.push_back(field);
@@ -667,18 +672,19 @@ std::vector<std::string> WrittenFields(const Plan& plan)
 }
 
 // Starts or stops the service and waits for that state, as korvaldc's --wait does.
-bool Control(const Plan& plan, ControlAction action, unsigned seconds, Error* error)
+bool Control(const Plan& plan, commands::ControlAction action, unsigned seconds, Error* error)
 {
-    CommandHandles handles;
-    CommandResult result = OpenServiceFor(handles, plan.entry->name, SC_MANAGER_CONNECT, ControlAccess(action), kUtf8);
+    commands::CommandHandles handles;
+    commands::CommandResult result =
+        commands::OpenServiceFor(handles, plan.entry->name, SC_MANAGER_CONNECT, commands::ControlAccess(action), kUtf8);
     SERVICE_STATUS status{};
     // Started as korvaldc start starts it: with no words of its own.
     if (result.Succeeded())
-        result = SendServiceAction(handles.Service(), action, "", &status);
+        result = commands::SendServiceAction(handles.Service(), action, "", &status);
     if (result.Succeeded())
-        result = WaitForAction(handles.Service(), action, seconds);
+        result = commands::WaitForAction(handles.Service(), action, seconds);
     if (!result.Succeeded())
-        return Refuse(error, Problem(plan, "running", result.error, Flat(ControlErrorText(action, result))));
+        return Refuse(error, Problem(plan, "running", result.error, Flat(commands::ControlErrorText(action, result))));
     return true;
 }
 
@@ -696,10 +702,11 @@ bool MakeRunning(Plan& plan, const ApplyOptions& options, EntryResult* result, E
     if (options.check)
         return true;
     if (restart)
-        return Control(plan, ControlAction::Stop, options.waitSeconds, error) &&
-               Control(plan, ControlAction::Start, options.waitSeconds, error);
+        return Control(plan, commands::ControlAction::Stop, options.waitSeconds, error) &&
+               Control(plan, commands::ControlAction::Start, options.waitSeconds, error);
     if (wanted && *wanted != plan.running)
-        return Control(plan, *wanted ? ControlAction::Start : ControlAction::Stop, options.waitSeconds, error);
+        return Control(plan, *wanted ? commands::ControlAction::Start : commands::ControlAction::Stop,
+                       options.waitSeconds, error);
     return true;
 }
 
@@ -709,12 +716,12 @@ bool CheckLogonRight(const Plan& plan, Error* error)
 {
     if (plan.logonAccount.empty())
         return true;
-    const DWORD checked = CheckServiceLogonRightGrant(plan.logonAccount, kUtf8);
+    const DWORD checked = scm::CheckServiceLogonRightGrant(plan.logonAccount, kUtf8);
     if (checked == ERROR_SUCCESS)
         return true;
-    return Refuse(error,
-                  Problem(plan, "account", checked,
-                          FlattenMessage(LogonRightFailedText(plan.logonAccount.c_str(), checked, kUtf8).str())));
+    return Refuse(error, Problem(plan, "account", checked,
+                                 FlattenMessage(
+                                     commands::LogonRightFailedText(plan.logonAccount.c_str(), checked, kUtf8).str())));
 }
 
 // --check: the rights the real run would ask for, asked, and nothing written.
@@ -728,22 +735,24 @@ bool CheckRights(const Plan& plan, Action action, Error* error)
     if (action == Action::Created)
         scmAccess |= SC_MANAGER_CREATE_SERVICE;
     else if (action == Action::Removed)
-        serviceAccess = kUninstallAccess.service | (plan.running ? ControlAccess(ControlAction::Stop) : 0);
+        serviceAccess = commands::kUninstallAccess.service |
+                        (plan.running ? commands::ControlAccess(commands::ControlAction::Stop) : 0);
     else if (action == Action::Changed) {
-        std::vector<ConfigPart> parts = PartsToWrite(plan.current, plan.desired, nullptr);
+        std::vector<scm::ConfigPart> parts = scm::PartsToWrite(plan.current, plan.desired, nullptr);
         // A password written again goes with the base fields, as the run writes it.
-        if (plan.writePassword && (parts.empty() || parts.front() != ConfigPart::Base))
-            parts.insert(parts.begin(), ConfigPart::Base);
-        serviceAccess = WriteAccess(parts, plan.current, plan.desired);
+        if (plan.writePassword && (parts.empty() || parts.front() != scm::ConfigPart::Base))
+            parts.insert(parts.begin(), scm::ConfigPart::Base);
+        serviceAccess = scm::WriteAccess(parts, plan.current, plan.desired);
         if (plan.entry->running && *plan.entry->running != plan.running)
-            serviceAccess |= ControlAccess(*plan.entry->running ? ControlAction::Start : ControlAction::Stop);
+            serviceAccess |= commands::ControlAccess(*plan.entry->running ? commands::ControlAction::Start
+                                                                          : commands::ControlAction::Stop);
     }
-    const platform::ScHandle scManager = OpenServiceManager(scmAccess);
+    const platform::ScHandle scManager = scm::OpenServiceManager(scmAccess);
     if (!scManager)
-        return Refuse(error, Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
-    if (serviceAccess != 0 && !OpenNamedService(scManager.get(), name, serviceAccess, kUtf8)) {
+        return Refuse(error, Problem(plan, "", ::GetLastError(), commands::kScmOpenErrorText));
+    if (serviceAccess != 0 && !scm::OpenNamedService(scManager.get(), name, serviceAccess, kUtf8)) {
         const DWORD code = ::GetLastError();
-        return Refuse(error, Problem(plan, "", code, Flat(OpenServiceErrorText(code))));
+        return Refuse(error, Problem(plan, "", code, Flat(commands::OpenServiceErrorText(code))));
     }
     if (action == Action::Changed && plan.entry->hosted) {
         const std::vector<const HostedValue*> changed = Differing(*plan.entry->hosted, &plan.stored);
@@ -754,8 +763,9 @@ bool CheckRights(const Plan& plan, Action action, Error* error)
                 ? ERROR_SUCCESS
                 : hosted::OpenKey(HKEY_LOCAL_MACHINE, hosted::ParametersKeyPath(name), access, &key, kUtf8);
         if (opened != ERROR_SUCCESS && opened != ERROR_FILE_NOT_FOUND)
-            return Refuse(error, Problem(plan, "hosted", static_cast<DWORD>(opened),
-                                         Flat(HostedChangeErrorText(static_cast<DWORD>(opened), "Parameters"))));
+            return Refuse(error,
+                          Problem(plan, "hosted", static_cast<DWORD>(opened),
+                                  Flat(commands::HostedChangeErrorText(static_cast<DWORD>(opened), "Parameters"))));
     }
     return action == Action::Removed || CheckLogonRight(plan, error);
 }
@@ -782,19 +792,20 @@ bool Run(Plan& plan, const ApplyOptions& options, EntryResult* result, Error* er
         // group, the recovery) as a change of what was made.
         Error readError;
         plan.exists = false;
-        const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
         if (!scManager || !ReadService(scManager.get(), &plan, &readError) || !plan.exists)
-            return Refuse(error, scManager ? readError : Problem(plan, "", ::GetLastError(), kScmOpenErrorText));
+            return Refuse(error,
+                          scManager ? readError : Problem(plan, "", ::GetLastError(), commands::kScmOpenErrorText));
         if (!RefuseUnkept(plan, error))
             return false;
-        plan.desired = DesiredConfig(*plan.entry, plan.current, IsExistingUtf8File);
+        plan.desired = DesiredConfig(*plan.entry, plan.current, scm::IsExistingUtf8File);
         if (plan.entry->hosted && !plan.entry->path)
             plan.desired.binaryPath = plan.current.binaryPath;
         plan.fields.clear();
         if (!Change(plan, error))
             return false;
         return !plan.entry->running || !*plan.entry->running ||
-               Control(plan, ControlAction::Start, options.waitSeconds, error);
+               Control(plan, commands::ControlAction::Start, options.waitSeconds, error);
     }
     result->fields = plan.fields;
     result->action = plan.fields.empty() ? Action::Unchanged : Action::Changed;
@@ -839,10 +850,10 @@ const char* ActionWord(Action action)
 ApplyResult ApplyEntries(const std::vector<Entry>& entries, const ApplyOptions& options)
 {
     ApplyResult result;
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
     if (!scManager) {
         result.refused = true;
-        result.failure = {::GetLastError(), kScmOpenErrorText};
+        result.failure = {::GetLastError(), commands::kScmOpenErrorText};
         return result;
     }
     std::vector<Plan> plans(entries.size());
@@ -871,28 +882,28 @@ ApplyResult ApplyEntries(const std::vector<Entry>& entries, const ApplyOptions& 
 
 bool AllServiceNames(std::vector<std::string>* names, Error* error)
 {
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT | SC_MANAGER_ENUMERATE_SERVICE);
     if (!scManager) {
-        *error = {::GetLastError(), kScmOpenErrorText};
+        *error = {::GetLastError(), commands::kScmOpenErrorText};
         return false;
     }
-    std::vector<ServiceEntry> services;
-    const DWORD listed = EnumerateServices(scManager.get(), SERVICE_WIN32, &services, kUtf8);
+    std::vector<scm::ServiceEntry> services;
+    const DWORD listed = scm::EnumerateServices(scManager.get(), SERVICE_WIN32, &services, kUtf8);
     if (listed != ERROR_SUCCESS) {
-        *error = {listed, Flat(SystemText(listed))};
+        *error = {listed, Flat(commands::SystemText(listed))};
         return false;
     }
     names->clear();
-    for (const ServiceEntry& service : services)
+    for (const scm::ServiceEntry& service : services)
         names->push_back(service.name);
     return true;
 }
 
 bool ExportServices(const std::vector<std::string>& names, std::vector<Entry>* entries, Error* error)
 {
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
     if (!scManager) {
-        *error = {::GetLastError(), kScmOpenErrorText};
+        *error = {::GetLastError(), commands::kScmOpenErrorText};
         return false;
     }
     entries->clear();
@@ -906,7 +917,7 @@ bool ExportServices(const std::vector<std::string>& names, std::vector<Entry>* e
             return false;
         if (!plan.exists) {
             *error = Problem(plan, "", ERROR_SERVICE_DOES_NOT_EXIST,
-                             Flat(OpenServiceErrorText(ERROR_SERVICE_DOES_NOT_EXIST)));
+                             Flat(commands::OpenServiceErrorText(ERROR_SERVICE_DOES_NOT_EXIST)));
             return false;
         }
         // Korvald's host's values, and those of nssm.exe beside its path.

@@ -93,12 +93,13 @@ std::vector<HostedValue> FileForms(std::vector<HostedValue> values, bool inSubke
 }
 } // namespace
 
-ServiceConfig DesiredConfig(const Entry& entry, const ServiceConfig& current, bool (*fileExists)(const char* path))
+scm::ServiceConfig DesiredConfig(const Entry& entry, const scm::ServiceConfig& current,
+                                 bool (*fileExists)(const char* path))
 {
     return settings::DesiredConfig(entry, current, fileExists);
 }
 
-std::vector<std::string> ChangedFields(const ServiceConfig& current, const ServiceConfig& desired)
+std::vector<std::string> ChangedFields(const scm::ServiceConfig& current, const scm::ServiceConfig& desired)
 {
     return settings::ChangedFileKeys(current, desired);
 }
@@ -123,7 +124,7 @@ DWORD PlainTextType(const std::string& name, bool inSubkey, DWORD held)
     return row && row->type == REG_SZ ? REG_SZ : REG_EXPAND_SZ;
 }
 
-Entry EntryOf(const std::string& name, const ServiceConfig& config, bool byKorvaldsHost,
+Entry EntryOf(const std::string& name, const scm::ServiceConfig& config, bool byKorvaldsHost,
               const std::optional<std::vector<HostedValue>>& hostedValues)
 {
     Entry entry;

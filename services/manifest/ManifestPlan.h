@@ -20,10 +20,11 @@ using settings::AccountNeedsPassword;
 // `current` with the entry's keys put in. An item the system cannot read (the
 // delayed flag, the recovery actions) stays as read: the file cannot change
 // what nobody can compare. `fileExists` decides how an unquoted path is quoted.
-ServiceConfig DesiredConfig(const Entry& entry, const ServiceConfig& current, bool (*fileExists)(const char* path));
+scm::ServiceConfig DesiredConfig(const Entry& entry, const scm::ServiceConfig& current,
+                                 bool (*fileExists)(const char* path));
 
 // The file keys in which `desired` differs from `current`, in the file's order.
-std::vector<std::string> ChangedFields(const ServiceConfig& current, const ServiceConfig& desired);
+std::vector<std::string> ChangedFields(const scm::ServiceConfig& current, const scm::ServiceConfig& desired);
 
 // The host's values the entry changes, as "hosted.NAME", in the entry's
 // order: `stored` holds what the Parameters key has now (no Remove among them).
@@ -39,7 +40,7 @@ DWORD PlainTextType(const std::string& name, bool inSubkey, DWORD held);
 // to make it again. An item the system cannot read is left out, and so is the
 // path of a service run by Korvald's host (the host's is chosen where it is
 // installed). `hostedValues`, read with their types, go to `hosted`.
-Entry EntryOf(const std::string& name, const ServiceConfig& config, bool byKorvaldsHost,
+Entry EntryOf(const std::string& name, const scm::ServiceConfig& config, bool byKorvaldsHost,
               const std::optional<std::vector<HostedValue>>& hostedValues);
 
 } // namespace manifest

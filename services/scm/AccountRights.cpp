@@ -8,6 +8,8 @@
 #include "platform/Lsa.h"
 #include "services/scm/ConfigRules.h"
 
+namespace scm
+{
 namespace
 {
 // No SID is longer.
@@ -68,3 +70,5 @@ DWORD GrantServiceLogonRight(const std::string& account, base::TextEncoding enco
     rights.MaximumLength = static_cast<USHORT>(sizeof(right));
     return platform::LsaAddAccountRights(policy.get(), sid.data(), &rights, 1);
 }
+
+} // namespace scm

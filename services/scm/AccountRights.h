@@ -6,6 +6,8 @@
 
 #include "base/TextEncoding.h"
 
+namespace scm
+{
 // Grants the account (as the SCM holds it; ".\name" is a local account)
 // SeServiceLogonRight through the local security authority. Returns
 // ERROR_SUCCESS or the code of the step that failed. A UTF-8 account is
@@ -15,3 +17,5 @@ DWORD GrantServiceLogonRight(const std::string& account, base::TextEncoding enco
 // authority opened with the same rights, so that a dry run fails where the
 // grant would. ERROR_SUCCESS or the code of the step that failed.
 DWORD CheckServiceLogonRightGrant(const std::string& account, base::TextEncoding encoding = base::TextEncoding::Ansi);
+
+} // namespace scm

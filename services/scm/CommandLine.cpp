@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 
+namespace scm
+{
 const CommandLineRules kScmCommandLine = {UnquotedEnd::AsScmRuns, true, true, false};
 const CommandLineRules kInstallCommandLine = {UnquotedEnd::FirstExisting, true, false, true};
 const CommandLineRules kRecoveryCommandLine = {UnquotedEnd::FirstBlank, false, false, true};
@@ -210,3 +212,5 @@ bool IsNssmCommandLine(const CommandLine& line)
     const size_t separator = LastSeparator(line.file);
     return LowerCopy(line.file.substr(separator == std::string::npos ? 0 : separator + 1)) == "nssm.exe";
 }
+
+} // namespace scm

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+namespace scm
+{
 // Where the program of an unquoted command line ends.
 enum class UnquotedEnd {
     FirstBlank, // at the first blank
@@ -89,3 +91,5 @@ bool IsHostedCommandLine(const CommandLine& line);
 // True when the file the command line runs is named nssm.exe (any case, any
 // folder): a service of the other wrapper whose values our host reads.
 bool IsNssmCommandLine(const CommandLine& line);
+
+} // namespace scm

@@ -7,6 +7,8 @@
 #include "base/Decimal.h"
 #include "services/scm/CommandLine.h"
 
+namespace scm
+{
 const char kLocalSystemAccount[] = "LocalSystem";
 const char kLocalServiceAccount[] = "NT AUTHORITY\\LocalService";
 const char kNetworkServiceAccount[] = "NT AUTHORITY\\NetworkService";
@@ -225,3 +227,5 @@ bool DependsOn(const std::vector<std::string>& dependOnService, const std::vecto
     }
     return false;
 }
+
+} // namespace scm

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace scm
+{
 // ---- Start type: "Boot", "System", "Automatic", "Automatic (delayed start)", "Manual", "Disabled" ----
 
 // The start-type list's index for the SCM's start type and the delayed flag
@@ -82,3 +84,5 @@ std::string JoinMultiString(const std::vector<std::string>& entries);
 // entry among the services counts as a group. Names compare without regard to case.
 bool DependsOn(const std::vector<std::string>& dependOnService, const std::vector<std::string>& dependOnGroup,
                const std::string& name, const std::string& group);
+
+} // namespace scm

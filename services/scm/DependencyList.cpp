@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+namespace scm
+{
 const char kDependencyAlreadyPresent[] = " is already present in dependency list";
 const char kDependencyListTooLong[] = "The dependency list is too long.\r"
                                       "All names together, each with its ending NUL, must fit in 10000 bytes.";
@@ -59,3 +61,5 @@ CString DependencyListProblem(const std::vector<CString>& entries)
         return kDependencyListTooLong;
     return CString();
 }
+
+} // namespace scm

@@ -9,6 +9,8 @@
 
 #include "framework/String.h"
 
+namespace scm
+{
 // Room for a whole dependency list, every NUL included.
 const size_t kDependencyListSize = 10000;
 
@@ -34,3 +36,5 @@ std::unique_ptr<char[]> BuildDependencyList(const std::vector<CString>& entries)
 // entry that equals an earlier one without regard to case (the entry followed
 // by kDependencyAlreadyPresent), or more than kDependencyListSize bytes.
 CString DependencyListProblem(const std::vector<CString>& entries);
+
+} // namespace scm

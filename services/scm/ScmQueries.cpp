@@ -5,6 +5,8 @@
 
 #include "base/Utf8.h"
 
+namespace scm
+{
 const char kServicesKeyPath[] = "System\\CurrentControlSet\\Services";
 
 namespace
@@ -205,3 +207,5 @@ DWORD EnumerateServices(SC_HANDLE scManager, DWORD serviceType, std::vector<Serv
         buffer.resize(wanted);
     }
 }
+
+} // namespace scm

@@ -11,6 +11,8 @@
 #include "base/TextEncoding.h"
 #include "platform/Scm.h"
 
+namespace scm
+{
 // The SCM's Services key, relative to HKEY_LOCAL_MACHINE.
 extern const char kServicesKeyPath[];
 // The key of one service under it ("...\Services\<name>"), relative to HKEY_LOCAL_MACHINE.
@@ -105,3 +107,5 @@ struct ServiceEntry {
 // empty.
 DWORD EnumerateServices(SC_HANDLE scManager, DWORD serviceType, std::vector<ServiceEntry>* services,
                         base::TextEncoding encoding = base::TextEncoding::Ansi);
+
+} // namespace scm

@@ -10,6 +10,8 @@
 #include <memory>
 #include <vector>
 
+namespace scm
+{
 // The allocator is a parameter so that a test can watch every buffer the
 // password passes through; the program uses the standard one.
 template <typename Allocator = std::allocator<wchar_t>> class BasicSecret
@@ -97,3 +99,5 @@ template <typename Allocator = std::allocator<wchar_t>> class BasicSecret
 };
 
 using Secret = BasicSecret<>;
+
+} // namespace scm

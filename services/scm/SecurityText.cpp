@@ -1,5 +1,7 @@
 #include "services/scm/SecurityText.h"
 
+namespace scm
+{
 namespace
 {
 const char kTakes[] = "takes the D: part of an SDDL text (such as D:(A;;GA;;;SY)(A;;GA;;;BA))";
@@ -55,3 +57,5 @@ std::string DaclOnlyProblem(const std::string& sddl)
         return std::string(kTakes) + ": an entry is not closed.";
     return dacl ? std::string() : std::string(kTakes) + ".";
 }
+
+} // namespace scm

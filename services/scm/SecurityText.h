@@ -6,6 +6,10 @@
 // the entries comes after (services/scm/ServiceSecurity.h).
 #include <string>
 
+namespace scm
+{
 // "" when `sddl` holds a "D:" part and nothing else; otherwise the refusal,
 // the words after the setting's name ("takes ...").
 std::string DaclOnlyProblem(const std::string& sddl);
+
+} // namespace scm

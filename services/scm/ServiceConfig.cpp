@@ -14,6 +14,8 @@
 #include "services/scm/ServiceSecurity.h"
 #include "services/scm/ShutdownPrivilege.h"
 
+namespace scm
+{
 namespace
 {
 const DWORD kNameBufferSize = 256;
@@ -654,3 +656,5 @@ DWORD FindDependents(const std::string& name, const std::string& group, std::vec
     }
     return ERROR_SUCCESS;
 }
+
+} // namespace scm

@@ -11,6 +11,8 @@
 #include "services/scm/Secret.h"
 #include "services/scm/ServiceTrigger.h"
 
+namespace scm
+{
 // How an extended item stands after the read.
 enum class ItemState {
     Read,         // the value is what the SCM holds
@@ -167,3 +169,5 @@ BOOL ChangeDescription(SC_HANDLE service, const std::string& description,
 // DependOnGroup in one pass over the Services key, in registry order. Returns
 // ERROR_SUCCESS or the code of the failed open or enumeration.
 DWORD FindDependents(const std::string& name, const std::string& group, std::vector<std::string>* dependents);
+
+} // namespace scm

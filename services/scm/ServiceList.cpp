@@ -10,6 +10,8 @@
 #include "platform/Scm.h"
 #include "services/scm/ScmQueries.h"
 
+namespace scm
+{
 namespace
 {
 const DWORD kNameBufferSize = 256;
@@ -113,3 +115,5 @@ ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, 
     listing.complete = true;
     return listing;
 }
+
+} // namespace scm

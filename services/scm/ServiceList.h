@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+namespace scm
+{
 // What the listing meets on its way, told to the caller the moment it happens.
 enum class ServiceListEvent {
     KeyNotOpened, // the Services key could not be opened: nothing is listed
@@ -23,3 +25,5 @@ struct ServiceListing {
 // whose service is neither disabled nor a kernel or file system driver, in
 // registry order. Keeps no handle.
 ServiceListing ListInstalledServices(const std::function<void(ServiceListEvent, DWORD error)>& onEvent);
+
+} // namespace scm

@@ -2,6 +2,8 @@
 
 #include <iterator>
 
+namespace scm
+{
 namespace
 {
 const DWORD kServiceTypes[] = {SERVICE_WIN32_OWN_PROCESS, SERVICE_WIN32_SHARE_PROCESS, SERVICE_KERNEL_DRIVER,
@@ -33,3 +35,5 @@ void MapErrorControl(int index, DWORD& value)
 {
     Lookup(kErrorControls, index, value);
 }
+
+} // namespace scm

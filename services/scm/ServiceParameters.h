@@ -2,6 +2,8 @@
 // The form's choices as the SCM's values.
 #include <windows.h>
 
+namespace scm
+{
 // GENERIC_WRITE with SERVICE_ALL_ACCESS: what install and uninstall ask of a service.
 const DWORD kServiceAccess = GENERIC_WRITE | SERVICE_ALL_ACCESS;
 
@@ -19,3 +21,5 @@ void MapErrorControl(int index, DWORD& value);
 // and Ignore (log the error and continue).
 const int kManualStartRadio = 3;
 const int kIgnoreErrorRadio = 0;
+
+} // namespace scm

@@ -4,6 +4,8 @@
 #include "services/scm/CommandLine.h"
 #include "services/scm/ServiceType.h"
 
+namespace scm
+{
 CString ServicePathForScm(const CString& path, DWORD serviceType, bool (*fileExists)(const char* path))
 {
     if (!IsOwnOrSharedProcess(serviceType))
@@ -27,3 +29,5 @@ FileTest FileTestFor(base::TextEncoding encoding)
 {
     return encoding == base::TextEncoding::Utf8 ? IsExistingUtf8File : IsExistingFile;
 }
+
+} // namespace scm

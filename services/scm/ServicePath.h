@@ -5,6 +5,8 @@
 #include "base/TextEncoding.h"
 #include "framework/String.h"
 
+namespace scm
+{
 // A Win32 service path with a blank, unquoted, lets the SCM run "C:\Program.exe"
 // in place of "C:\Program Files\...". The program Windows would run (the first
 // candidate that exists, see QuoteProgram) goes in double quotes when it holds a
@@ -20,3 +22,5 @@ bool IsExistingUtf8File(const char* path);
 // The test of a path in that encoding.
 using FileTest = bool (*)(const char* path);
 FileTest FileTestFor(base::TextEncoding encoding);
+
+} // namespace scm

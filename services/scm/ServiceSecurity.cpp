@@ -10,6 +10,8 @@
 #include "services/scm/ScmQueries.h"
 #include "services/scm/SecurityText.h"
 
+namespace scm
+{
 namespace
 {
 const char kInvalid[] = "takes the D: part of an SDDL text: the system does not read this one.";
@@ -109,3 +111,5 @@ BOOL ChangeServiceSecurity(SC_HANDLE service, const std::string& sddl)
     }
     return TRUE;
 }
+
+} // namespace scm

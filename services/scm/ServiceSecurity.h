@@ -11,6 +11,8 @@
 #include "base/TextEncoding.h"
 #include "services/scm/ServiceConfig.h"
 
+namespace scm
+{
 // The rights the read asks for, on a handle of its own.
 const DWORD kSecurityReadAccess = READ_CONTROL;
 // The rights the write asks for: the read-back reads it again.
@@ -33,3 +35,5 @@ ConfigItem<std::string> ReadServiceSecurity(SC_HANDLE scManager, const std::stri
 // FALSE with the reason in GetLastError, ERROR_NOT_SUPPORTED when the DACL
 // read back is not the one written.
 BOOL ChangeServiceSecurity(SC_HANDLE service, const std::string& sddl);
+
+} // namespace scm

@@ -2,6 +2,8 @@
 
 #include <string>
 
+namespace scm
+{
 namespace
 {
 struct StateRow {
@@ -53,3 +55,5 @@ CString ServiceStateWords(DWORD state)
     }
     return CString();
 }
+
+} // namespace scm

@@ -5,6 +5,8 @@
 
 #include "framework/String.h"
 
+namespace scm
+{
 struct ServiceStateDisplay {
     CString strStatusLine;
     // False for a state the window does not know: leave the buttons as they are.
@@ -23,3 +25,5 @@ ServiceStateDisplay DescribeServiceState(const CString& label, const SERVICE_STA
 // The state in the status line's words without their parentheses ("Running",
 // "Trying to start"...); empty for a state the line does not know.
 CString ServiceStateWords(DWORD state);
+
+} // namespace scm

@@ -7,6 +7,8 @@
 
 #include <vector>
 
+namespace scm
+{
 struct TriggerData {
     DWORD type = 0; // SERVICE_TRIGGER_DATA_TYPE_...
     std::vector<BYTE> bytes;
@@ -27,3 +29,5 @@ struct ServiceTrigger {
         return a.type == b.type && a.action == b.action && a.subtype == b.subtype && a.data == b.data;
     }
 };
+
+} // namespace scm

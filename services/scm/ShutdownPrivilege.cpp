@@ -1,5 +1,7 @@
 #include "services/scm/ShutdownPrivilege.h"
 
+namespace scm
+{
 ShutdownPrivilege::ShutdownPrivilege()
 {
     HANDLE token = nullptr;
@@ -31,3 +33,5 @@ ShutdownPrivilege::~ShutdownPrivilege()
     if (m_changed)
         platform::AdjustTokenPrivileges(m_token.get(), FALSE, &m_previous, 0, nullptr, nullptr);
 }
+
+} // namespace scm

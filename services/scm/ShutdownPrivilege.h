@@ -6,6 +6,8 @@
 
 #include "platform/Lsa.h"
 
+namespace scm
+{
 class ShutdownPrivilege
 {
   public:
@@ -24,3 +26,5 @@ class ShutdownPrivilege
     bool m_changed = false;
     DWORD m_error = ERROR_SUCCESS;
 };
+
+} // namespace scm

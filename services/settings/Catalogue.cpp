@@ -26,7 +26,7 @@ const DWORD kNeverReset = 0xFFFFFFFFu;
 
 std::string Unknown()
 {
-    return std::string("(") + kNotSupportedNote + ")";
+    return std::string("(") + commands::kNotSupportedNote + ")";
 }
 
 std::string ShownText(const std::string& text)
@@ -41,7 +41,7 @@ Json Word(const std::string& word)
 
 // An automatic start is "auto" or "delayed"; which one, only a system that
 // reports the delayed flag can say.
-std::string StartWordOf(const ServiceConfig& config)
+std::string StartWordOf(const scm::ServiceConfig& config)
 {
     if (config.startType != SERVICE_AUTO_START)
         return StartWord(config.startType, false);
@@ -59,9 +59,9 @@ std::string Joined(const std::vector<std::string>& names)
 }
 
 // The refusal of a setting the system does not keep.
-template <class T> DWORD Unheld(const ConfigItem<T>& item)
+template <class T> DWORD Unheld(const scm::ConfigItem<T>& item)
 {
-    return item.state == ItemState::NotSupported ? item.error : 0;
+    return item.state == scm::ItemState::NotSupported ? item.error : 0;
 }
 
 // ---- The services file ----
@@ -225,13 +225,13 @@ Json RecoveryJson(const Recovery& recovery)
     return json;
 }
 
-Recovery RecoveryOf(const ServiceConfig& config)
+Recovery RecoveryOf(const scm::ServiceConfig& config)
 {
     Recovery recovery;
     if (config.failureActions.Available()) {
-        const FailureActions& actions = config.failureActions.value;
+        const scm::FailureActions& actions = config.failureActions.value;
         recovery.actions.emplace();
-        for (const ::RecoveryAction& action : actions.actions)
+        for (const scm::RecoveryAction& action : actions.actions)
             recovery.actions->push_back({static_cast<DWORD>(action.type), action.delay});
         recovery.resetSeconds = actions.resetPeriod;
         recovery.command = actions.command;
@@ -242,10 +242,10 @@ Recovery RecoveryOf(const ServiceConfig& config)
     return recovery;
 }
 
-void RecoveryIntoDesired(const Recovery& recovery, const ServiceConfig& current, ServiceConfig& desired)
+void RecoveryIntoDesired(const Recovery& recovery, const scm::ServiceConfig& current, scm::ServiceConfig& desired)
 {
     if (current.failureActions.Available()) {
-        FailureActions& actions = desired.failureActions.value;
+        scm::FailureActions& actions = desired.failureActions.value;
         if (recovery.actions) {
             actions.actions.clear();
             for (const RecoveryAction& action : *recovery.actions)
@@ -267,13 +267,15 @@ void RecoveryIntoDesired(const Recovery& recovery, const ServiceConfig& current,
 
 // ---- korvaldc set ----
 
-std::string RecoveryFromWords(const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired)
+std::string RecoveryFromWords(const std::vector<std::string>& v, const scm::ServiceConfig& current,
+                              scm::ServiceConfig& desired)
 {
     RecoveryWords words;
     std::string problem;
     if (!ParseRecoveryWords(v, words, problem))
         return problem;
-    FailureActions actions = current.failureActions.Available() ? current.failureActions.value : FailureActions();
+    scm::FailureActions actions =
+        current.failureActions.Available() ? current.failureActions.value : scm::FailureActions();
     actions.actions.clear();
     for (const RecoveryWords::Action& action : words.actions)
         actions.actions.push_back({action.type, action.delayMs});
@@ -281,31 +283,33 @@ std::string RecoveryFromWords(const std::vector<std::string>& v, const ServiceCo
         actions.resetPeriod = words.resetSeconds;
     if (words.commandGiven)
         actions.command = words.command;
-    desired.failureActions.state = ItemState::Read;
+    desired.failureActions.state = scm::ItemState::Read;
     desired.failureActions.value = actions;
     return std::string();
 }
 
-std::string DependenciesFromWords(const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& desired)
+std::string DependenciesFromWords(const std::vector<std::string>& v, const scm::ServiceConfig&,
+                                  scm::ServiceConfig& desired)
 {
     std::vector<CString> entries(v.begin(), v.end());
     for (const CString& entry : entries)
         if (entry.IsEmpty() || entry == "+")
             return "A dependency needs a name.";
-    const CString problem = DependencyListProblem(entries);
+    const CString problem = scm::DependencyListProblem(entries);
     if (!problem.IsEmpty())
         return problem.str();
     desired.dependencies = v;
     return std::string();
 }
 
-std::string StartFromWords(const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& desired)
+std::string StartFromWords(const std::vector<std::string>& v, const scm::ServiceConfig& current,
+                           scm::ServiceConfig& desired)
 {
     StartChoice start;
     if (!StartFromWord(v[0], start))
         return "start takes boot, system, auto, delayed, demand or disabled.";
     desired.startType = start.startType;
-    desired.delayedAutoStart.state = ItemState::Read;
+    desired.delayedAutoStart.state = scm::ItemState::Read;
     desired.delayedAutoStart.value = start.delayed;
     // Unchanged where the system has no such item and none was asked for.
     if (!current.delayedAutoStart.Available() && !start.delayed)
@@ -319,11 +323,12 @@ const std::vector<Row>& Table()
     static const std::vector<Row> rows = {
         {.id = Id::DisplayName,
          .name = "display name",
-         .parts = {ConfigPart::Base},
-         .differs = [](const ServiceConfig& a, const ServiceConfig& b) { return a.displayName != b.displayName; },
+         .parts = {scm::ConfigPart::Base},
+         .differs = [](const scm::ServiceConfig& a,
+                       const scm::ServiceConfig& b) { return a.displayName != b.displayName; },
          .setWord = "display",
-         .fromWords = [](const std::vector<std::string>& v, const ServiceConfig&,
-                         ServiceConfig& d) { return d.displayName = v[0], std::string(); },
+         .fromWords = [](const std::vector<std::string>& v, const scm::ServiceConfig&,
+                         scm::ServiceConfig& d) { return d.displayName = v[0], std::string(); },
          .jsonKey = "display",
          .json = [](const Shown& c) { return Json(c.displayName); },
          .label = "Display name",
@@ -335,24 +340,24 @@ const std::vector<Row>& Table()
                  if (w.display)
                      e["display"] = *w.display;
              },
-         .exported = [](const ServiceConfig& c, bool, Wanted& w) { w.display = c.displayName; },
+         .exported = [](const scm::ServiceConfig& c, bool, Wanted& w) { w.display = c.displayName; },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig&, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig&, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.display)
                      d.displayName = *w.display;
              },
          .windowLabel = "Display name"},
         {.id = Id::Description,
          .name = "description",
-         .parts = {ConfigPart::Description},
+         .parts = {scm::ConfigPart::Description},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return desired.description.Available() && current.description.value != desired.description.value;
              },
          .setWord = "description",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
-                 d.description.state = ItemState::Read;
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
+                 d.description.state = scm::ItemState::Read;
                  d.description.value = v[0];
                  return std::string();
              },
@@ -368,26 +373,27 @@ const std::vector<Row>& Table()
                      e["description"] = *w.description;
              },
          .exported =
-             [](const ServiceConfig& c, bool, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
                  if (c.description.Available())
                      w.description = c.description.value;
              },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig&, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig&, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.description) {
-                     d.description.state = ItemState::Read;
+                     d.description.state = scm::ItemState::Read;
                      d.description.value = *w.description;
                  }
              },
          .windowLabel = "Description"},
         {.id = Id::Path,
          .name = "path",
-         .parts = {ConfigPart::Base},
-         .differs = [](const ServiceConfig& a, const ServiceConfig& b) { return a.binaryPath != b.binaryPath; },
+         .parts = {scm::ConfigPart::Base},
+         .differs = [](const scm::ServiceConfig& a,
+                       const scm::ServiceConfig& b) { return a.binaryPath != b.binaryPath; },
          .setWord = "path",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
-                 d.binaryPath = ServicePathForScm(v[0].c_str(), d.serviceType, IsExistingFile).str();
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
+                 d.binaryPath = scm::ServicePathForScm(v[0].c_str(), d.serviceType, scm::IsExistingFile).str();
                  return std::string();
              },
          .jsonKey = "path",
@@ -408,30 +414,30 @@ const std::vector<Row>& Table()
              },
          // A hosted service's is the host's, chosen where it is installed.
          .exported =
-             [](const ServiceConfig& c, bool hosted, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool hosted, Wanted& w) {
                  if (!hosted)
                      w.path = c.binaryPath;
              },
          // Quoted as korvaldc set and install quote it, so that a second run
          // compares the path the SCM was given.
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig&, ServiceConfig& d, bool (*fileExists)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig&, scm::ServiceConfig& d, bool (*fileExists)(const char*)) {
                  if (w.path)
-                     d.binaryPath = ServicePathForScm(w.path->c_str(), d.serviceType, fileExists).str();
+                     d.binaryPath = scm::ServicePathForScm(w.path->c_str(), d.serviceType, fileExists).str();
              },
          .last = true,
          .windowLabel = "Path to executable",
          .takesEffectAtStart = true},
         {.id = Id::Type,
          .name = "type",
-         .parts = {ConfigPart::Base},
+         .parts = {scm::ConfigPart::Base},
          .differs =
-             [](const ServiceConfig& a, const ServiceConfig& b) {
+             [](const scm::ServiceConfig& a, const scm::ServiceConfig& b) {
                  return (a.serviceType & ~kInteractive) != (b.serviceType & ~kInteractive);
              },
          .setWord = "type",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig& current, scm::ServiceConfig& d) {
                  const bool interactive = (current.serviceType & kInteractive) != 0;
                  if (!ServiceTypeFromWord(v[0], interactive, d.serviceType))
                      return std::string("type takes own, shared, driver or filesystem.");
@@ -452,9 +458,9 @@ const std::vector<Row>& Table()
                  if (w.type)
                      e["type"] = Word(ServiceTypeWord(*w.type));
              },
-         .exported = [](const ServiceConfig& c, bool, Wanted& w) { w.type = c.serviceType & ~kInteractive; },
+         .exported = [](const scm::ServiceConfig& c, bool, Wanted& w) { w.type = c.serviceType & ~kInteractive; },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig& current, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.type)
                      d.serviceType = *w.type | (current.serviceType & kInteractive);
              },
@@ -462,14 +468,14 @@ const std::vector<Row>& Table()
          .takesEffectAtStart = true},
         {.id = Id::Interactive,
          .name = "interactive flag",
-         .parts = {ConfigPart::Base},
+         .parts = {scm::ConfigPart::Base},
          .differs =
-             [](const ServiceConfig& a, const ServiceConfig& b) {
+             [](const scm::ServiceConfig& a, const scm::ServiceConfig& b) {
                  return (a.serviceType & kInteractive) != (b.serviceType & kInteractive);
              },
          .setWord = "interactive",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig& current, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig& current, scm::ServiceConfig& d) {
                  if (v[0] != "on" && v[0] != "off")
                      return std::string("interactive takes on or off.");
                  d.serviceType =
@@ -486,10 +492,10 @@ const std::vector<Row>& Table()
                  if (w.interactive)
                      e["interactive"] = *w.interactive;
              },
-         .exported = [](const ServiceConfig& c, bool,
+         .exported = [](const scm::ServiceConfig& c, bool,
                         Wanted& w) { w.interactive = (c.serviceType & kInteractive) != 0; },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig&, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig&, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.interactive)
                      d.serviceType = *w.interactive ? (d.serviceType | kInteractive) : (d.serviceType & ~kInteractive);
              },
@@ -497,9 +503,9 @@ const std::vector<Row>& Table()
          .takesEffectAtStart = true},
         {.id = Id::Start,
          .name = "start type",
-         .parts = {ConfigPart::Base, ConfigPart::DelayedStart},
+         .parts = {scm::ConfigPart::Base, scm::ConfigPart::DelayedStart},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return current.startType != desired.startType ||
                         (desired.delayedAutoStart.Available() &&
                          current.delayedAutoStart.value != desired.delayedAutoStart.value);
@@ -527,13 +533,13 @@ const std::vector<Row>& Table()
                      e["start"] = Word(StartWord(*w.start, w.delayed));
              },
          .exported =
-             [](const ServiceConfig& c, bool, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
                  w.start = c.startType;
                  w.delayed =
                      c.startType == SERVICE_AUTO_START && c.delayedAutoStart.Available() && c.delayedAutoStart.value;
              },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig& current, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (!w.start)
                      return;
                  d.startType = *w.start;
@@ -543,11 +549,12 @@ const std::vector<Row>& Table()
          .windowLabel = "Startup type"},
         {.id = Id::ErrorControl,
          .name = "error control",
-         .parts = {ConfigPart::Base},
-         .differs = [](const ServiceConfig& a, const ServiceConfig& b) { return a.errorControl != b.errorControl; },
+         .parts = {scm::ConfigPart::Base},
+         .differs = [](const scm::ServiceConfig& a,
+                       const scm::ServiceConfig& b) { return a.errorControl != b.errorControl; },
          .setWord = "error",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
                  if (!ErrorControlFromWord(v[0], d.errorControl))
                      return std::string("error takes ignore, normal, severe or critical.");
                  return std::string();
@@ -564,17 +571,18 @@ const std::vector<Row>& Table()
                  if (w.error)
                      e["error"] = Word(ErrorControlWord(*w.error));
              },
-         .exported = [](const ServiceConfig& c, bool, Wanted& w) { w.error = c.errorControl; },
+         .exported = [](const scm::ServiceConfig& c, bool, Wanted& w) { w.error = c.errorControl; },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig&, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig&, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.error)
                      d.errorControl = *w.error;
              },
          .windowLabel = "Error control"},
         {.id = Id::Group,
          .name = "load order group",
-         .parts = {ConfigPart::Base},
-         .differs = [](const ServiceConfig& a, const ServiceConfig& b) { return a.loadOrderGroup != b.loadOrderGroup; },
+         .parts = {scm::ConfigPart::Base},
+         .differs = [](const scm::ServiceConfig& a,
+                       const scm::ServiceConfig& b) { return a.loadOrderGroup != b.loadOrderGroup; },
          .fileKey = "group",
          .fromFile = [](const Json& v, Wanted& w) { w.group = Text(v); },
          .toFile =
@@ -582,19 +590,19 @@ const std::vector<Row>& Table()
                  if (w.group)
                      e["group"] = *w.group;
              },
-         .exported = [](const ServiceConfig& c, bool, Wanted& w) { w.group = c.loadOrderGroup; },
+         .exported = [](const scm::ServiceConfig& c, bool, Wanted& w) { w.group = c.loadOrderGroup; },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig&, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig&, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.group)
                      d.loadOrderGroup = *w.group;
              }},
         {.id = Id::Account,
          .name = "account",
-         .parts = {ConfigPart::Base},
-         .differs = [](const ServiceConfig& a, const ServiceConfig& b) { return a.account != b.account; },
+         .parts = {scm::ConfigPart::Base},
+         .differs = [](const scm::ServiceConfig& a, const scm::ServiceConfig& b) { return a.account != b.account; },
          .setWord = "account",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
                  d.account = AccountForScm(v[0]);
                  return std::string();
              },
@@ -614,10 +622,12 @@ const std::vector<Row>& Table()
                  if (w.account)
                      e["account"] = *w.account;
              },
-         .exported = [](const ServiceConfig& c, bool,
-                        Wanted& w) { w.account = c.account.empty() ? std::string(kLocalSystemAccount) : c.account; },
+         .exported =
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
+                 w.account = c.account.empty() ? std::string(scm::kLocalSystemAccount) : c.account;
+             },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig&, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig&, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.account)
                      d.account = AccountForScm(*w.account);
              },
@@ -628,8 +638,8 @@ const std::vector<Row>& Table()
         // with the account (--password-stdin).
         {.id = Id::Password,
          .name = "password",
-         .parts = {ConfigPart::Base},
-         .differs = [](const ServiceConfig&, const ServiceConfig&) { return false; },
+         .parts = {scm::ConfigPart::Base},
+         .differs = [](const scm::ServiceConfig&, const scm::ServiceConfig&) { return false; },
          .fileKey = "password_env",
          .fromFile =
              [](const Json& v, Wanted& w) {
@@ -645,15 +655,16 @@ const std::vector<Row>& Table()
                      e["password_env"] = w.passwordEnv ? Json(*w.passwordEnv) : Json();
              },
          .exported =
-             [](const ServiceConfig&, bool, Wanted& w) {
+             [](const scm::ServiceConfig&, bool, Wanted& w) {
                  if (w.account && AccountNeedsPassword(*w.account))
                      w.passwordEnvGiven = true;
              },
          .takesEffectAtStart = true},
         {.id = Id::Dependencies,
          .name = "dependencies",
-         .parts = {ConfigPart::Base},
-         .differs = [](const ServiceConfig& a, const ServiceConfig& b) { return a.dependencies != b.dependencies; },
+         .parts = {scm::ConfigPart::Base},
+         .differs = [](const scm::ServiceConfig& a,
+                       const scm::ServiceConfig& b) { return a.dependencies != b.dependencies; },
          .setWord = "depend",
          .oneValue = false,
          .fromWords = DependenciesFromWords,
@@ -689,18 +700,18 @@ const std::vector<Row>& Table()
                  for (const std::string& name : *w.dependsOn)
                      e["depends_on"].push_back(name);
              },
-         .exported = [](const ServiceConfig& c, bool, Wanted& w) { w.dependsOn = c.dependencies; },
+         .exported = [](const scm::ServiceConfig& c, bool, Wanted& w) { w.dependsOn = c.dependencies; },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig&, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig&, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.dependsOn)
                      d.dependencies = *w.dependsOn;
              },
          .windowLabel = "Dependencies"},
         {.id = Id::Recovery,
          .name = "recovery",
-         .parts = {ConfigPart::FailureActions},
+         .parts = {scm::ConfigPart::FailureActions},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return desired.failureActions.Available() &&
                         !(current.failureActions.value == desired.failureActions.value);
              },
@@ -716,21 +727,21 @@ const std::vector<Row>& Table()
              },
          // Its object carries the flag's row too.
          .exported =
-             [](const ServiceConfig& c, bool, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
                  if (c.failureActions.Available() || c.failureActionsOnNonCrashFailures.Available())
                      w.recovery = RecoveryOf(c);
              },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig& current, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.recovery)
                      RecoveryIntoDesired(*w.recovery, current, d);
              },
          .windowLabel = "Recovery"},
         {.id = Id::RecoveryFlag,
          .name = "actions for stops with errors",
-         .parts = {ConfigPart::FailureActionsFlag},
+         .parts = {scm::ConfigPart::FailureActionsFlag},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return desired.failureActionsOnNonCrashFailures.Available() &&
                         current.failureActionsOnNonCrashFailures.value !=
                             desired.failureActionsOnNonCrashFailures.value;
@@ -739,18 +750,18 @@ const std::vector<Row>& Table()
          .windowLabel = "Enable actions for stops with errors"},
         {.id = Id::SidType,
          .name = "SID type",
-         .parts = {ConfigPart::SidType},
+         .parts = {scm::ConfigPart::SidType},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return desired.sidType.Available() && current.sidType.value != desired.sidType.value;
              },
          .setWord = "sid-type",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
                  DWORD type = 0;
                  if (!SidTypeFromWord(v[0], type))
                      return std::string("sid-type takes none, unrestricted or restricted.");
-                 d.sidType = {ItemState::Read, 0, type};
+                 d.sidType = {scm::ItemState::Read, 0, type};
                  return std::string();
              },
          .jsonKey = "sid_type",
@@ -766,36 +777,36 @@ const std::vector<Row>& Table()
                      e["sid_type"] = Word(SidTypeWord(*w.sidType));
              },
          .exported =
-             [](const ServiceConfig& c, bool, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
                  if (c.sidType.Available())
                      w.sidType = c.sidType.value;
              },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig& current, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.sidType && current.sidType.Available())
                      d.sidType.value = *w.sidType;
              },
          .refusal = [](const Wanted& w,
-                       const ServiceConfig& current) { return w.sidType ? Unheld(current.sidType) : DWORD(0); },
+                       const scm::ServiceConfig& current) { return w.sidType ? Unheld(current.sidType) : DWORD(0); },
          .windowLabel = "SID type",
          .takesEffectAtStart = true},
         {.id = Id::Privileges,
          .name = "required privileges",
-         .parts = {ConfigPart::Privileges},
+         .parts = {scm::ConfigPart::Privileges},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return desired.requiredPrivileges.Available() &&
                         current.requiredPrivileges.value != desired.requiredPrivileges.value;
              },
          .setWord = "privileges",
          .oneValue = false,
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
                  std::vector<std::string> names;
                  std::string problem;
                  if (v.empty() || !PrivilegesFromWords(v, names, problem))
                      return v.empty() ? std::string("privileges takes privilege names, or none.") : problem;
-                 d.requiredPrivileges = {ItemState::Read, 0, names};
+                 d.requiredPrivileges = {scm::ItemState::Read, 0, names};
                  return std::string();
              },
          .jsonKey = "required_privileges",
@@ -832,36 +843,36 @@ const std::vector<Row>& Table()
                      e["required_privileges"].push_back(name);
              },
          .exported =
-             [](const ServiceConfig& c, bool, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
                  if (c.requiredPrivileges.Available())
                      w.requiredPrivileges = c.requiredPrivileges.value;
              },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig& current, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.requiredPrivileges && current.requiredPrivileges.Available())
                      d.requiredPrivileges.value = *w.requiredPrivileges;
              },
          .refusal =
-             [](const Wanted& w, const ServiceConfig& current) {
+             [](const Wanted& w, const scm::ServiceConfig& current) {
                  return w.requiredPrivileges ? Unheld(current.requiredPrivileges) : DWORD(0);
              },
          .windowLabel = "Required privileges",
          .takesEffectAtStart = true},
         {.id = Id::Preshutdown,
          .name = "preshutdown time",
-         .parts = {ConfigPart::Preshutdown},
+         .parts = {scm::ConfigPart::Preshutdown},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return desired.preshutdownTimeout.Available() &&
                         current.preshutdownTimeout.value != desired.preshutdownTimeout.value;
              },
          .setWord = "preshutdown",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
                  DWORD ms = 0;
                  if (v[0].size() > 10 || !base::ParseDecimal(v[0], MAXDWORD, &ms))
                      return std::string("preshutdown takes a whole number of milliseconds from 0 to 4294967295.");
-                 d.preshutdownTimeout = {ItemState::Read, 0, ms};
+                 d.preshutdownTimeout = {scm::ItemState::Read, 0, ms};
                  return std::string();
              },
          .jsonKey = "preshutdown_ms",
@@ -883,40 +894,40 @@ const std::vector<Row>& Table()
                      e["preshutdown_ms"] = *w.preshutdownMs;
              },
          .exported =
-             [](const ServiceConfig& c, bool, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
                  if (c.preshutdownTimeout.Available())
                      w.preshutdownMs = c.preshutdownTimeout.value;
              },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig& current, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.preshutdownMs && current.preshutdownTimeout.Available())
                      d.preshutdownTimeout.value = *w.preshutdownMs;
              },
          .refusal =
-             [](const Wanted& w, const ServiceConfig& current) {
+             [](const Wanted& w, const scm::ServiceConfig& current) {
                  return w.preshutdownMs ? Unheld(current.preshutdownTimeout) : DWORD(0);
              },
          .windowLabel = "Preshutdown time (ms)"},
         {.id = Id::Triggers,
          .name = "triggers",
-         .parts = {ConfigPart::Triggers},
+         .parts = {scm::ConfigPart::Triggers},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return desired.triggers.Available() && !(current.triggers.value == desired.triggers.value);
              },
          .setWord = "trigger",
          .oneValue = false,
          // set's words are in the ANSI code page; the rule reads UTF-8.
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
                  std::vector<std::string> specs;
                  for (const std::string& word : v)
                      specs.push_back(base::AnsiToUtf8(word));
-                 std::vector<ServiceTrigger> triggers;
+                 std::vector<scm::ServiceTrigger> triggers;
                  std::string problem, ansi;
                  if (!TriggersFromSpecs(specs, triggers, problem))
                      return base::Utf8ToAnsi(problem, &ansi) ? ansi : problem;
-                 d.triggers = {ItemState::Read, 0, triggers};
+                 d.triggers = {scm::ItemState::Read, 0, triggers};
                  return std::string();
              },
          .jsonKey = "triggers",
@@ -925,7 +936,7 @@ const std::vector<Row>& Table()
                  if (!c.triggers.Available())
                      return Json();
                  Json array = Json::array();
-                 for (const ServiceTrigger& trigger : c.triggers.value)
+                 for (const scm::ServiceTrigger& trigger : c.triggers.value)
                      array.push_back(TriggerJson(trigger));
                  return array;
              },
@@ -936,7 +947,7 @@ const std::vector<Row>& Table()
                  if (!c.triggers.Available())
                      return Unknown();
                  std::string text;
-                 for (const ServiceTrigger& trigger : c.triggers.value)
+                 for (const scm::ServiceTrigger& trigger : c.triggers.value)
                      text += (text.empty() ? "" : "\n  ") + TriggerSpec(trigger);
                  return ShownText(text);
              },
@@ -947,7 +958,7 @@ const std::vector<Row>& Table()
                      Refuse("takes an array of objects {\"action\", \"type\", \"subtype\", \"data\"}.");
                  w.triggers.emplace();
                  for (const Json& item : v) {
-                     ServiceTrigger trigger;
+                     scm::ServiceTrigger trigger;
                      std::string key, problem;
                      if (!TriggerFromJson(item, trigger, key, problem))
                          Refuse(problem, key.empty() ? std::string() : "triggers." + key);
@@ -959,39 +970,39 @@ const std::vector<Row>& Table()
                  if (!w.triggers)
                      return;
                  e["triggers"] = Json::array();
-                 for (const ServiceTrigger& trigger : *w.triggers)
+                 for (const scm::ServiceTrigger& trigger : *w.triggers)
                      e["triggers"].push_back(TriggerJson(trigger));
              },
          .exported =
-             [](const ServiceConfig& c, bool, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
                  if (c.triggers.Available())
                      w.triggers = c.triggers.value;
              },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig& current, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.triggers && current.triggers.Available())
                      d.triggers.value = *w.triggers;
              },
          .refusal = [](const Wanted& w,
-                       const ServiceConfig& current) { return w.triggers ? Unheld(current.triggers) : DWORD(0); },
+                       const scm::ServiceConfig& current) { return w.triggers ? Unheld(current.triggers) : DWORD(0); },
          .windowLabel = "Triggers"},
         // The DACL alone, in the system's spelling; the owner and the group
         // are read only to tell whether the system keeps a descriptor at all.
         // The SCM checks it at every open: it takes effect at once.
         {.id = Id::Security,
          .name = "security descriptor",
-         .parts = {ConfigPart::Security},
+         .parts = {scm::ConfigPart::Security},
          .differs =
-             [](const ServiceConfig& current, const ServiceConfig& desired) {
+             [](const scm::ServiceConfig& current, const scm::ServiceConfig& desired) {
                  return desired.security.Available() && current.security.value != desired.security.value;
              },
          .setWord = "security",
          .fromWords =
-             [](const std::vector<std::string>& v, const ServiceConfig&, ServiceConfig& d) {
+             [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
                  std::string canonical, problem;
-                 if (CanonicalDacl(v[0], &canonical, &problem) != ERROR_SUCCESS)
+                 if (scm::CanonicalDacl(v[0], &canonical, &problem) != ERROR_SUCCESS)
                      return "security " + problem;
-                 d.security = {ItemState::Read, 0, canonical};
+                 d.security = {scm::ItemState::Read, 0, canonical};
                  return std::string();
              },
          .jsonKey = "security",
@@ -1002,7 +1013,7 @@ const std::vector<Row>& Table()
          .fromFile =
              [](const Json& v, Wanted& w) {
                  std::string canonical, problem;
-                 if (CanonicalDacl(Text(v), &canonical, &problem) != ERROR_SUCCESS)
+                 if (scm::CanonicalDacl(Text(v), &canonical, &problem) != ERROR_SUCCESS)
                      Refuse(problem);
                  w.security = canonical;
              },
@@ -1012,17 +1023,17 @@ const std::vector<Row>& Table()
                      e["security"] = *w.security;
              },
          .exported =
-             [](const ServiceConfig& c, bool, Wanted& w) {
+             [](const scm::ServiceConfig& c, bool, Wanted& w) {
                  if (c.security.Available())
                      w.security = c.security.value;
              },
          .intoDesired =
-             [](const Wanted& w, const ServiceConfig& current, ServiceConfig& d, bool (*)(const char*)) {
+             [](const Wanted& w, const scm::ServiceConfig& current, scm::ServiceConfig& d, bool (*)(const char*)) {
                  if (w.security && current.security.Available())
                      d.security.value = *w.security;
              },
          .refusal = [](const Wanted& w,
-                       const ServiceConfig& current) { return w.security ? Unheld(current.security) : DWORD(0); },
+                       const scm::ServiceConfig& current) { return w.security ? Unheld(current.security) : DWORD(0); },
          .windowLabel = "Security (SDDL)"},
     };
     return rows;
@@ -1059,9 +1070,10 @@ std::string SetWords()
     return words;
 }
 
-ServiceConfig DesiredConfig(const Wanted& wanted, const ServiceConfig& current, bool (*fileExists)(const char* path))
+scm::ServiceConfig DesiredConfig(const Wanted& wanted, const scm::ServiceConfig& current,
+                                 bool (*fileExists)(const char* path))
 {
-    ServiceConfig desired = current;
+    scm::ServiceConfig desired = current;
     for (const bool last : {false, true})
         for (const Row& row : Rows())
             if (row.intoDesired && row.last == last)
@@ -1069,7 +1081,7 @@ ServiceConfig DesiredConfig(const Wanted& wanted, const ServiceConfig& current, 
     return desired;
 }
 
-std::vector<std::string> ChangedFileKeys(const ServiceConfig& current, const ServiceConfig& desired)
+std::vector<std::string> ChangedFileKeys(const scm::ServiceConfig& current, const scm::ServiceConfig& desired)
 {
     std::vector<std::string> keys;
     for (const Row& row : Rows())
@@ -1087,12 +1099,12 @@ bool TakesEffectAtStart(const std::string& fileKey)
 
 bool AccountNeedsPassword(const std::string& account)
 {
-    return AccountTakesPassword(account);
+    return scm::AccountTakesPassword(account);
 }
 
 std::string AccountForScm(const std::string& account)
 {
-    return AccountNameForScm(AccountKindOf(account), account);
+    return scm::AccountNameForScm(scm::AccountKindOf(account), account);
 }
 
 } // namespace settings

@@ -73,13 +73,13 @@ struct Wanted {
     std::optional<DWORD> sidType;
     std::optional<std::vector<std::string>> requiredPrivileges;
     std::optional<DWORD> preshutdownMs;
-    std::optional<std::vector<ServiceTrigger>> triggers;
+    std::optional<std::vector<scm::ServiceTrigger>> triggers;
     std::optional<std::string> security; // the DACL's SDDL, as the system spells it
 };
 
 // A configuration as korvaldc config shows it: every text in UTF-8 (the ones
 // a user names freely read through the wide query).
-using Shown = ServiceConfig;
+using Shown = scm::ServiceConfig;
 
 // A row's refusal of a value of the services file: the problem, and the key
 // it names when it is not the row's own (a key inside its object).
@@ -92,18 +92,18 @@ struct Row {
     Id id;
     const char* name; // as a message names it ("display name")
     // The SCM's items the setting is written with; the first is its own.
-    std::vector<ConfigPart> parts;
+    std::vector<scm::ConfigPart> parts;
     // Whether `desired` changes the setting of `current`, as the write decides
     // it: an extended item the desired configuration does not hold is no change.
-    bool (*differs)(const ServiceConfig& current, const ServiceConfig& desired);
+    bool (*differs)(const scm::ServiceConfig& current, const scm::ServiceConfig& desired);
 
     // korvaldc set: the word (none: set does not change it), whether it takes
     // exactly one value, and what the words make of the desired configuration:
     // "" or the refusal's text (ERROR_INVALID_PARAMETER).
     const char* setWord = nullptr;
     bool oneValue = true;
-    std::string (*fromWords)(const std::vector<std::string>& values, const ServiceConfig& current,
-                             ServiceConfig& desired) = nullptr;
+    std::string (*fromWords)(const std::vector<std::string>& values, const scm::ServiceConfig& current,
+                             scm::ServiceConfig& desired) = nullptr;
 
     // korvaldc config: the key in --json and the label of the text line (none:
     // not shown), with the value of each.
@@ -120,14 +120,14 @@ struct Row {
     const char* fileKey = nullptr;
     void (*fromFile)(const Json& value, Wanted& wanted) = nullptr;
     void (*toFile)(const Wanted& wanted, Json& entry) = nullptr;
-    void (*exported)(const ServiceConfig& config, bool hosted, Wanted& wanted) = nullptr;
-    void (*intoDesired)(const Wanted& wanted, const ServiceConfig& current, ServiceConfig& desired,
+    void (*exported)(const scm::ServiceConfig& config, bool hosted, Wanted& wanted) = nullptr;
+    void (*intoDesired)(const Wanted& wanted, const scm::ServiceConfig& current, scm::ServiceConfig& desired,
                         bool (*fileExists)(const char* path)) = nullptr;
     // The code of the system's refusal of the wanted value: the read's own
     // (ERROR_INVALID_LEVEL) where the system keeps no such setting, so that a
     // file asking for it fails its entry before anything of it is written; 0:
     // none. None: a wanted value the system cannot hold stays as read.
-    DWORD (*refusal)(const Wanted& wanted, const ServiceConfig& current) = nullptr;
+    DWORD (*refusal)(const Wanted& wanted, const scm::ServiceConfig& current) = nullptr;
     // Put in after every other row: its value depends on theirs (the path's
     // quoting on the type).
     bool last = false;
@@ -150,9 +150,10 @@ const Row& RowOf(Id id);
 std::string SetWords();
 
 // `current` with the wanted settings put in, row by row.
-ServiceConfig DesiredConfig(const Wanted& wanted, const ServiceConfig& current, bool (*fileExists)(const char* path));
+scm::ServiceConfig DesiredConfig(const Wanted& wanted, const scm::ServiceConfig& current,
+                                 bool (*fileExists)(const char* path));
 // The file keys in which `desired` differs from `current`, in the file's order.
-std::vector<std::string> ChangedFileKeys(const ServiceConfig& current, const ServiceConfig& desired);
+std::vector<std::string> ChangedFileKeys(const scm::ServiceConfig& current, const scm::ServiceConfig& desired);
 // Whether a change of the file key `fileKey` takes effect only at the service's next start.
 bool TakesEffectAtStart(const std::string& fileKey);
 

@@ -84,7 +84,7 @@ bool ServiceTypeFromWord(const std::string& word, bool interactive, DWORD& type)
 {
     for (const IndexWord& row : kTypeWords) {
         if (word == row.word) {
-            MapServiceType(row.index, interactive ? TRUE : FALSE, type);
+            scm::MapServiceType(row.index, interactive ? TRUE : FALSE, type);
             return true;
         }
     }
@@ -95,7 +95,7 @@ std::string ServiceTypeWord(DWORD type)
 {
     for (const IndexWord& row : kTypeWords) {
         DWORD value = 0;
-        MapServiceType(row.index, FALSE, value);
+        scm::MapServiceType(row.index, FALSE, value);
         if (value == (type & ~static_cast<DWORD>(SERVICE_INTERACTIVE_PROCESS)))
             return row.word;
     }
@@ -111,7 +111,7 @@ bool StartFromWord(const std::string& word, StartChoice& choice)
     }
     for (const IndexWord& row : kStartWords) {
         if (word == row.word) {
-            MapStartType(row.index, choice.startType);
+            scm::MapStartType(row.index, choice.startType);
             choice.delayed = false;
             return true;
         }
@@ -125,7 +125,7 @@ std::string StartWord(DWORD startType, bool delayed)
         return kDelayedWord;
     for (const IndexWord& row : kStartWords) {
         DWORD value = MAXDWORD;
-        MapStartType(row.index, value);
+        scm::MapStartType(row.index, value);
         if (value == startType)
             return row.word;
     }

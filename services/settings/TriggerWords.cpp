@@ -234,7 +234,7 @@ std::u16string UnitsOf(const std::vector<BYTE>& bytes)
 }
 
 // A string data item: the text in UTF-16 with its NUL.
-bool StringItem(const std::string& text, TriggerData& item)
+bool StringItem(const std::string& text, scm::TriggerData& item)
 {
     std::u16string wide;
     if (!Utf16Of(text, wide) || wide.find(u'\0') != std::u16string::npos)
@@ -245,7 +245,7 @@ bool StringItem(const std::string& text, TriggerData& item)
 }
 
 // A multi-string data item: each entry with its NUL, then one more.
-bool StringsItem(const std::vector<std::string>& texts, TriggerData& item)
+bool StringsItem(const std::vector<std::string>& texts, scm::TriggerData& item)
 {
     std::u16string list;
     for (const std::string& text : texts) {
@@ -260,7 +260,7 @@ bool StringsItem(const std::vector<std::string>& texts, TriggerData& item)
 }
 
 // The text of an item holding one string and its NUL, nothing else.
-bool StringOf(const TriggerData& item, std::string& text)
+bool StringOf(const scm::TriggerData& item, std::string& text)
 {
     if (item.type != SERVICE_TRIGGER_DATA_TYPE_STRING || item.bytes.size() < 2 || item.bytes.size() % 2 != 0)
         return false;
@@ -269,7 +269,7 @@ bool StringOf(const TriggerData& item, std::string& text)
 }
 
 // The entries of an item holding one or more non-empty strings as a double-NUL list.
-bool StringsOf(const TriggerData& item, std::vector<std::string>& texts)
+bool StringsOf(const scm::TriggerData& item, std::vector<std::string>& texts)
 {
     if (item.type != SERVICE_TRIGGER_DATA_TYPE_STRING || item.bytes.size() < 6 || item.bytes.size() % 2 != 0)
         return false;
@@ -289,7 +289,7 @@ bool StringsOf(const TriggerData& item, std::vector<std::string>& texts)
     return true;
 }
 
-bool IsKeywordItem(const TriggerData& item)
+bool IsKeywordItem(const scm::TriggerData& item)
 {
     return (item.type == SERVICE_TRIGGER_DATA_TYPE_KEYWORD_ANY || item.type == SERVICE_TRIGGER_DATA_TYPE_KEYWORD_ALL) &&
            item.bytes.size() == kKeywordSize;
@@ -310,7 +310,7 @@ std::string KeywordText(const std::vector<BYTE>& bytes)
 }
 
 // "0x0123456789ABCDEF": up to 16 hex digits, the 0x optional.
-bool KeywordItem(DWORD type, std::string text, TriggerData& item)
+bool KeywordItem(DWORD type, std::string text, scm::TriggerData& item)
 {
     if (text.size() > 2 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X'))
         text = text.substr(2);
@@ -328,7 +328,7 @@ bool KeywordItem(DWORD type, std::string text, TriggerData& item)
     return true;
 }
 
-bool LevelItem(const std::string& text, TriggerData& item)
+bool LevelItem(const std::string& text, scm::TriggerData& item)
 {
     if (text.empty() || text.size() > 3)
         return false;
@@ -408,7 +408,8 @@ bool TakesUuid(Form form)
 }
 
 // The data words of `kind` into `trigger`; the problem otherwise.
-bool DataOfWords(const Kind& kind, const std::vector<std::string>& words, ServiceTrigger& trigger, std::string& problem)
+bool DataOfWords(const Kind& kind, const std::vector<std::string>& words, scm::ServiceTrigger& trigger,
+                 std::string& problem)
 {
     const std::string name = kind.word;
     const auto one = [&](const char* what) {
@@ -417,7 +418,7 @@ bool DataOfWords(const Kind& kind, const std::vector<std::string>& words, Servic
         problem = name + " takes " + what + ".";
         return false;
     };
-    TriggerData item;
+    scm::TriggerData item;
     switch (kind.form) {
     case Form::None:
         if (words.empty())
@@ -498,23 +499,23 @@ bool Sayable(const std::string& text, const char* more = "")
 }
 
 // The words after kind's own for the trigger's data; false when its data do not fit the kind.
-bool WordsOfData(const Kind& kind, const ServiceTrigger& trigger, std::string& words)
+bool WordsOfData(const Kind& kind, const scm::ServiceTrigger& trigger, std::string& words)
 {
-    const std::vector<TriggerData>& data = trigger.data;
+    const std::vector<scm::TriggerData>& data = trigger.data;
     words.clear();
     std::string text;
     std::vector<std::string> texts;
     switch (kind.form) {
     case Form::None: return data.empty();
     case Form::Strings:
-        for (const TriggerData& item : data) {
+        for (const scm::TriggerData& item : data) {
             if (!StringOf(item, text) || !Sayable(text))
                 return false;
             words += "/" + text;
         }
         return true;
     case Form::Binary:
-        for (const TriggerData& item : data) {
+        for (const scm::TriggerData& item : data) {
             if (item.type != SERVICE_TRIGGER_DATA_TYPE_BINARY || item.bytes.empty())
                 return false;
             words += "/" + HexOf(item.bytes);
@@ -589,7 +590,7 @@ template <size_t N> Json JsonOf(const NumberWord (&table)[N], DWORD value)
     return word ? Json(word) : Json(value);
 }
 
-Json DataJson(const TriggerData& item)
+Json DataJson(const scm::TriggerData& item)
 {
     std::string text;
     std::vector<std::string> texts;
@@ -612,7 +613,7 @@ Json DataJson(const TriggerData& item)
     return json;
 }
 
-bool DataOfJson(const Json& value, TriggerData& item, std::string& problem)
+bool DataOfJson(const Json& value, scm::TriggerData& item, std::string& problem)
 {
     static const char kForms[] = "each data item is one of {\"string\": TEXT}, {\"strings\": [TEXT...]}, "
                                  "{\"binary\": HEX}, {\"level\": 0-255}, {\"keyword_any\": HEX}, "
@@ -661,9 +662,9 @@ bool DataOfJson(const Json& value, TriggerData& item, std::string& problem)
 }
 } // namespace
 
-bool TriggerFromSpec(const std::string& spec, ServiceTrigger& trigger, std::string& problem)
+bool TriggerFromSpec(const std::string& spec, scm::ServiceTrigger& trigger, std::string& problem)
 {
-    trigger = ServiceTrigger();
+    trigger = scm::ServiceTrigger();
     if (!spec.empty() && spec[0] == '{') {
         const Json value = Json::parse(spec, nullptr, false);
         std::string key;
@@ -706,7 +707,7 @@ bool TriggerFromSpec(const std::string& spec, ServiceTrigger& trigger, std::stri
     return DataOfWords(*kind, data, trigger, problem);
 }
 
-bool TriggersFromSpecs(const std::vector<std::string>& specs, std::vector<ServiceTrigger>& triggers,
+bool TriggersFromSpecs(const std::vector<std::string>& specs, std::vector<scm::ServiceTrigger>& triggers,
                        std::string& problem)
 {
     triggers.clear();
@@ -717,7 +718,7 @@ bool TriggersFromSpecs(const std::vector<std::string>& specs, std::vector<Servic
         return false;
     }
     for (const std::string& spec : specs) {
-        ServiceTrigger trigger;
+        scm::ServiceTrigger trigger;
         if (!TriggerFromSpec(spec, trigger, problem))
             return false;
         triggers.push_back(trigger);
@@ -725,7 +726,7 @@ bool TriggersFromSpecs(const std::vector<std::string>& specs, std::vector<Servic
     return true;
 }
 
-std::string TriggerSpec(const ServiceTrigger& trigger)
+std::string TriggerSpec(const scm::ServiceTrigger& trigger)
 {
     const char* action = WordOf(kActionWords, trigger.action);
     for (const Kind& kind : kKinds) {
@@ -740,7 +741,7 @@ std::string TriggerSpec(const ServiceTrigger& trigger)
     return TriggerJson(trigger).dump();
 }
 
-Json TriggerJson(const ServiceTrigger& trigger)
+Json TriggerJson(const scm::ServiceTrigger& trigger)
 {
     Json json = Json::object();
     json["action"] = JsonOf(kActionWords, trigger.action);
@@ -753,14 +754,14 @@ Json TriggerJson(const ServiceTrigger& trigger)
                 json["subtype"] = subtype.word;
     }
     json["data"] = Json::array();
-    for (const TriggerData& item : trigger.data)
+    for (const scm::TriggerData& item : trigger.data)
         json["data"].push_back(DataJson(item));
     return json;
 }
 
-bool TriggerFromJson(const Json& value, ServiceTrigger& trigger, std::string& key, std::string& problem)
+bool TriggerFromJson(const Json& value, scm::ServiceTrigger& trigger, std::string& key, std::string& problem)
 {
-    trigger = ServiceTrigger();
+    trigger = scm::ServiceTrigger();
     key.clear();
     if (!value.is_object()) {
         problem = "takes an object {\"action\", \"type\", \"subtype\", \"data\"}.";
@@ -802,7 +803,7 @@ bool TriggerFromJson(const Json& value, ServiceTrigger& trigger, std::string& ke
             }
             trigger.data.clear();
             for (const Json& entry : field) {
-                TriggerData data;
+                scm::TriggerData data;
                 if (!DataOfJson(entry, data, problem))
                     return false;
                 trigger.data.push_back(data);

@@ -24,13 +24,13 @@ namespace settings
 using Json = nlohmann::ordered_json;
 
 // One trigger from its words or its object on one line; false, with the problem, otherwise.
-bool TriggerFromSpec(const std::string& spec, ServiceTrigger& trigger, std::string& problem);
+bool TriggerFromSpec(const std::string& spec, scm::ServiceTrigger& trigger, std::string& problem);
 // The triggers of `korvaldc set NAME trigger SPEC...`: "none" or "delete"
 // alone is no trigger at all.
-bool TriggersFromSpecs(const std::vector<std::string>& specs, std::vector<ServiceTrigger>& triggers,
+bool TriggersFromSpecs(const std::vector<std::string>& specs, std::vector<scm::ServiceTrigger>& triggers,
                        std::string& problem);
 // The trigger's words, or its object on one line where no words say it.
-std::string TriggerSpec(const ServiceTrigger& trigger);
+std::string TriggerSpec(const scm::ServiceTrigger& trigger);
 
 // The services file's object of a trigger: {"action": "start", "type":
 // "firewall_port", "subtype": "port_open", "data": [{"strings": [...]}]}, each
@@ -38,9 +38,9 @@ std::string TriggerSpec(const ServiceTrigger& trigger);
 // item in the form its bytes fit ({"string"}, {"strings"}, {"binary"},
 // {"level"}, {"keyword_any"}, {"keyword_all"}), {"type", "bytes"} for any
 // other, so that whatever the system holds is written back the same.
-Json TriggerJson(const ServiceTrigger& trigger);
+Json TriggerJson(const scm::ServiceTrigger& trigger);
 // The object read back; false with the problem and the key it is about
 // ("action", "data"...; empty for the object itself).
-bool TriggerFromJson(const Json& value, ServiceTrigger& trigger, std::string& key, std::string& problem);
+bool TriggerFromJson(const Json& value, scm::ServiceTrigger& trigger, std::string& key, std::string& problem);
 
 } // namespace settings

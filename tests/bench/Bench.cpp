@@ -156,7 +156,7 @@ int BareLoop(bool skipDrivers)
     HKEY key = nullptr;
     DWORD disposition = 0;
     char emptyClass[] = "";
-    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, emptyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
+    if (::RegCreateKeyExA(HKEY_LOCAL_MACHINE, scm::kServicesKeyPath, 0, emptyClass, 0, KEY_ALL_ACCESS, nullptr, &key,
                           &disposition) != ERROR_SUCCESS)
         return -1;
     DWORD subKeys = 0, maxName = 0, maxClass = 0, maxValue = 0;
@@ -642,7 +642,7 @@ int Memory(int ticks)
 void PropertiesFloor(const char* name)
 {
     SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-    SC_HANDLE service = ::OpenServiceA(scm, name, kConfigReadAccess);
+    SC_HANDLE service = ::OpenServiceA(scm, name, scm::kConfigReadAccess);
     std::vector<BYTE> buffer(8192);
     DWORD needed = 0;
     ::QueryServiceConfigA(service, reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data()),
@@ -651,7 +651,7 @@ void PropertiesFloor(const char* name)
                         SERVICE_CONFIG_FAILURE_ACTIONS, SERVICE_CONFIG_FAILURE_ACTIONS_FLAG})
         ::QueryServiceConfig2A(service, level, buffer.data(), static_cast<DWORD>(buffer.size()), &needed);
     HKEY services = nullptr;
-    ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, kServicesKeyPath, 0, KEY_READ, &services);
+    ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, scm::kServicesKeyPath, 0, KEY_READ, &services);
     DWORD count = 0;
     ::RegQueryInfoKeyA(services, nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
                        nullptr, nullptr);
@@ -694,7 +694,7 @@ class TimedPropertiesDlg : public CPropertiesDlg
     double readMs = 0;
 
   protected:
-    DWORD ReadConfig(ServiceConfig* config) override
+    DWORD ReadConfig(scm::ServiceConfig* config) override
     {
         const double start = NowMs();
         const DWORD error = CPropertiesDlg::ReadConfig(config);
@@ -788,7 +788,7 @@ int Properties(int runs)
             // As the command opens it: the SCM and the service, then the window.
             const double start = NowMs();
             SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT);
-            SC_HANDLE service = ::OpenServiceA(scm, name, kConfigReadAccess);
+            SC_HANDLE service = ::OpenServiceA(scm, name, scm::kConfigReadAccess);
             TimedPropertiesDlg dialog(scm, service, name);
             open = OpenModal(dialog);
             std::printf("propsopen %.3f\n", open);

@@ -42,7 +42,7 @@ TEST(List, IsTheMainWindowsNameBoxAsLinesAndAsJson)
     EXPECT_EQ(text.OutLines(), names);
 
     // The same routine fills the main window's name box.
-    const ServiceListing window = ListInstalledServices([](ServiceListEvent, DWORD) {});
+    const scm::ServiceListing window = scm::ListInstalledServices([](scm::ServiceListEvent, DWORD) {});
     ASSERT_TRUE(window.complete);
     EXPECT_EQ(window.names, names);
 

@@ -27,8 +27,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         }
     }
 
-    const std::unique_ptr<char[]> list = BuildDependencyList(entries);
-    if (kept.empty() || needed > kDependencyListSize) {
+    const std::unique_ptr<char[]> list = scm::BuildDependencyList(entries);
+    if (kept.empty() || needed > scm::kDependencyListSize) {
         if (list)
             std::abort();
         return 0;
@@ -38,7 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     // Read it back as the service manager would, never past the buffer.
     const char* p = list.get();
-    const char* const end = list.get() + kDependencyListSize;
+    const char* const end = list.get() + scm::kDependencyListSize;
     for (const std::string& entry : kept) {
         const void* nul = memchr(p, 0, static_cast<size_t>(end - p));
         if (!nul || std::string(p, static_cast<const char*>(nul)) != entry)

@@ -21,7 +21,7 @@ bool Exists(const char* path)
     return (g_existing >> (std::char_traits<char>::length(path) % 5)) & 1;
 }
 
-bool IsBlank(char c, const CommandLineRules& rules)
+bool IsBlank(char c, const scm::CommandLineRules& rules)
 {
     return c == ' ' || (rules.tabIsBlank && c == '\t');
 }
@@ -37,12 +37,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
         return 0;
-    const CommandLineRules* const all[] = {&kScmCommandLine, &kInstallCommandLine, &kRecoveryCommandLine};
-    const CommandLineRules& rules = *all[data[0] % 3];
+    const scm::CommandLineRules* const all[] = {&scm::kScmCommandLine, &scm::kInstallCommandLine,
+                                                &scm::kRecoveryCommandLine};
+    const scm::CommandLineRules& rules = *all[data[0] % 3];
     g_existing = data[0] >> 2;
     const std::string command(reinterpret_cast<const char*>(data) + 1, size - 1);
 
-    const CommandLine line = ParseCommandLine(command, rules, Exists);
+    const scm::CommandLine line = scm::ParseCommandLine(command, rules, Exists);
 
     // The program, then the rest, each where the line has it.
     size_t start = 0;
@@ -58,13 +59,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (rules.trimRest)
         Check(line.rest.empty() || !IsBlank(line.rest[0], rules));
     Check(line.file == line.executable || line.file == line.executable + ".exe");
-    Check(line.triedFirst.empty() || (rules.unquotedEnd == UnquotedEnd::AsScmRuns && !line.quoted));
+    Check(line.triedFirst.empty() || (rules.unquotedEnd == scm::UnquotedEnd::AsScmRuns && !line.quoted));
     for (const std::string& tried : line.triedFirst)
         Check(tried.size() < line.file.size() + 4);
 
     // Quoted by the Fix, the program reads back the same.
     if (line.executable.find('"') == std::string::npos) {
-        const CommandLine again = ParseCommandLine(QuotedCommandLine(line), rules, Exists);
+        const scm::CommandLine again = scm::ParseCommandLine(scm::QuotedCommandLine(line), rules, Exists);
         Check(again.quoted && again.executable == line.executable && again.triedFirst.empty());
         if (!rules.trimRest)
             Check(again.rest == line.rest);
@@ -73,25 +74,25 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Joined as the recovery command, program and arguments read back the same.
     if (!line.executable.empty() && line.executable.find('"') == std::string::npos &&
         (line.rest.empty() || line.rest[0] != ' ')) {
-        const CommandLine back =
-            ParseCommandLine(JoinCommandLine(line.executable, line.rest), kRecoveryCommandLine, nullptr);
+        const scm::CommandLine back =
+            scm::ParseCommandLine(scm::JoinCommandLine(line.executable, line.rest), scm::kRecoveryCommandLine, nullptr);
         Check(back.executable == line.executable && back.rest == line.rest);
     }
 
     // The quoting rule: the line unchanged, or the program found put in quotes
     // where it stands, followed by exactly what followed it.
-    const ProgramQuoting quoting = QuoteProgram(command, Exists);
+    const scm::ProgramQuoting quoting = scm::QuoteProgram(command, Exists);
     if (quoting.command != command) {
         Check(quoting.found && !quoting.program.empty());
         Check(command.compare(0, quoting.program.size(), quoting.program) == 0);
         Check(quoting.command == "\"" + quoting.program + "\"" + command.substr(quoting.program.size()));
     }
     Check(quoting.found || quoting.program.empty());
-    Check(QuoteProgram(quoting.command, Exists).command == quoting.command);
+    Check(scm::QuoteProgram(quoting.command, Exists).command == quoting.command);
 
-    IsHostedCommandLine(line);
+    scm::IsHostedCommandLine(line);
     // The other wrapper's program is a file named nssm.exe: its whole last name.
-    if (IsNssmCommandLine(line)) {
+    if (scm::IsNssmCommandLine(line)) {
         const size_t size = line.file.size();
         Check(size >= 8 && strcasecmp(line.file.c_str() + size - 8, "nssm.exe") == 0);
         Check(size == 8 || line.file[size - 9] == '\\' || line.file[size - 9] == '/');

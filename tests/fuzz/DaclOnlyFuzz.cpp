@@ -38,7 +38,7 @@ bool DaclOnly(const std::string& text)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    const std::string problem = DaclOnlyProblem(text);
+    const std::string problem = scm::DaclOnlyProblem(text);
     if (problem.empty() != DaclOnly(text))
         std::abort();
     if (!problem.empty() && problem.rfind("takes the D: part", 0) != 0)

@@ -9,7 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::vector<CString> names = SplitGroupNames(data, static_cast<DWORD>(size));
+    const std::vector<CString> names = scm::SplitGroupNames(data, static_cast<DWORD>(size));
 
     std::vector<std::string> expected;
     std::string current;

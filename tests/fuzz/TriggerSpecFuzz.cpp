@@ -20,13 +20,13 @@ void Check(bool condition)
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string spec(reinterpret_cast<const char*>(data), size);
-    ServiceTrigger trigger;
+    scm::ServiceTrigger trigger;
     std::string problem;
     if (!settings::TriggerFromSpec(spec, trigger, problem)) {
         Check(!problem.empty());
         return 0;
     }
-    ServiceTrigger again;
+    scm::ServiceTrigger again;
     Check(settings::TriggerFromSpec(settings::TriggerSpec(trigger), again, problem) && again == trigger);
     std::string key;
     const settings::Json json = settings::TriggerJson(trigger);

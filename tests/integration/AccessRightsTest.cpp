@@ -128,10 +128,10 @@ TEST_F(AccessRightsTest, EveryServiceCallNeedsItsRight)
         {GENERIC_EXECUTE, ServiceCall::Stop, false},
         {GENERIC_EXECUTE, ServiceCall::QueryConfig, true},
     };
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
     ASSERT_TRUE(scManager);
     for (const Case& c : cases) {
-        const platform::ScHandle service = OpenNamedService(scManager.get(), name, c.access);
+        const platform::ScHandle service = scm::OpenNamedService(scManager.get(), name, c.access);
         ASSERT_TRUE(service) << std::hex << c.access;
         const DWORD error = Call(service.get(), c.call);
         if (c.denied)
@@ -146,17 +146,18 @@ TEST_F(AccessRightsTest, EveryServiceCallNeedsItsRight)
 
 TEST_F(AccessRightsTest, ARestartInTheRecoveryActionsNeedsTheRightToStart)
 {
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
     SC_ACTION restart = {SC_ACTION_RESTART, 1000};
     SERVICE_FAILURE_ACTIONSA actions = {};
     actions.cActions = 1;
     actions.lpsaActions = &restart;
-    const platform::ScHandle changeOnly = OpenNamedService(scManager.get(), name, SERVICE_CHANGE_CONFIG);
+    const platform::ScHandle changeOnly = scm::OpenNamedService(scManager.get(), name, SERVICE_CHANGE_CONFIG);
     ASSERT_TRUE(changeOnly);
     EXPECT_FALSE(platform::ChangeServiceConfig2A(changeOnly.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError());
 
-    const platform::ScHandle withStart = OpenNamedService(scManager.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START);
+    const platform::ScHandle withStart =
+        scm::OpenNamedService(scManager.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START);
     ASSERT_TRUE(withStart);
     // Wine 8 keeps no recovery actions: its answer is its own, but not 5.
     if (!platform::ChangeServiceConfig2A(withStart.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions)) {
@@ -166,27 +167,28 @@ TEST_F(AccessRightsTest, ARestartInTheRecoveryActionsNeedsTheRightToStart)
 
 TEST_F(AccessRightsTest, TheManagerNeedsItsRightsToo)
 {
-    const platform::ScHandle reader = OpenServiceManager(GENERIC_READ);
+    const platform::ScHandle reader = scm::OpenServiceManager(GENERIC_READ);
     ASSERT_TRUE(reader);
-    std::vector<ServiceEntry> entries;
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), EnumerateServices(reader.get(), SERVICE_WIN32, &entries));
+    std::vector<scm::ServiceEntry> entries;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), scm::EnumerateServices(reader.get(), SERVICE_WIN32, &entries));
     // Every manager handle may connect.
-    EXPECT_TRUE(OpenNamedService(reader.get(), name, SERVICE_QUERY_STATUS));
+    EXPECT_TRUE(scm::OpenNamedService(reader.get(), name, SERVICE_QUERY_STATUS));
     const std::string other = cleanup.Add(support::UniqueName("KvRights"));
     EXPECT_FALSE(platform::CreateServiceA(reader.get(), other.c_str(), nullptr, SERVICE_ALL_ACCESS,
                                           SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE,
                                           kProgram, nullptr, nullptr, nullptr, nullptr, nullptr));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError());
 
-    const platform::ScHandle connectOnly = OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle connectOnly = scm::OpenServiceManager(SC_MANAGER_CONNECT);
     entries.clear();
-    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), EnumerateServices(connectOnly.get(), SERVICE_WIN32, &entries));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED),
+              scm::EnumerateServices(connectOnly.get(), SERVICE_WIN32, &entries));
     EXPECT_FALSE(support::ServiceExists(other));
 }
 
 TEST_F(AccessRightsTest, EveryKeyCallNeedsItsRight)
 {
-    const std::string path = ServiceKeyPath(name);
+    const std::string path = scm::ServiceKeyPath(name);
     const std::string value = "KvRightsValue";
     DWORD data = 1;
     {
@@ -224,55 +226,55 @@ TEST_F(AccessRightsTest, EveryKeyCallNeedsItsRight)
 TEST_F(AccessRightsTest, AStandardUserMayOnlyRead)
 {
     platform::SetStandardUser(true);
-    EXPECT_FALSE(OpenServiceManager(SC_MANAGER_CREATE_SERVICE));
+    EXPECT_FALSE(scm::OpenServiceManager(SC_MANAGER_CREATE_SERVICE));
     EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError());
-    EXPECT_FALSE(OpenServiceManager(GENERIC_WRITE));
-    const platform::ScHandle scManager = OpenServiceManager(GENERIC_READ);
+    EXPECT_FALSE(scm::OpenServiceManager(GENERIC_WRITE));
+    const platform::ScHandle scManager = scm::OpenServiceManager(GENERIC_READ);
     ASSERT_TRUE(scManager);
     // Windows' default service DACL grants users CCLCSWLOCRRC alone.
     const DWORD writeRights[] = {
         SERVICE_CHANGE_CONFIG, SERVICE_START, SERVICE_STOP,      SERVICE_PAUSE_CONTINUE, DELETE, WRITE_DAC,
         WRITE_OWNER,           GENERIC_WRITE, SERVICE_ALL_ACCESS};
     for (const DWORD right : writeRights) {
-        EXPECT_FALSE(OpenNamedService(scManager.get(), name, right)) << std::hex << right;
+        EXPECT_FALSE(scm::OpenNamedService(scManager.get(), name, right)) << std::hex << right;
         EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError()) << std::hex << right;
     }
-    EXPECT_TRUE(OpenNamedService(scManager.get(), name,
-                                 SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS |
-                                     SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL | READ_CONTROL));
-    EXPECT_TRUE(OpenNamedService(scManager.get(), name, GENERIC_READ));
+    EXPECT_TRUE(scm::OpenNamedService(scManager.get(), name,
+                                      SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS | SERVICE_ENUMERATE_DEPENDENTS |
+                                          SERVICE_INTERROGATE | SERVICE_USER_DEFINED_CONTROL | READ_CONTROL));
+    EXPECT_TRUE(scm::OpenNamedService(scManager.get(), name, GENERIC_READ));
     platform::RegKey key;
-    EXPECT_EQ(ERROR_ACCESS_DENIED,
-              platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_SET_VALUE, key.put()));
+    EXPECT_EQ(ERROR_ACCESS_DENIED, platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, scm::ServiceKeyPath(name).c_str(), 0,
+                                                           KEY_SET_VALUE, key.put()));
     EXPECT_EQ(ERROR_ACCESS_DENIED, platform::RegCreateKeyExA(HKEY_LOCAL_MACHINE, "SOFTWARE\\KvRightsNew", 0, nullptr, 0,
                                                              KEY_READ, nullptr, key.put(), nullptr));
     EXPECT_EQ(ERROR_SUCCESS,
-              platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_READ, key.put()));
+              platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, scm::ServiceKeyPath(name).c_str(), 0, KEY_READ, key.put()));
 }
 
 // What `korvaldc status` and `korvaldc config` open and read.
 void ExpectStatusAndConfigRead(const std::string& name)
 {
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
     ASSERT_TRUE(scManager);
     const platform::ScHandle service =
-        OpenNamedService(scManager.get(), name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS);
+        scm::OpenNamedService(scManager.get(), name, SERVICE_QUERY_CONFIG | SERVICE_QUERY_STATUS);
     ASSERT_TRUE(service) << ::GetLastError();
     SERVICE_STATUS_PROCESS status = {};
     DWORD needed = 0;
     EXPECT_TRUE(platform::QueryServiceStatusEx(service.get(), SC_STATUS_PROCESS_INFO, reinterpret_cast<LPBYTE>(&status),
                                                sizeof(status), &needed));
     EXPECT_EQ(static_cast<DWORD>(SERVICE_STOPPED), status.dwCurrentState);
-    ServiceConfig config;
-    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), ReadServiceConfig(service.get(), name, &config));
+    scm::ServiceConfig config;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), scm::ReadServiceConfig(service.get(), name, &config));
     EXPECT_EQ(kProgram, config.binaryPath);
     std::vector<std::string> dependents;
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), FindDependents(name, config.loadOrderGroup, &dependents));
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), scm::FindDependents(name, config.loadOrderGroup, &dependents));
 }
 
 void ExpectListedAndAudited(const std::string& name)
 {
-    const ServiceListing listing = ListInstalledServices([](ServiceListEvent event, DWORD error) {
+    const scm::ServiceListing listing = scm::ListInstalledServices([](scm::ServiceListEvent event, DWORD error) {
         ADD_FAILURE() << "event " << static_cast<int>(event) << ", error " << error;
     });
     EXPECT_TRUE(listing.complete);
@@ -289,22 +291,22 @@ void ExpectListedAndAudited(const std::string& name)
 
 TEST_F(AccessRightsTest, AStandardUserListsShowsAndAuditsAsAnAdministratorDoes)
 {
-    const ServiceListing asAdministrator = ListInstalledServices([](ServiceListEvent, DWORD) {});
+    const scm::ServiceListing asAdministrator = scm::ListInstalledServices([](scm::ServiceListEvent, DWORD) {});
     platform::SetStandardUser(true);
     ExpectListedAndAudited(name);
     ExpectStatusAndConfigRead(name);
-    const ServiceListing asUser = ListInstalledServices([](ServiceListEvent, DWORD) {});
+    const scm::ServiceListing asUser = scm::ListInstalledServices([](scm::ServiceListEvent, DWORD) {});
     EXPECT_EQ(asAdministrator.names, asUser.names) << "the same entries in the same order";
 }
 
 TEST_F(AccessRightsTest, AProtectedServiceIsListedAndShownButNotChanged)
 {
     platform::SetProtectedService(name);
-    const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_ALL_ACCESS);
+    const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_ALL_ACCESS);
     ASSERT_TRUE(scManager);
     const DWORD refused[] = {SERVICE_ALL_ACCESS, SERVICE_STOP, SERVICE_INTERROGATE, READ_CONTROL};
     for (const DWORD access : refused) {
-        EXPECT_FALSE(OpenNamedService(scManager.get(), name, access)) << std::hex << access;
+        EXPECT_FALSE(scm::OpenNamedService(scManager.get(), name, access)) << std::hex << access;
         EXPECT_EQ(static_cast<DWORD>(ERROR_ACCESS_DENIED), ::GetLastError());
     }
     ExpectListedAndAudited(name);

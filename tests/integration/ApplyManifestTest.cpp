@@ -467,8 +467,8 @@ TEST(ApplyManifest, CheckAsksForTheRightToWriteAPasswordAlone)
     ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
                                        "C:\\windows\\system32\\svchost.exe"));
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
         ASSERT_TRUE(platform::ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
                                                    SERVICE_NO_CHANGE, nullptr, nullptr, nullptr, nullptr,
                                                    account.c_str(), L"old", nullptr));

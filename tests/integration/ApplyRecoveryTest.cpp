@@ -33,7 +33,7 @@ const char kRecovery[] = R"({"actions": [{"action": "restart", "delay_ms": 60000
                          R"("reset_seconds": 86400, "command": "C:\\kv\\notify.exe --failed", )"
                          R"("reboot_message": "Korvald test: going down", "on_non_crash_failures": true})";
 
-FailureActions Applied()
+scm::FailureActions Applied()
 {
     return {86400,
             "Korvald test: going down",
@@ -92,13 +92,13 @@ class ApplyRecoveryTest : public harness::PlatformTest
     }
 
     // What the SCM holds, read through the layer.
-    ServiceConfig Read()
+    scm::ServiceConfig Read()
     {
-        ServiceConfig config;
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, kConfigReadAccess);
+        scm::ServiceConfig config;
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, scm::kConfigReadAccess);
         EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-                  ReadServiceConfig(service.get(), name, &config, base::TextEncoding::Utf8));
+                  scm::ReadServiceConfig(service.get(), name, &config, base::TextEncoding::Utf8));
         return config;
     }
 
@@ -122,7 +122,7 @@ TEST_F(ApplyRecoveryTest, AWholeRecoveryIsWrittenReportedAndExportedBack)
     EXPECT_EQ(0, check.exitCode) << check.err;
     EXPECT_EQ(Changed(), check.out);
     EXPECT_EQ(0u, Count(platform::Call::ChangeServiceConfig2)) << "--check writes nothing";
-    EXPECT_TRUE(Read().failureActions.value == FailureActions());
+    EXPECT_TRUE(Read().failureActions.value == scm::FailureActions());
 
     const Output run = Apply(kRecovery, false, true);
     EXPECT_EQ(0, run.exitCode) << run.err;
@@ -130,7 +130,7 @@ TEST_F(ApplyRecoveryTest, AWholeRecoveryIsWrittenReportedAndExportedBack)
                   R"(","action":"changed","fields":["recovery"]}]})"
                   "\n",
               run.out);
-    const ServiceConfig config = Read();
+    const scm::ServiceConfig config = Read();
     ASSERT_TRUE(config.failureActions.Available());
     EXPECT_TRUE(config.failureActions.value == Applied());
     EXPECT_EQ("Korvald test: going down", config.failureActions.value.rebootMessage);
@@ -185,29 +185,30 @@ TEST_F(ApplyRecoveryTest, EachItemAloneIsSeenAndWritten)
     const struct {
         const char* what;
         std::string recovery;
-        void (*expect)(FailureActions&); // what Applied() becomes
+        void (*expect)(scm::FailureActions&); // what Applied() becomes
     } rows[] = {
         {"the reboot message", R"({"reboot_message": "Korvald test: back soon"})",
-         [](FailureActions& a) { a.rebootMessage = "Korvald test: back soon"; }},
-        {"the reboot message emptied", R"({"reboot_message": ""})", [](FailureActions& a) { a.rebootMessage.clear(); }},
+         [](scm::FailureActions& a) { a.rebootMessage = "Korvald test: back soon"; }},
+        {"the reboot message emptied", R"({"reboot_message": ""})",
+         [](scm::FailureActions& a) { a.rebootMessage.clear(); }},
         {"the command", R"({"command": "C:\\kv\\other.exe"})",
-         [](FailureActions& a) { a.command = "C:\\kv\\other.exe"; }},
+         [](scm::FailureActions& a) { a.command = "C:\\kv\\other.exe"; }},
         {"one action's delay",
          R"({"actions": [{"action": "restart", "delay_ms": 60000}, {"action": "run", "delay_ms": 180000}, )"
          R"({"action": "reboot", "delay_ms": 300000}]})",
-         [](FailureActions& a) { a.actions[1].delay = 180000; }},
-        {"the reset period", R"({"reset_seconds": 3600})", [](FailureActions& a) { a.resetPeriod = 3600; }},
+         [](scm::FailureActions& a) { a.actions[1].delay = 180000; }},
+        {"the reset period", R"({"reset_seconds": 3600})", [](scm::FailureActions& a) { a.resetPeriod = 3600; }},
         // Greek is outside the ANSI code page (1252): through the wide calls.
         {"texts outside the ANSI code page",
          "{\"reboot_message\": \"\u0391\u03c0\u03bf\u03c4\u03c5\u03c7\u03af\u03b1\", "
          "\"command\": \"C:\\\\kv\\\\\u03b5\u03bb.exe\"}",
-         [](FailureActions& a) {
+         [](scm::FailureActions& a) {
              a.rebootMessage = u8"\u0391\u03c0\u03bf\u03c4\u03c5\u03c7\u03af\u03b1";
              a.command = u8"C:\\kv\\\u03b5\u03bb.exe";
          }},
         // The SCM clears the reset period with the actions.
         {"no actions, with a reset period", R"({"actions": [], "reset_seconds": 3600})",
-         [](FailureActions& a) {
+         [](scm::FailureActions& a) {
              a.actions.clear();
              a.resetPeriod = 0;
          }},
@@ -222,9 +223,9 @@ TEST_F(ApplyRecoveryTest, EachItemAloneIsSeenAndWritten)
         EXPECT_EQ(0, run.exitCode) << run.err;
         EXPECT_EQ(Changed(), run.out);
         EXPECT_EQ(1u, Count(platform::Call::ChangeServiceConfig2)) << "the recovery, once";
-        FailureActions expected = Applied();
+        scm::FailureActions expected = Applied();
         row.expect(expected);
-        const ServiceConfig config = Read();
+        const scm::ServiceConfig config = Read();
         EXPECT_TRUE(config.failureActions.value == expected);
         EXPECT_EQ(expected.rebootMessage, config.failureActions.value.rebootMessage);
         EXPECT_EQ(name + ": unchanged\n", Apply(row.recovery).out);
@@ -243,9 +244,9 @@ TEST_F(ApplyRecoveryTest, SetRecoveryKeepsTheRebootMessage)
     const Output set = Capture([&] { return RunSet(request); });
     ASSERT_EQ(0, set.exitCode) << set.err;
 
-    FailureActions expected = Applied();
+    scm::FailureActions expected = Applied();
     expected.actions = {{SC_ACTION_RESTART, 1000}, {SC_ACTION_NONE, 0}};
-    const ServiceConfig config = Read();
+    const scm::ServiceConfig config = Read();
     EXPECT_TRUE(config.failureActions.value == expected);
     EXPECT_EQ("Korvald test: going down", config.failureActions.value.rebootMessage);
     EXPECT_EQ(name + ": unchanged\n",
@@ -258,21 +259,22 @@ TEST_F(ApplyRecoveryTest, SetRecoveryKeepsTheRebootMessage)
 TEST_F(ApplyRecoveryTest, AnEditMadeBetweenThePlanAndTheWriteIsKept)
 {
     const auto edit = [this](DWORD level, void* info) {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
         // Setting a restart action takes the right to start the service.
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START);
+        const platform::ScHandle service =
+            scm::OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START);
         ASSERT_TRUE(platform::ChangeServiceConfig2A(service.get(), level, info)) << ::GetLastError();
     };
     const auto planAndWrite = [this](const settings::Wanted& wanted, const std::function<void()>& meanwhile) {
-        const ServiceConfig planned = Read();
-        const ServiceConfig desired = settings::DesiredConfig(wanted, planned, [](const char*) { return false; });
+        const scm::ServiceConfig planned = Read();
+        const scm::ServiceConfig desired = settings::DesiredConfig(wanted, planned, [](const char*) { return false; });
         meanwhile();
-        ConfigChange change;
+        commands::ConfigChange change;
         change.current = &planned;
         change.desired = &desired;
         change.encoding = base::TextEncoding::Utf8;
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const ConfigChangeResult result = WriteConfigChange(scm.get(), name, change);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const commands::ConfigChangeResult result = commands::WriteConfigChange(scm.get(), name, change);
         EXPECT_FALSE(result.scm.failed) << result.scm.error;
     };
     ASSERT_EQ(0, Apply(kRecovery).exitCode);
@@ -292,13 +294,13 @@ TEST_F(ApplyRecoveryTest, AnEditMadeBetweenThePlanAndTheWriteIsKept)
         char description[] = "Described meanwhile";
         SERVICE_DESCRIPTIONA text{description};
         edit(SERVICE_CONFIG_DESCRIPTION, &text);
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
         ASSERT_TRUE(platform::ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
                                                    SERVICE_NO_CHANGE, nullptr, "KvEditedGroup", nullptr, nullptr,
                                                    nullptr, nullptr, nullptr));
     });
-    ServiceConfig after = Read();
+    scm::ServiceConfig after = Read();
     EXPECT_EQ("Planned display", after.displayName);
     EXPECT_EQ(3600u, after.failureActions.value.resetPeriod);
     EXPECT_TRUE(after.failureActions.value.actions == Applied().actions);

@@ -55,7 +55,7 @@ Output Capture(const std::function<int()>& verb)
 std::string Canonical(const std::string& sddl)
 {
     std::string canonical, problem;
-    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), CanonicalDacl(sddl, &canonical, &problem)) << sddl << problem;
+    EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), scm::CanonicalDacl(sddl, &canonical, &problem)) << sddl << problem;
     return canonical;
 }
 
@@ -107,10 +107,10 @@ class ApplySecurityTest : public harness::PlatformTest
         return Capture([&] { return RunSet(request); });
     }
 
-    ConfigItem<std::string> Read()
+    scm::ConfigItem<std::string> Read()
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        return ReadServiceSecurity(scm.get(), name);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        return scm::ReadServiceSecurity(scm.get(), name);
     }
 
     support::ServiceCleanup cleanup;
@@ -145,11 +145,12 @@ TEST_F(ApplySecurityTest, SetWritesTheDaclConfigShowsItAndApplyComparesItInTheSy
     EXPECT_EQ(name + ": changed: security\n", changed.out);
     EXPECT_EQ(Canonical("D:(A;;GA;;;SY)"), Read().value);
     // The owner and the group stay the system's.
-    const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-    const platform::ScHandle service = OpenNamedService(scm.get(), name, READ_CONTROL);
+    const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, READ_CONTROL);
     std::vector<BYTE> descriptor;
-    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-              QueryObjectSecurity(service.get(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &descriptor));
+    ASSERT_EQ(
+        static_cast<DWORD>(ERROR_SUCCESS),
+        scm::QueryObjectSecurity(service.get(), OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &descriptor));
     LPSTR owner = nullptr;
     ASSERT_TRUE(::ConvertSecurityDescriptorToStringSecurityDescriptorA(
         descriptor.data(), SDDL_REVISION_1, OWNER_SECURITY_INFORMATION | GROUP_SECURITY_INFORMATION, &owner, nullptr));
@@ -187,8 +188,8 @@ TEST_F(ApplySecurityTest, ExportApplyAndExportAgainIsTheSameFile)
     EXPECT_EQ(Json(NewServiceDacl()), parsed["services"][1].value("security", Json())) << exported.out;
 
     for (const std::string& each : names) {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), each, DELETE);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), each, DELETE);
         ASSERT_TRUE(platform::DeleteService(service.get())) << each;
     }
     for (const std::string& each : names)
@@ -210,26 +211,27 @@ TEST_F(ApplySecurityTest, ExportApplyAndExportAgainIsTheSameFile)
 // write the system took but did not keep fails at its read-back with 50.
 TEST_F(ApplySecurityTest, OnWineNoneIsKeptAndAWriteThatDoesNotStickFailsWith50)
 {
-    const ConfigItem<std::string> kept = Read();
+    const scm::ConfigItem<std::string> kept = Read();
     ASSERT_TRUE(kept.Available());
-    ServiceConfig current;
+    scm::ServiceConfig current;
     current.security = kept;
-    ServiceConfig desired = current;
+    scm::ServiceConfig desired = current;
     desired.security.value = Canonical(kLockedSpelled);
 
     platform::SetKeepExtendedConfig(false);
-    const ConfigItem<std::string> onWine = Read();
-    EXPECT_EQ(ItemState::NotSupported, onWine.state);
+    const scm::ConfigItem<std::string> onWine = Read();
+    EXPECT_EQ(scm::ItemState::NotSupported, onWine.state);
     EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), onWine.error);
 
-    const std::vector<ConfigPart> parts = PartsToWrite(current, desired, nullptr);
-    ASSERT_EQ(std::vector<ConfigPart>{ConfigPart::Security}, parts);
-    const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-    const platform::ScHandle service = OpenNamedService(scm.get(), name, WriteAccess(parts, current, desired));
+    const std::vector<scm::ConfigPart> parts = scm::PartsToWrite(current, desired, nullptr);
+    ASSERT_EQ(std::vector<scm::ConfigPart>{scm::ConfigPart::Security}, parts);
+    const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle service =
+        scm::OpenNamedService(scm.get(), name, scm::WriteAccess(parts, current, desired));
     ASSERT_TRUE(service);
-    const WriteResult result = WriteServiceConfig(service.get(), current, desired, nullptr);
+    const scm::WriteResult result = scm::WriteServiceConfig(service.get(), current, desired, nullptr);
     EXPECT_TRUE(result.failed);
-    EXPECT_EQ(ConfigPart::Security, result.failedPart);
+    EXPECT_EQ(scm::ConfigPart::Security, result.failedPart);
     EXPECT_EQ(static_cast<DWORD>(ERROR_NOT_SUPPORTED), result.error);
     EXPECT_TRUE(result.unsupported.empty());
 

@@ -133,7 +133,7 @@ class BadInputTest : public harness::PlatformTest
         return all;
     }
 
-    std::string Creation(DWORD code) const { return std::string(CreationErrorText(code)) + " /16\n"; }
+    std::string Creation(DWORD code) const { return std::string(commands::CreationErrorText(code)) + " /16\n"; }
     std::string Installed() const { return std::string(kInstalled) + " /64\n"; }
 
     harness::Form FormFor(const std::string& name)

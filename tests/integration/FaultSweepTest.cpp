@@ -588,7 +588,7 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
             if (p.index == 0) // the command's own SCM open
                 return Expected{{{kScmOpenFailed, kStop}}, "not-created list:kept"};
             if (p.call == Call::CreateService)
-                return Expected{{{CreationErrorText(p.error), kStop}}, depsOk + "not-created list:kept"};
+                return Expected{{{commands::CreationErrorText(p.error), kStop}}, depsOk + "not-created list:kept"};
             if (p.index < created) {
                 // Inside the dependencies window: its name list, then its groups.
                 if (p.call == Call::RegOpenKeyEx)
@@ -660,8 +660,8 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
             }
             switch (call) {
             case Call::OpenSCManager: e.messages.push_back({kScmOpenFailed, kStop}); break;
-            case Call::OpenService: e.messages.push_back({OpeningErrorText(error), kStop}); break;
-            case Call::DeleteService: e.messages.push_back({DeletionErrorText(error), kStop}); break;
+            case Call::OpenService: e.messages.push_back({commands::OpeningErrorText(error), kStop}); break;
+            case Call::DeleteService: e.messages.push_back({commands::DeletionErrorText(error), kStop}); break;
             // Looking for the service's event log source comes after the
             // deletion, and nothing there undoes it.
             case Call::RegOpenKeyEx:
@@ -775,7 +775,7 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
                 return e;
             switch (call) {
             case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, ""};
-            case Call::OpenService: return Expected{{{OpenServiceErrorText(error).str(), kStop}}, ""};
+            case Call::OpenService: return Expected{{{commands::OpenServiceErrorText(error).str(), kStop}}, ""};
             case Call::QueryServiceStatusEx:
                 // Two queries while the window opens, the third at the tick.
                 if (occurrence <= 2)
@@ -783,8 +783,12 @@ TEST_F(FaultSweepTest, EveryCallOfEveryCommandFailsInTurn)
                 e.messages.push_back({kQueryFailed, kStop});
                 e.window = "opened ended-at-tick";
                 return e;
-            case Call::StartService: e.messages.push_back({StartServiceErrorText(error).str(), kStop}); return e;
-            case Call::ControlService: e.messages.push_back({ControlServiceErrorText(error).str(), kStop}); return e;
+            case Call::StartService:
+                e.messages.push_back({commands::StartServiceErrorText(error).str(), kStop});
+                return e;
+            case Call::ControlService:
+                e.messages.push_back({commands::ControlServiceErrorText(error).str(), kStop});
+                return e;
             default: return e;
             }
         };
@@ -1004,7 +1008,8 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
         c.expect = [account](const Point& p) {
             const std::string named = ".\\" + sweepUser;
             const Messages granted =
-                account ? Messages{{LogonRightGrantedText(named.c_str()).str(), MB_ICONINFORMATION}} : Messages{};
+                account ? Messages{{commands::LogonRightGrantedText(named.c_str()).str(), MB_ICONINFORMATION}}
+                        : Messages{};
             const std::string written = account ? " account:named" : " display:new desc:new";
             const std::string unwritten = account ? " account:system" : " display:old desc:old";
             if (p.occurrence < 0)
@@ -1015,15 +1020,17 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
                 // The open to read, before the window shows; then Apply's open to write,
                 // refused as the write itself would be, with nothing written.
                 if (p.occurrence == 1)
-                    return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
-                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
+                    return Expected{{{commands::OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+                return Expected{{{commands::ChangeErrorText(p.error, scm::ConfigPart::Base).str(), kStop}},
+                                "opened open" + unwritten};
             case Call::QueryServiceConfig:
                 // The read before the window shows, and the read after the writes.
                 if (p.occurrence == 1)
-                    return Expected{{{ReadErrorText(p.error).str(), kStop}}, "opened ended-at-start" + unwritten};
+                    return Expected{{{commands::ReadErrorText(p.error).str(), kStop}},
+                                    "opened ended-at-start" + unwritten};
                 {
                     Messages m = granted;
-                    m.push_back({ReadErrorText(p.error).str(), kStop});
+                    m.push_back({commands::ReadErrorText(p.error).str(), kStop});
                     return Expected{m, "opened closed" + written};
                 }
             case Call::QueryServiceConfig2:
@@ -1032,15 +1039,16 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
                     return Expected{{}, "opened closed display:new desc:old"};
                 return Expected{granted, "opened closed" + written};
             case Call::ChangeServiceConfig:
-                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
+                return Expected{{{commands::ChangeErrorText(p.error, scm::ConfigPart::Base).str(), kStop}},
+                                "opened open" + unwritten};
             case Call::ChangeServiceConfig2:
-                return Expected{{{ChangeErrorText(p.error, ConfigPart::Description).str(), kStop}},
+                return Expected{{{commands::ChangeErrorText(p.error, scm::ConfigPart::Description).str(), kStop}},
                                 "opened open display:new desc:old"};
             case Call::LookupAccountName:
             case Call::LsaOpenPolicy:
             case Call::LsaAddAccountRights:
                 // The account is the service's all the same; only the right is missing.
-                return Expected{{{LogonRightFailedText(named.c_str(), p.error).str(), MB_ICONEXCLAMATION}},
+                return Expected{{{commands::LogonRightFailedText(named.c_str(), p.error).str(), MB_ICONEXCLAMATION}},
                                 "opened closed" + written};
             default: return Expected{granted, "opened closed" + written};
             }
@@ -1123,30 +1131,33 @@ TEST_F(FaultSweepTest, EveryCallOfThePropertiesCommandFailsInTurn)
             case Call::OpenSCManager: return Expected{{{kScmOpenFailed, kStop}}, unwritten};
             case Call::OpenService:
                 if (p.occurrence == 1)
-                    return Expected{{{OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
-                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
+                    return Expected{{{commands::OpenServiceErrorText(p.error).str(), kStop}}, unwritten};
+                return Expected{{{commands::ChangeErrorText(p.error, scm::ConfigPart::Base).str(), kStop}},
+                                "opened open" + unwritten};
             case Call::QueryServiceConfig:
                 if (p.occurrence == 1)
-                    return Expected{{{ReadErrorText(p.error).str(), kStop}}, "opened ended-at-start" + unwritten};
+                    return Expected{{{commands::ReadErrorText(p.error).str(), kStop}},
+                                    "opened ended-at-start" + unwritten};
                 // The read after the writes: both were done.
-                return Expected{{{ReadErrorText(p.error).str(), kStop}}, "opened closed" + written};
+                return Expected{{{commands::ReadErrorText(p.error).str(), kStop}}, "opened closed" + written};
             case Call::ChangeServiceConfig:
                 // The SCM's item failing ends the write before the host's settings.
-                return Expected{{{ChangeErrorText(p.error, ConfigPart::Base).str(), kStop}}, "opened open" + unwritten};
+                return Expected{{{commands::ChangeErrorText(p.error, scm::ConfigPart::Base).str(), kStop}},
+                                "opened open" + unwritten};
             case Call::RegOpenKeyEx:
                 // The Parameters key opened to write, just before the SCM's item is
                 // written: refused, nothing is written; missing, it is made.
                 if (p.index + 1 < p.log->size() && (*p.log)[p.index + 1] == Call::ChangeServiceConfig &&
                     p.error != ERROR_FILE_NOT_FOUND)
-                    return Expected{{{HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
+                    return Expected{{{commands::HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
                                     "opened open" + unwritten};
                 return Expected{{}, "opened closed" + written};
             case Call::RegCreateKeyEx:
                 // The key is opened before anything is written: nothing is.
-                return Expected{{{HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
+                return Expected{{{commands::HostedChangeErrorText(p.error, "Parameters").str(), kStop}},
                                 "opened open" + unwritten};
             case Call::RegSetValueEx:
-                return Expected{{{HostedChangeErrorText(p.error, "AppStdout").str(), kStop}},
+                return Expected{{{commands::HostedChangeErrorText(p.error, "AppStdout").str(), kStop}},
                                 "opened open display:new stdout:old"};
             default: return Expected{{}, "opened closed" + written};
             }

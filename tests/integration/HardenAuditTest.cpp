@@ -179,7 +179,7 @@ TEST_F(HardenAuditTest, TheWindowsFixShowsThePlanAndHardensAfterAsking)
         EXPECT_NE(std::string::npos, shown.text.find("read-execute for NT SERVICE\\" + name + ": ")) << shown.text;
         EXPECT_EQ(static_cast<UINT>(MB_ICONQUESTION | MB_YESNO), shown.style);
     }
-    EXPECT_EQ(ERROR_SUCCESS, UndoHarden(name, false, false, 60).error);
+    EXPECT_EQ(ERROR_SUCCESS, commands::UndoHarden(name, false, false, 60).error);
     EXPECT_EQ("LocalSystem", Account(name));
 }
 

@@ -73,12 +73,12 @@ struct Extended {
 Extended ReadExtended(const std::string& name)
 {
     Extended read;
-    const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-    const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
-    ScmRecord record;
-    EXPECT_EQ(ERROR_SUCCESS, QueryConfig2(service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &record));
+    const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
+    scm::ScmRecord record;
+    EXPECT_EQ(ERROR_SUCCESS, scm::QueryConfig2(service.get(), SERVICE_CONFIG_SERVICE_SID_INFO, &record));
     read.sidType = record.As<SERVICE_SID_INFO>().dwServiceSidType;
-    EXPECT_EQ(ERROR_SUCCESS, QueryConfig2(service.get(), SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &record));
+    EXPECT_EQ(ERROR_SUCCESS, scm::QueryConfig2(service.get(), SERVICE_CONFIG_REQUIRED_PRIVILEGES_INFO, &record));
     for (const char* entry = record.As<SERVICE_REQUIRED_PRIVILEGES_INFOA>().pmszRequiredPrivileges; entry && *entry;
          entry += strlen(entry) + 1)
         read.privileges.push_back(entry);
@@ -118,7 +118,7 @@ std::string Grant(const std::string& path, const char* rights)
 bool HasRecord(const std::string& name)
 {
     HKEY key = nullptr;
-    const std::string path = support::ServiceKeyPath(name) + "\\" + kHardenRecordKey;
+    const std::string path = support::ServiceKeyPath(name) + "\\" + commands::kHardenRecordKey;
     if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_READ, &key) != ERROR_SUCCESS)
         return false;
     ::RegCloseKey(key);

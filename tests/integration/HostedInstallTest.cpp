@@ -221,7 +221,7 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
         platform::ClearFaults();
         ASSERT_EQ(2u, messages.Shown().size());
         const std::string expected = row.step == HostedInstallStep::CreateService
-                                         ? std::string(CreationErrorText(ERROR_ACCESS_DENIED))
+                                         ? std::string(commands::CreationErrorText(ERROR_ACCESS_DENIED))
                                          : HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED, {}, {}, {}}).str();
         EXPECT_EQ(expected, messages.Shown()[1].text);
         EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style);

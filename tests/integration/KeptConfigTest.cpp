@@ -264,21 +264,21 @@ class KeptConfigLayerTest : public harness::PlatformTest
     }
 
     // The three items through the layer, opened afresh.
-    ServiceConfig Read()
+    scm::ServiceConfig Read()
     {
-        ServiceConfig config;
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, kConfigReadAccess);
-        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), ReadServiceConfig(service.get(), name, &config));
+        scm::ServiceConfig config;
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, scm::kConfigReadAccess);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), scm::ReadServiceConfig(service.get(), name, &config));
         return config;
     }
 
     // ChangeServiceConfig2A through the layer; the error when it fails.
     DWORD Change(DWORD level, void* info)
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
         const platform::ScHandle service =
-            OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START | DELETE);
+            scm::OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START | DELETE);
         return platform::ChangeServiceConfig2A(service.get(), level, info) ? ERROR_SUCCESS : ::GetLastError();
     }
 
@@ -306,19 +306,19 @@ TEST_F(KeptConfigLayerTest, SwitchedOffWinesOwnAnswersPassThrough)
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_PARAMETER), Change(SERVICE_CONFIG_FAILURE_ACTIONS_FLAG, &flag));
     EXPECT_FALSE(support::HasValue(name, "FailureActions"));
 
-    const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-    const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
+    const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
     for (DWORD level : kKeptLevels) {
-        ScmRecord record;
-        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), QueryConfig2(service.get(), level, &record)) << level;
+        scm::ScmRecord record;
+        EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), scm::QueryConfig2(service.get(), level, &record)) << level;
     }
 }
 
 TEST_F(KeptConfigLayerTest, SwitchedOnANewServiceAnswersAsOnWindows)
 {
     harness::WindowsExtendedConfig windows;
-    const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-    const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
+    const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
     for (DWORD level : kKeptLevels) {
         SCOPED_TRACE(level);
         DWORD needed = 0;
@@ -328,9 +328,9 @@ TEST_F(KeptConfigLayerTest, SwitchedOnANewServiceAnswersAsOnWindows)
         EXPECT_EQ(platform::LayOutKeptConfig(level, KeptConfig(), nullptr, 0), needed);
     }
 
-    const ServiceConfig config = Read();
+    const scm::ServiceConfig config = Read();
     ASSERT_TRUE(config.failureActions.Available());
-    EXPECT_TRUE(config.failureActions.value == FailureActions());
+    EXPECT_TRUE(config.failureActions.value == scm::FailureActions());
     ASSERT_TRUE(config.delayedAutoStart.Available());
     EXPECT_FALSE(config.delayedAutoStart.value);
     ASSERT_TRUE(config.failureActionsOnNonCrashFailures.Available());
@@ -354,25 +354,25 @@ TEST_F(KeptConfigLayerTest, SwitchedOnWhatIsSetIsReadBackUntilTheServiceIsDelete
     SERVICE_FAILURE_ACTIONSA fewer{3600, nullptr, nullptr, 1, &none};
     ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Change(SERVICE_CONFIG_FAILURE_ACTIONS, &fewer));
 
-    const ServiceConfig config = Read();
+    const scm::ServiceConfig config = Read();
     ASSERT_TRUE(config.failureActions.Available());
-    const FailureActions expected{3600, "Going down", "notify.exe", {{SC_ACTION_NONE, 0}}};
+    const scm::FailureActions expected{3600, "Going down", "notify.exe", {{SC_ACTION_NONE, 0}}};
     EXPECT_TRUE(config.failureActions.value == expected) << config.failureActions.value.resetPeriod;
     EXPECT_TRUE(config.delayedAutoStart.value);
     EXPECT_TRUE(config.failureActionsOnNonCrashFailures.value);
 
     // Deleted through the layer and made again: a new service.
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, DELETE);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, DELETE);
         ASSERT_TRUE(platform::DeleteService(service.get()));
     }
     for (int i = 0; i < 200 && support::ServiceExists(name); ++i)
         Sleep(100);
     ASSERT_FALSE(support::ServiceExists(name));
     ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_AUTO_START, kSvchost));
-    const ServiceConfig again = Read();
-    EXPECT_TRUE(again.failureActions.value == FailureActions());
+    const scm::ServiceConfig again = Read();
+    EXPECT_TRUE(again.failureActions.value == scm::FailureActions());
     EXPECT_FALSE(again.delayedAutoStart.value);
     EXPECT_FALSE(again.failureActionsOnNonCrashFailures.value);
 }
@@ -382,49 +382,49 @@ TEST_F(KeptConfigLayerTest, SwitchedOnWhatIsSetIsReadBackUntilTheServiceIsDelete
 // Windows does, written by the one write of a change and read back by both reads.
 TEST_F(KeptConfigLayerTest, TheSidTypeThePrivilegesAndThePreshutdownTimeAreWrittenAndReadBack)
 {
-    const ServiceConfig onWine = Read();
-    EXPECT_EQ(ItemState::NotSupported, onWine.sidType.state);
+    const scm::ServiceConfig onWine = Read();
+    EXPECT_EQ(scm::ItemState::NotSupported, onWine.sidType.state);
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), onWine.sidType.error);
-    EXPECT_EQ(ItemState::NotSupported, onWine.requiredPrivileges.state);
+    EXPECT_EQ(scm::ItemState::NotSupported, onWine.requiredPrivileges.state);
     EXPECT_TRUE(onWine.preshutdownTimeout.Available());
 
     harness::WindowsExtendedConfig windows;
-    const ServiceConfig current = Read();
+    const scm::ServiceConfig current = Read();
     ASSERT_TRUE(current.sidType.Available());
     EXPECT_EQ(static_cast<DWORD>(SERVICE_SID_TYPE_NONE), current.sidType.value);
     ASSERT_TRUE(current.requiredPrivileges.Available());
     EXPECT_TRUE(current.requiredPrivileges.value.empty());
 
-    const auto write = [this](const ServiceConfig& from, const ServiceConfig& to) {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
-        return WriteServiceConfig(service.get(), from, to, nullptr);
+    const auto write = [this](const scm::ServiceConfig& from, const scm::ServiceConfig& to) {
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
+        return scm::WriteServiceConfig(service.get(), from, to, nullptr);
     };
-    ServiceConfig desired = current;
+    scm::ServiceConfig desired = current;
     desired.sidType.value = SERVICE_SID_TYPE_RESTRICTED;
     desired.requiredPrivileges.value = {"SeChangeNotifyPrivilege", "SeBackupPrivilege"};
     desired.preshutdownTimeout.value = 12000;
-    const WriteResult result = write(current, desired);
+    const scm::WriteResult result = write(current, desired);
     EXPECT_FALSE(result.failed) << result.error;
     EXPECT_TRUE(result.unsupported.empty());
-    for (ConfigPart part : {ConfigPart::SidType, ConfigPart::Privileges, ConfigPart::Preshutdown})
-        EXPECT_TRUE(result.Wrote(part)) << ConfigPartName(part);
+    for (scm::ConfigPart part : {scm::ConfigPart::SidType, scm::ConfigPart::Privileges, scm::ConfigPart::Preshutdown})
+        EXPECT_TRUE(result.Wrote(part)) << scm::ConfigPartName(part);
 
-    const ServiceConfig again = Read();
+    const scm::ServiceConfig again = Read();
     EXPECT_EQ(static_cast<DWORD>(SERVICE_SID_TYPE_RESTRICTED), again.sidType.value);
     EXPECT_EQ(desired.requiredPrivileges.value, again.requiredPrivileges.value);
     EXPECT_EQ(12000u, again.preshutdownTimeout.value);
 
     // None removes them all; the wide read answers the same.
-    ServiceConfig none = again;
+    scm::ServiceConfig none = again;
     none.requiredPrivileges.value.clear();
-    EXPECT_TRUE(write(again, none).Wrote(ConfigPart::Privileges));
-    ServiceConfig wide;
+    EXPECT_TRUE(write(again, none).Wrote(scm::ConfigPart::Privileges));
+    scm::ServiceConfig wide;
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, kConfigReadAccess);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, scm::kConfigReadAccess);
         ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS),
-                  ReadServiceConfig(service.get(), name, &wide, base::TextEncoding::Utf8));
+                  scm::ReadServiceConfig(service.get(), name, &wide, base::TextEncoding::Utf8));
     }
     ASSERT_TRUE(wide.requiredPrivileges.Available());
     EXPECT_TRUE(wide.requiredPrivileges.value.empty());
@@ -439,12 +439,13 @@ TEST_F(KeptConfigLayerTest, SwitchedOnTheWideCallsKeepTheSameRecord)
     wchar_t message[] = L"\u0391\u03c0\u03bf\u03c4\u03c5\u03c7\u03af\u03b1";
     SERVICE_FAILURE_ACTIONSW actions{86400, message, nullptr, 1, &restart};
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service =
+            scm::OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG | SERVICE_START);
         ASSERT_TRUE(platform::ChangeServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, &actions));
     }
-    const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-    const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
+    const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+    const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
     DWORD needed = 0;
     EXPECT_FALSE(platform::QueryServiceConfig2W(service.get(), SERVICE_CONFIG_FAILURE_ACTIONS, nullptr, 0, &needed));
     EXPECT_EQ(static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER), ::GetLastError());
@@ -466,7 +467,7 @@ TEST_F(KeptConfigLayerTest, SwitchedOffAgainWhatWasKeptIsForgotten)
         ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), Change(SERVICE_CONFIG_DELAYED_AUTO_START_INFO, &delayed));
         EXPECT_TRUE(Read().delayedAutoStart.value);
     }
-    EXPECT_EQ(ItemState::NotSupported, Read().delayedAutoStart.state);
+    EXPECT_EQ(scm::ItemState::NotSupported, Read().delayedAutoStart.state);
     harness::WindowsExtendedConfig windows;
     ASSERT_TRUE(Read().delayedAutoStart.Available());
     EXPECT_FALSE(Read().delayedAutoStart.value);

@@ -23,9 +23,9 @@ namespace
 {
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 
-ServiceTrigger Trigger(const std::string& spec)
+scm::ServiceTrigger Trigger(const std::string& spec)
 {
-    ServiceTrigger trigger;
+    scm::ServiceTrigger trigger;
     std::string problem;
     EXPECT_TRUE(settings::TriggerFromSpec(spec, trigger, problem)) << problem;
     return trigger;
@@ -33,9 +33,9 @@ ServiceTrigger Trigger(const std::string& spec)
 
 // One of each kind, with several data items, every data type, an unknown
 // subtype and a data item no words say.
-std::vector<ServiceTrigger> EveryKind()
+std::vector<scm::ServiceTrigger> EveryKind()
 {
-    std::vector<ServiceTrigger> triggers;
+    std::vector<scm::ServiceTrigger> triggers;
     for (
         const char* spec :
         {"start/networkon", "stop/domainleave", "start/portopen/5001;UDP;C:\\svc\\k.exe;KvSvc",
@@ -61,27 +61,27 @@ class KeptTriggersTest : public harness::PlatformTest
         ASSERT_TRUE(support::CreateService(name, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START, kSvchost));
     }
 
-    ServiceConfig Read(base::TextEncoding encoding = base::TextEncoding::Ansi)
+    scm::ServiceConfig Read(base::TextEncoding encoding = base::TextEncoding::Ansi)
     {
-        ServiceConfig config;
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, kConfigReadAccess);
-        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), ReadServiceConfig(service.get(), name, &config, encoding));
+        scm::ServiceConfig config;
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, scm::kConfigReadAccess);
+        EXPECT_EQ(static_cast<DWORD>(ERROR_SUCCESS), scm::ReadServiceConfig(service.get(), name, &config, encoding));
         return config;
     }
 
-    WriteResult Write(const ServiceConfig& from, const ServiceConfig& to)
+    scm::WriteResult Write(const scm::ServiceConfig& from, const scm::ServiceConfig& to)
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
-        return WriteServiceConfig(service.get(), from, to, nullptr);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
+        return scm::WriteServiceConfig(service.get(), from, to, nullptr);
     }
 
     // QueryServiceConfig2A or W of the triggers into one block, as the SCM answers it.
     std::vector<BYTE> Block(bool wide)
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_QUERY_CONFIG);
         const auto query = wide ? platform::QueryServiceConfig2W : platform::QueryServiceConfig2A;
         DWORD needed = 0;
         EXPECT_FALSE(query(service.get(), SERVICE_CONFIG_TRIGGER_INFO, nullptr, 0, &needed));
@@ -101,34 +101,34 @@ class KeptTriggersTest : public harness::PlatformTest
 // write of a change to it goes on past it.
 TEST_F(KeptTriggersTest, WineAnswersThatItHasNoTriggers)
 {
-    const ServiceConfig current = Read();
-    EXPECT_EQ(ItemState::NotSupported, current.triggers.state);
+    const scm::ServiceConfig current = Read();
+    EXPECT_EQ(scm::ItemState::NotSupported, current.triggers.state);
     EXPECT_EQ(static_cast<DWORD>(ERROR_INVALID_LEVEL), current.triggers.error);
 
-    ServiceConfig desired = current;
-    desired.triggers = {ItemState::Read, 0, {Trigger("start/networkon")}};
+    scm::ServiceConfig desired = current;
+    desired.triggers = {scm::ItemState::Read, 0, {Trigger("start/networkon")}};
     desired.preshutdownTimeout.value = current.preshutdownTimeout.value + 1000;
-    const WriteResult result = Write(current, desired);
+    const scm::WriteResult result = Write(current, desired);
     EXPECT_FALSE(result.failed) << result.error;
-    EXPECT_EQ(std::vector<ConfigPart>{ConfigPart::Triggers}, result.unsupported);
+    EXPECT_EQ(std::vector<scm::ConfigPart>{scm::ConfigPart::Triggers}, result.unsupported);
     EXPECT_EQ(static_cast<DWORD>(RPC_S_INVALID_TAG), result.unsupportedError);
-    EXPECT_TRUE(result.Wrote(ConfigPart::Preshutdown));
+    EXPECT_TRUE(result.Wrote(scm::ConfigPart::Preshutdown));
 }
 
 TEST_F(KeptTriggersTest, EveryKindIsWrittenReadBackThroughBothReadsAndRemoved)
 {
     harness::WindowsExtendedConfig windows;
-    const ServiceConfig current = Read();
+    const scm::ServiceConfig current = Read();
     ASSERT_TRUE(current.triggers.Available());
     EXPECT_TRUE(current.triggers.value.empty()) << "a new service has none";
 
-    ServiceConfig desired = current;
+    scm::ServiceConfig desired = current;
     desired.triggers.value = EveryKind();
-    const WriteResult result = Write(current, desired);
+    const scm::WriteResult result = Write(current, desired);
     EXPECT_FALSE(result.failed) << result.error;
-    EXPECT_EQ(std::vector<ConfigPart>{ConfigPart::Triggers}, result.written);
+    EXPECT_EQ(std::vector<scm::ConfigPart>{scm::ConfigPart::Triggers}, result.written);
     for (const base::TextEncoding encoding : {base::TextEncoding::Ansi, base::TextEncoding::Utf8}) {
-        const ServiceConfig again = Read(encoding);
+        const scm::ServiceConfig again = Read(encoding);
         ASSERT_TRUE(again.triggers.Available());
         EXPECT_TRUE(again.triggers.value == desired.triggers.value);
     }
@@ -169,18 +169,18 @@ TEST_F(KeptTriggersTest, EveryKindIsWrittenReadBackThroughBothReadsAndRemoved)
         SERVICE_TRIGGER one{SERVICE_TRIGGER_TYPE_IP_ADDRESS_AVAILABILITY, SERVICE_TRIGGER_ACTION_SERVICE_STOP, &subtype,
                             0, nullptr};
         SERVICE_TRIGGER_INFO info{1, &one, nullptr};
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, SERVICE_CHANGE_CONFIG);
         ASSERT_TRUE(platform::ChangeServiceConfig2A(service.get(), SERVICE_CONFIG_TRIGGER_INFO, &info));
     }
-    const ServiceConfig narrow = Read();
+    const scm::ServiceConfig narrow = Read();
     ASSERT_EQ(1u, narrow.triggers.value.size());
     EXPECT_EQ("stop/networkon", settings::TriggerSpec(narrow.triggers.value[0]));
 
     // None at all (a count of 0) removes every trigger.
-    ServiceConfig none = narrow;
+    scm::ServiceConfig none = narrow;
     none.triggers.value.clear();
-    EXPECT_TRUE(Write(narrow, none).Wrote(ConfigPart::Triggers));
+    EXPECT_TRUE(Write(narrow, none).Wrote(scm::ConfigPart::Triggers));
     EXPECT_TRUE(Read().triggers.value.empty());
     EXPECT_EQ(sizeof(SERVICE_TRIGGER_INFO), Block(true).size());
 }
@@ -209,8 +209,8 @@ manifest::ApplyResult Apply(const std::string& file)
 TEST_F(KeptTriggersTest, ExportApplyExportIsTheSameFileWithTriggersAndPrivileges)
 {
     harness::WindowsExtendedConfig windows;
-    const ServiceConfig current = Read();
-    ServiceConfig desired = current;
+    const scm::ServiceConfig current = Read();
+    scm::ServiceConfig desired = current;
     desired.triggers.value = EveryKind();
     desired.requiredPrivileges.value = {"SeChangeNotifyPrivilege", "SeBackupPrivilege"};
     desired.sidType.value = SERVICE_SID_TYPE_UNRESTRICTED;
@@ -220,8 +220,8 @@ TEST_F(KeptTriggersTest, ExportApplyExportIsTheSameFileWithTriggersAndPrivileges
     ASSERT_NE(std::string::npos, first.find("\"triggers\"")) << first;
     ASSERT_NE(std::string::npos, first.find("\"required_privileges\"")) << first;
     {
-        const platform::ScHandle scm = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scm.get(), name, DELETE);
+        const platform::ScHandle scm = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scm.get(), name, DELETE);
         ASSERT_TRUE(platform::DeleteService(service.get()));
     }
     for (int i = 0; i < 200 && support::ServiceExists(name); ++i)

@@ -131,7 +131,7 @@ TEST_F(PropertiesAccessTest, ApplyOnAProtectedServiceTellsTheRefusalAndWritesNot
         std::function<void(HWND)> edit;
         // What the window shows after the refusal: the entries as typed.
         std::function<void(HWND)> expectShown;
-        ConfigPart refused; // the first item the change writes
+        scm::ConfigPart refused; // the first item the change writes
     };
     const Case cases[] = {
         {"display name and description",
@@ -143,12 +143,12 @@ TEST_F(PropertiesAccessTest, ApplyOnAProtectedServiceTellsTheRefusalAndWritesNot
              EXPECT_EQ("KvAccess new name", GetText(dlg, IDC_PROP_DISPLAY_NAME));
              EXPECT_EQ("KvAccess new description", GetText(dlg, IDC_PROP_DESCRIPTION));
          },
-         ConfigPart::Base},
+         scm::ConfigPart::Base},
         {"start type", [](HWND dlg) { harness::SelectIndex(dlg, IDC_PROP_START_TYPE, 5); },
-         [](HWND dlg) { EXPECT_EQ(5, harness::SelectedIndex(dlg, IDC_PROP_START_TYPE)); }, ConfigPart::Base},
+         [](HWND dlg) { EXPECT_EQ(5, harness::SelectedIndex(dlg, IDC_PROP_START_TYPE)); }, scm::ConfigPart::Base},
         {"description alone", [](HWND dlg) { SetText(dlg, IDC_PROP_DESCRIPTION, "KvAccess new description"); },
          [](HWND dlg) { EXPECT_EQ("KvAccess new description", GetText(dlg, IDC_PROP_DESCRIPTION)); },
-         ConfigPart::Description},
+         scm::ConfigPart::Description},
     };
     const std::string name = MakePlain();
     Describe(name);
@@ -167,7 +167,7 @@ TEST_F(PropertiesAccessTest, ApplyOnAProtectedServiceTellsTheRefusalAndWritesNot
             c.expectShown(dlg);
         });
         EXPECT_TRUE(run.shown);
-        EXPECT_EQ((Messages{{ChangeErrorText(ERROR_ACCESS_DENIED, c.refused).str(), MB_ICONSTOP}}), Shown());
+        EXPECT_EQ((Messages{{commands::ChangeErrorText(ERROR_ACCESS_DENIED, c.refused).str(), MB_ICONSTOP}}), Shown());
         const harness::RawConfig after = harness::ReadRawConfig(name);
         EXPECT_EQ(before.displayName, after.displayName);
         EXPECT_EQ(before.description, after.description);
@@ -188,10 +188,12 @@ TEST_F(PropertiesAccessTest, ApplyAsAStandardUserLeavesAHostedServiceAsItWas)
         Messages expected;
     };
     const Case cases[] = {
-        {"a setting alone", false, {{HostedChangeErrorText(ERROR_ACCESS_DENIED, "Parameters").str(), MB_ICONSTOP}}},
+        {"a setting alone",
+         false,
+         {{commands::HostedChangeErrorText(ERROR_ACCESS_DENIED, "Parameters").str(), MB_ICONSTOP}}},
         {"a setting and the display name",
          true,
-         {{ChangeErrorText(ERROR_ACCESS_DENIED, ConfigPart::Base).str(), MB_ICONSTOP}}},
+         {{commands::ChangeErrorText(ERROR_ACCESS_DENIED, scm::ConfigPart::Base).str(), MB_ICONSTOP}}},
     };
     const std::string name = MakeHosted();
     const std::string stdoutBefore = StoredStdout(name);

@@ -91,7 +91,7 @@ TEST_F(PropertiesBadInputTest, EntriesTheWindowOrTheScmRefuse)
              harness::SetText(d, IDC_PROP_PASSWORD, "one");
              harness::SetText(d, IDC_PROP_CONFIRM, "two");
          },
-         {{kPasswordsDiffer, MB_ICONEXCLAMATION}},
+         {{commands::kPasswordsDiffer, MB_ICONEXCLAMATION}},
          true,
          [](const harness::RawConfig& c) { return c.account == "LocalSystem"; }},
         // Windows' SCM refuses an unknown account (1057); Wine's takes any name.
@@ -102,7 +102,7 @@ TEST_F(PropertiesBadInputTest, EntriesTheWindowOrTheScmRefuse)
              ::SendMessageA(d, WM_COMMAND, MAKEWPARAM(IDC_PROP_THIS_ACCOUNT, BN_CLICKED), 0);
              harness::SetText(d, IDC_PROP_ACCOUNT, "KvNoSuchUser");
          },
-         {{LogonRightFailedText(".\\KvNoSuchUser", ERROR_NONE_MAPPED).str(), MB_ICONEXCLAMATION}},
+         {{commands::LogonRightFailedText(".\\KvNoSuchUser", ERROR_NONE_MAPPED).str(), MB_ICONEXCLAMATION}},
          false,
          [](const harness::RawConfig& c) { return c.account == ".\\KvNoSuchUser"; }},
     };
@@ -137,8 +137,8 @@ TEST_F(PropertiesBadInputTest, AServiceDeletedWhileItsWindowIsOpen)
         harness::Click(dlg, IDC_APPLY);
         ASSERT_FALSE(messages.Shown().empty());
         const std::string& first = messages.Shown()[0].text;
-        EXPECT_TRUE(first == ChangeErrorText(ERROR_SERVICE_MARKED_FOR_DELETE, ConfigPart::Base).str() ||
-                    first == ChangeErrorText(ERROR_SERVICE_DOES_NOT_EXIST, ConfigPart::Base).str())
+        EXPECT_TRUE(first == commands::ChangeErrorText(ERROR_SERVICE_MARKED_FOR_DELETE, scm::ConfigPart::Base).str() ||
+                    first == commands::ChangeErrorText(ERROR_SERVICE_DOES_NOT_EXIST, scm::ConfigPart::Base).str())
             << first;
         EXPECT_TRUE(dlg.IsModalRunning());
         EXPECT_EQ("Kv too late", harness::GetText(dlg, IDC_PROP_DISPLAY_NAME)) << "the entry stays for another try";

@@ -302,7 +302,7 @@ TEST_F(PropertiesHostedTest, RotationTimestampsAndPriorityReadAndWrite)
         platform::ResetCallLog();
         harness::Click(dlg, IDC_APPLY);
         EXPECT_EQ(0, RegistryWrites());
-        EXPECT_EQ((Messages{{kHostedRotateBytesInvalid, MB_ICONEXCLAMATION}}), Shown());
+        EXPECT_EQ((Messages{{commands::kHostedRotateBytesInvalid, MB_ICONEXCLAMATION}}), Shown());
         messages.Clear();
 
         SetChecked(dlg, IDC_HOSTED_TIMESTAMPS, true);
@@ -401,14 +401,14 @@ TEST_F(PropertiesHostedTest, AnEmptyApplicationOrABadDelayIsRefusedBeforeAnythin
         const char* message;
     };
     const Row rows[] = {
-        {IDC_HOSTED_APPLICATION, "", kHostedApplicationEmpty},
-        {IDC_HOSTED_APPLICATION, "   ", kHostedApplicationEmpty},
-        {IDC_HOSTED_RESTART_DELAY, "", kHostedRestartDelayInvalid},
-        {IDC_HOSTED_RESTART_DELAY, "ten", kHostedRestartDelayInvalid},
-        {IDC_HOSTED_RESTART_DELAY, "-1", kHostedRestartDelayInvalid},
-        {IDC_HOSTED_RESTART_DELAY, "1.5", kHostedRestartDelayInvalid},
-        {IDC_HOSTED_RESTART_DELAY, "4294967296", kHostedRestartDelayInvalid},
-        {IDC_HOSTED_RESTART_DELAY, "99999999999999999999", kHostedRestartDelayInvalid},
+        {IDC_HOSTED_APPLICATION, "", commands::kHostedApplicationEmpty},
+        {IDC_HOSTED_APPLICATION, "   ", commands::kHostedApplicationEmpty},
+        {IDC_HOSTED_RESTART_DELAY, "", commands::kHostedRestartDelayInvalid},
+        {IDC_HOSTED_RESTART_DELAY, "ten", commands::kHostedRestartDelayInvalid},
+        {IDC_HOSTED_RESTART_DELAY, "-1", commands::kHostedRestartDelayInvalid},
+        {IDC_HOSTED_RESTART_DELAY, "1.5", commands::kHostedRestartDelayInvalid},
+        {IDC_HOSTED_RESTART_DELAY, "4294967296", commands::kHostedRestartDelayInvalid},
+        {IDC_HOSTED_RESTART_DELAY, "99999999999999999999", commands::kHostedRestartDelayInvalid},
     };
     harness::RunPropertiesCommand(name, [&](CPropertiesDlg& dlg) {
         for (const Row& row : rows) {
@@ -430,7 +430,7 @@ TEST_F(PropertiesHostedTest, AnEmptyApplicationOrABadDelayIsRefusedBeforeAnythin
         }
     });
     EXPECT_EQ("Enter the program that Korvald's host runs: the Application cannot be empty.",
-              std::string(kHostedApplicationEmpty));
+              std::string(commands::kHostedApplicationEmpty));
     EXPECT_EQ("expand:" + console, Stored(name, nullptr, hosted::kApplication));
     EXPECT_EQ("<none>", Stored(name, nullptr, hosted::kAppStdout));
     EXPECT_EQ(name, harness::ReadRawConfig(name).displayName);
@@ -451,9 +451,11 @@ TEST_F(PropertiesHostedTest, AFailedWriteNamesTheValueAndKeepsTheUnwrittenEntrie
         harness::Click(dlg, IDOK);
         platform::ClearFaults();
         EXPECT_TRUE(dlg.IsModalRunning());
-        EXPECT_EQ((Messages{{HostedChangeErrorText(ERROR_ACCESS_DENIED, hosted::kAppStdout).str(), MB_ICONSTOP}}),
-                  Shown());
-        EXPECT_EQ("Error while changing the service.\rError type:\r\t" + SystemText(ERROR_ACCESS_DENIED).str() +
+        EXPECT_EQ(
+            (Messages{{commands::HostedChangeErrorText(ERROR_ACCESS_DENIED, hosted::kAppStdout).str(), MB_ICONSTOP}}),
+            Shown());
+        EXPECT_EQ("Error while changing the service.\rError type:\r\t" +
+                      commands::SystemText(ERROR_ACCESS_DENIED).str() +
                       "\rFailed item: the hosted program's setting AppStdout.",
                   messages.Shown()[0].text);
         EXPECT_EQ(other, GetText(dlg, IDC_HOSTED_APPLICATION));
@@ -487,14 +489,15 @@ TEST_F(PropertiesHostedTest, AFailedWriteNamesTheValueAndKeepsTheUnwrittenEntrie
         EXPECT_EQ("--never", GetText(dlg, IDC_HOSTED_PARAMETERS));
         harness::Click(dlg, IDCANCEL);
     });
-    EXPECT_EQ((Messages{{ChangeErrorText(ERROR_SERVICE_DATABASE_LOCKED, ConfigPart::Base).str(), MB_ICONSTOP}}),
+    EXPECT_EQ((Messages{{commands::ChangeErrorText(ERROR_SERVICE_DATABASE_LOCKED, scm::ConfigPart::Base).str(),
+                         MB_ICONSTOP}}),
               Shown());
     EXPECT_EQ("expand:--interval 50", Stored(name, nullptr, hosted::kAppParameters));
 
     // The key cannot be made: named as the host's settings.
-    EXPECT_EQ("Error while changing the service.\rError type:\r\t" + SystemText(ERROR_ACCESS_DENIED).str() +
+    EXPECT_EQ("Error while changing the service.\rError type:\r\t" + commands::SystemText(ERROR_ACCESS_DENIED).str() +
                   "\rFailed item: the hosted program's settings (key Parameters).",
-              HostedChangeErrorText(ERROR_ACCESS_DENIED, "Parameters").str());
+              commands::HostedChangeErrorText(ERROR_ACCESS_DENIED, "Parameters").str());
 }
 
 // Whether the group is shown, and so written, follows the ImagePath as the window
@@ -557,12 +560,12 @@ TEST_F(PropertiesHostedTest, SettingsThatCannotBeReadAreOffWithTheirNote)
 {
     const std::string name = MakeHosted();
     platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-    platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), kConfigReadAccess));
+    platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), scm::kConfigReadAccess));
     ASSERT_TRUE(service);
     // The window reads the service's configuration first, then opens the Parameters key.
     platform::ResetCallLog();
-    ServiceConfig config;
-    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), ReadServiceConfig(service.get(), name, &config));
+    scm::ServiceConfig config;
+    ASSERT_EQ(static_cast<DWORD>(ERROR_SUCCESS), scm::ReadServiceConfig(service.get(), name, &config));
     const int opensBefore = Count(platform::Call::RegOpenKeyEx);
 
     CPropertiesDlg dialog(scm.get(), service.get(), name.c_str());

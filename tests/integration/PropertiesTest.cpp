@@ -198,8 +198,9 @@ TEST_F(PropertiesTest, ItemsWineLacksAreOffWithTheirNote)
         harness::SelectIndex(dlg, IDC_PROP_START_TYPE, 3);
         platform::ResetCallLog();
         harness::Click(dlg, IDC_APPLY);
-        EXPECT_EQ((std::vector<std::pair<std::string, UINT>>{{kDelayedStartNotSupported, MB_ICONEXCLAMATION}}),
-                  Shown());
+        EXPECT_EQ(
+            (std::vector<std::pair<std::string, UINT>>{{commands::kDelayedStartNotSupported, MB_ICONEXCLAMATION}}),
+            Shown());
         const auto& log = platform::CallLog();
         EXPECT_EQ(0, std::count(log.begin(), log.end(), platform::Call::ChangeServiceConfig));
         EXPECT_EQ(::GetDlgItem(dlg, IDC_PROP_START_TYPE), ::GetFocus());
@@ -387,7 +388,10 @@ TEST_F(PropertiesTest, EachAccountKindGoesToTheScmByItsName)
         {IDC_PROP_LOCAL_SERVICE, "", "NT AUTHORITY\\LocalService", {}},
         {IDC_PROP_NETWORK_SERVICE, "", "NT AUTHORITY\\NetworkService", {}},
         // A bare name is a local account; the right is granted once the SCM took it.
-        {IDC_PROP_THIS_ACCOUNT, user, named, {{LogonRightGrantedText(named.c_str()).str(), MB_ICONINFORMATION}}},
+        {IDC_PROP_THIS_ACCOUNT,
+         user,
+         named,
+         {{commands::LogonRightGrantedText(named.c_str()).str(), MB_ICONINFORMATION}}},
         {IDC_PROP_LOCAL_SYSTEM, "", "LocalSystem", {}},
     };
     for (const Row& row : rows) {
@@ -440,13 +444,13 @@ TEST_F(PropertiesTest, OpenFailuresAreReportedAsTheControlCommandsWithNoWindow)
     };
     const Row rows[] = {
         {platform::Call::OpenSCManager, ERROR_ACCESS_DENIED, kScmOpenFailed},
-        {platform::Call::OpenService, ERROR_ACCESS_DENIED, OpenServiceErrorText(ERROR_ACCESS_DENIED).str()},
-        {platform::Call::OpenService, ERROR_INVALID_NAME, OpenServiceErrorText(ERROR_INVALID_NAME).str()},
+        {platform::Call::OpenService, ERROR_ACCESS_DENIED, commands::OpenServiceErrorText(ERROR_ACCESS_DENIED).str()},
+        {platform::Call::OpenService, ERROR_INVALID_NAME, commands::OpenServiceErrorText(ERROR_INVALID_NAME).str()},
         {platform::Call::OpenService, ERROR_SERVICE_DOES_NOT_EXIST,
-         OpenServiceErrorText(ERROR_SERVICE_DOES_NOT_EXIST).str()},
-        {platform::Call::OpenService, ERROR_GEN_FAILURE, OpenServiceErrorText(ERROR_GEN_FAILURE).str()},
+         commands::OpenServiceErrorText(ERROR_SERVICE_DOES_NOT_EXIST).str()},
+        {platform::Call::OpenService, ERROR_GEN_FAILURE, commands::OpenServiceErrorText(ERROR_GEN_FAILURE).str()},
         // The configuration cannot be read: the window ends before it is shown.
-        {platform::Call::QueryServiceConfig, ERROR_ACCESS_DENIED, ReadErrorText(ERROR_ACCESS_DENIED).str()},
+        {platform::Call::QueryServiceConfig, ERROR_ACCESS_DENIED, commands::ReadErrorText(ERROR_ACCESS_DENIED).str()},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
@@ -465,7 +469,7 @@ TEST_F(PropertiesTest, OpenFailuresAreReportedAsTheControlCommandsWithNoWindow)
     messages.Clear();
     harness::RunPropertiesCommand("KvPropNoSuchService", [](CPropertiesDlg&) { ADD_FAILURE(); });
     EXPECT_EQ((std::vector<std::pair<std::string, UINT>>{
-                  {OpenServiceErrorText(ERROR_SERVICE_DOES_NOT_EXIST).str(), MB_ICONSTOP}}),
+                  {commands::OpenServiceErrorText(ERROR_SERVICE_DOES_NOT_EXIST).str(), MB_ICONSTOP}}),
               Shown());
 }
 
@@ -480,11 +484,12 @@ TEST_F(PropertiesTest, AFailedWriteKeepsTheUnwrittenEntries)
         platform::InjectFault(platform::Call::ChangeServiceConfig2, 1, ERROR_ACCESS_DENIED);
         harness::Click(dlg, IDOK);
         EXPECT_TRUE(dlg.IsModalRunning());
-        EXPECT_EQ((std::vector<std::pair<std::string, UINT>>{
-                      {ChangeErrorText(ERROR_ACCESS_DENIED, ConfigPart::Description).str(), MB_ICONSTOP}}),
-                  Shown());
-        EXPECT_EQ("Error while changing the service.\rError type:\r\t" + SystemText(ERROR_ACCESS_DENIED).str() +
-                      "\rFailed item: the description.",
+        EXPECT_EQ(
+            (std::vector<std::pair<std::string, UINT>>{
+                {commands::ChangeErrorText(ERROR_ACCESS_DENIED, scm::ConfigPart::Description).str(), MB_ICONSTOP}}),
+            Shown());
+        EXPECT_EQ("Error while changing the service.\rError type:\r\t" +
+                      commands::SystemText(ERROR_ACCESS_DENIED).str() + "\rFailed item: the description.",
                   messages.Shown()[0].text);
         EXPECT_EQ("Kv written first", GetText(dlg, IDC_PROP_DISPLAY_NAME));
         EXPECT_EQ("Kv refused", GetText(dlg, IDC_PROP_DESCRIPTION));
@@ -515,9 +520,10 @@ TEST_F(PropertiesTest, AFailedWriteKeepsTheUnwrittenEntries)
         EXPECT_EQ("Kv never either", GetText(dlg, IDC_PROP_DESCRIPTION));
         harness::Click(dlg, IDCANCEL);
     });
-    EXPECT_EQ((std::vector<std::pair<std::string, UINT>>{
-                  {ChangeErrorText(ERROR_SERVICE_DATABASE_LOCKED, ConfigPart::Base).str(), MB_ICONSTOP}}),
-              Shown());
+    EXPECT_EQ(
+        (std::vector<std::pair<std::string, UINT>>{
+            {commands::ChangeErrorText(ERROR_SERVICE_DATABASE_LOCKED, scm::ConfigPart::Base).str(), MB_ICONSTOP}}),
+        Shown());
     EXPECT_EQ("Kv written first", harness::ReadRawConfig(name).displayName);
 }
 
@@ -529,14 +535,14 @@ class RecoveryPropertiesDlg : public CPropertiesDlg
     using CPropertiesDlg::CPropertiesDlg;
 
   protected:
-    DWORD ReadConfig(ServiceConfig* config) override
+    DWORD ReadConfig(scm::ServiceConfig* config) override
     {
         const DWORD error = CPropertiesDlg::ReadConfig(config);
-        FailureActions failure;
+        scm::FailureActions failure;
         failure.resetPeriod = 86400;
         failure.actions = {{SC_ACTION_RESTART, 60000}};
-        config->failureActions = {ItemState::Read, 0, failure};
-        config->failureActionsOnNonCrashFailures = {ItemState::Read, 0, false};
+        config->failureActions = {scm::ItemState::Read, 0, failure};
+        config->failureActionsOnNonCrashFailures = {scm::ItemState::Read, 0, false};
         return error;
     }
 };
@@ -547,7 +553,7 @@ class RecoveryTest : public PropertiesTest
     void RunRecoveryWindow(const std::string& name, const std::function<void(CPropertiesDlg&)>& script)
     {
         platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_CONNECT));
-        platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), kConfigReadAccess));
+        platform::ScHandle service(platform::OpenServiceA(scm.get(), name.c_str(), scm::kConfigReadAccess));
         ASSERT_TRUE(service);
         RecoveryPropertiesDlg dialog(scm.get(), service.get(), name.c_str());
         CDialog::ModalHook previous = CDialog::SetModalHook([&](CDialog& d, bool starting) {
@@ -571,13 +577,13 @@ TEST_F(RecoveryTest, NumbersOutOfRangeAreRefusedWithTheFocusOnTheirBox)
         const char* message;
     };
     const Row rows[] = {
-        {IDC_PROP_RESET_DAYS, "49711", kResetDaysInvalid},
-        {IDC_PROP_RESET_DAYS, "-1", kResetDaysInvalid},
-        {IDC_PROP_RESET_DAYS, "", kResetDaysInvalid},
-        {IDC_PROP_RESET_DAYS, "1.5", kResetDaysInvalid},
-        {IDC_PROP_RESTART_MINUTES, "71583", kRestartMinutesInvalid},
-        {IDC_PROP_RESTART_MINUTES, "ten", kRestartMinutesInvalid},
-        {IDC_PROP_RESTART_MINUTES, "4294967296", kRestartMinutesInvalid},
+        {IDC_PROP_RESET_DAYS, "49711", commands::kResetDaysInvalid},
+        {IDC_PROP_RESET_DAYS, "-1", commands::kResetDaysInvalid},
+        {IDC_PROP_RESET_DAYS, "", commands::kResetDaysInvalid},
+        {IDC_PROP_RESET_DAYS, "1.5", commands::kResetDaysInvalid},
+        {IDC_PROP_RESTART_MINUTES, "71583", commands::kRestartMinutesInvalid},
+        {IDC_PROP_RESTART_MINUTES, "ten", commands::kRestartMinutesInvalid},
+        {IDC_PROP_RESTART_MINUTES, "4294967296", commands::kRestartMinutesInvalid},
     };
     RunRecoveryWindow(name, [&](CPropertiesDlg& dlg) {
         EXPECT_TRUE(IsEnabled(dlg, IDC_PROP_RESET_DAYS));
@@ -640,7 +646,7 @@ TEST_F(RecoveryTest, OnlyInvalidLevelTurnsAnItemOffAndAnyOtherRefusalIsAFailure)
 {
     const struct {
         const char* what;
-        ConfigPart part;
+        scm::ConfigPart part;
         int control; // what the user changes, and what goes off
         int note;
         DWORD fault; // the write's answer; 0: Wine's own
@@ -648,14 +654,14 @@ TEST_F(RecoveryTest, OnlyInvalidLevelTurnsAnItemOffAndAnyOtherRefusalIsAFailure)
         bool notSupported;
         int rewrites; // extended writes made by the next OK
     } rows[] = {
-        {"Wine's 87 to the flag", ConfigPart::FailureActionsFlag, IDC_PROP_NON_CRASH, IDC_PROP_NON_CRASH_NOTE, 0,
+        {"Wine's 87 to the flag", scm::ConfigPart::FailureActionsFlag, IDC_PROP_NON_CRASH, IDC_PROP_NON_CRASH_NOTE, 0,
          ERROR_INVALID_PARAMETER, false, 1},
-        {"an 87 to the failure actions", ConfigPart::FailureActions, IDC_PROP_SECOND_FAILURE, IDC_PROP_RECOVERY_NOTE,
-         ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER, false, 1},
-        {"a 124 to the flag", ConfigPart::FailureActionsFlag, IDC_PROP_NON_CRASH, IDC_PROP_NON_CRASH_NOTE,
+        {"an 87 to the failure actions", scm::ConfigPart::FailureActions, IDC_PROP_SECOND_FAILURE,
+         IDC_PROP_RECOVERY_NOTE, ERROR_INVALID_PARAMETER, ERROR_INVALID_PARAMETER, false, 1},
+        {"a 124 to the flag", scm::ConfigPart::FailureActionsFlag, IDC_PROP_NON_CRASH, IDC_PROP_NON_CRASH_NOTE,
          ERROR_INVALID_LEVEL, ERROR_INVALID_LEVEL, true, 0},
-        {"a 124 to the failure actions", ConfigPart::FailureActions, IDC_PROP_SECOND_FAILURE, IDC_PROP_RECOVERY_NOTE,
-         ERROR_INVALID_LEVEL, ERROR_INVALID_LEVEL, true, 0},
+        {"a 124 to the failure actions", scm::ConfigPart::FailureActions, IDC_PROP_SECOND_FAILURE,
+         IDC_PROP_RECOVERY_NOTE, ERROR_INVALID_LEVEL, ERROR_INVALID_LEVEL, true, 0},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.what);
@@ -675,9 +681,9 @@ TEST_F(RecoveryTest, OnlyInvalidLevelTurnsAnItemOffAndAnyOtherRefusalIsAFailure)
             harness::Click(dlg, IDOK);
             platform::ClearFaults();
             EXPECT_TRUE(dlg.IsModalRunning());
-            EXPECT_EQ(
-                (std::vector<std::pair<std::string, UINT>>{{ChangeErrorText(row.answer, row.part).str(), MB_ICONSTOP}}),
-                Shown());
+            EXPECT_EQ((std::vector<std::pair<std::string, UINT>>{
+                          {commands::ChangeErrorText(row.answer, row.part).str(), MB_ICONSTOP}}),
+                      Shown());
             EXPECT_EQ(!row.notSupported, IsEnabled(dlg, row.control));
             EXPECT_EQ(row.notSupported, IsShown(dlg, row.note));
             EXPECT_EQ(renamed, GetText(dlg, IDC_PROP_DISPLAY_NAME));

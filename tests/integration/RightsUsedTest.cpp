@@ -104,8 +104,8 @@ TEST_F(RightsUsedTest, EachCallIsRecordedAsUsingTheRightWindowsChecksForIt)
         SCOPED_TRACE(row.call);
         platform::ResetHandleRights();
         {
-            const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
-            const platform::ScHandle service = OpenNamedService(scManager.get(), name, SERVICE_ALL_ACCESS);
+            const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+            const platform::ScHandle service = scm::OpenNamedService(scManager.get(), name, SERVICE_ALL_ACCESS);
             ASSERT_TRUE(service);
             row.run(service.get());
         }
@@ -122,7 +122,7 @@ TEST_F(RightsUsedTest, EachCallIsRecordedAsUsingTheRightWindowsChecksForIt)
 
 TEST_F(RightsUsedTest, EachKeyCallIsRecordedAsUsingItsRight)
 {
-    const std::string path = ServiceKeyPath(name);
+    const std::string path = scm::ServiceKeyPath(name);
     platform::RegKey key;
     ASSERT_EQ(ERROR_SUCCESS, platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, path.c_str(), 0, KEY_ALL_ACCESS, key.put()));
     DWORD value = 1, type = 0, size = sizeof value;
@@ -152,8 +152,8 @@ TEST_F(RightsUsedTest, TheCheckFailsAHandleThatAsksForMoreThanItsCallsUse)
 {
     // A planted SERVICE_ALL_ACCESS where a status query is all the work.
     {
-        const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scManager.get(), name, SERVICE_ALL_ACCESS);
+        const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scManager.get(), name, SERVICE_ALL_ACCESS);
         SERVICE_STATUS status = {};
         ASSERT_TRUE(platform::QueryServiceStatus(service.get(), &status));
     }
@@ -172,8 +172,8 @@ TEST_F(RightsUsedTest, TheCheckFailsAHandleThatAsksForMoreThanItsCallsUse)
     // more than a status query uses.
     platform::ResetHandleRights();
     {
-        const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scManager.get(), name, GENERIC_READ);
+        const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scManager.get(), name, GENERIC_READ);
         SERVICE_STATUS status = {};
         ASSERT_TRUE(platform::QueryServiceStatus(service.get(), &status));
     }
@@ -185,8 +185,8 @@ TEST_F(RightsUsedTest, TheCheckFailsAHandleThatAsksForMoreThanItsCallsUse)
     platform::ResetHandleRights();
     {
         platform::RegKey key;
-        ASSERT_EQ(ERROR_SUCCESS,
-                  platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, ServiceKeyPath(name).c_str(), 0, KEY_READ, key.put()));
+        ASSERT_EQ(ERROR_SUCCESS, platform::RegOpenKeyExA(HKEY_LOCAL_MACHINE, scm::ServiceKeyPath(name).c_str(), 0,
+                                                         KEY_READ, key.put()));
         DWORD value = 0, type = 0, size = sizeof value;
         platform::RegQueryValueExA(key.get(), "Start", nullptr, &type, reinterpret_cast<BYTE*>(&value), &size);
     }
@@ -197,8 +197,8 @@ TEST_F(RightsUsedTest, TheCheckFailsAHandleThatAsksForMoreThanItsCallsUse)
     // Exactly what the calls use passes.
     platform::ResetHandleRights();
     {
-        const platform::ScHandle scManager = OpenServiceManager(SC_MANAGER_CONNECT);
-        const platform::ScHandle service = OpenNamedService(scManager.get(), name, SERVICE_QUERY_STATUS);
+        const platform::ScHandle scManager = scm::OpenServiceManager(SC_MANAGER_CONNECT);
+        const platform::ScHandle service = scm::OpenNamedService(scManager.get(), name, SERVICE_QUERY_STATUS);
         SERVICE_STATUS status = {};
         ASSERT_TRUE(platform::QueryServiceStatus(service.get(), &status));
     }

@@ -55,7 +55,7 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
         Call call; // the call made to fail, with its occurrence
         int occurrence;
         DWORD error;
-        CommandStep step;
+        commands::CommandStep step;
         bool kept;
         bool delayedRefused;
         std::vector<Call> calls;
@@ -64,22 +64,22 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
         // Wine has no delayed start: it answers 87 to the write and 124 to the
         // read, so the service stays, automatic (Windows sets the flag and
         // reports no refusal).
-        {"no fault", Call::OpenSCManager, -1, 0, CommandStep::Done, true, true, settled},
+        {"no fault", Call::OpenSCManager, -1, 0, commands::CommandStep::Done, true, true, settled},
         {"SCM refused",
          Call::OpenSCManager,
          1,
          ERROR_ACCESS_DENIED,
-         CommandStep::OpenScm,
+         commands::CommandStep::OpenScm,
          false,
          false,
          {Call::OpenSCManager}},
-        {"creation refused", Call::CreateService, 1, ERROR_ACCESS_DENIED, CommandStep::CreateService, false, false,
-         created},
+        {"creation refused", Call::CreateService, 1, ERROR_ACCESS_DENIED, commands::CommandStep::CreateService, false,
+         false, created},
         {"description refused",
          Call::ChangeServiceConfig2,
          1,
          ERROR_ACCESS_DENIED,
-         CommandStep::Description,
+         commands::CommandStep::Description,
          false,
          false,
          {Call::OpenSCManager, Call::CreateService, Call::ChangeServiceConfig2, Call::DeleteService}},
@@ -87,20 +87,20 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
          Call::ChangeServiceConfig2,
          2,
          ERROR_ACCESS_DENIED,
-         CommandStep::DelayedStart,
+         commands::CommandStep::DelayedStart,
          false,
          false,
          {Call::OpenSCManager, Call::CreateService, Call::ChangeServiceConfig2, Call::ChangeServiceConfig2,
           Call::DeleteService}},
-        {"delayed start not supported", Call::ChangeServiceConfig2, 2, ERROR_NOT_SUPPORTED, CommandStep::Done, true,
-         true, settled},
+        {"delayed start not supported", Call::ChangeServiceConfig2, 2, ERROR_NOT_SUPPORTED, commands::CommandStep::Done,
+         true, true, settled},
         // Wine's 87 to the write, where the read does not say the system has no
         // such item: a failure like any other, and the service is taken back.
         {"delayed start refused with 87 where the item is not said to be missing",
          Call::QueryServiceConfig2,
          1,
          ERROR_ACCESS_DENIED,
-         CommandStep::DelayedStart,
+         commands::CommandStep::DelayedStart,
          false,
          false,
          {Call::OpenSCManager, Call::CreateService, Call::ChangeServiceConfig2, Call::ChangeServiceConfig2,
@@ -109,7 +109,7 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        InstallServiceRequest request;
+        commands::InstallServiceRequest request;
         request.name = support::UniqueName("KvCmdInst");
         this->created.push_back(request.name);
         request.displayName = request.name;
@@ -117,21 +117,21 @@ TEST_F(ServiceCommandsTest, InstallWritesItsItemsAfterTheCreationAndTakesTheServ
         request.startType = SERVICE_AUTO_START;
         request.delayedStart = true;
         request.description = std::string("Made by the shared install");
-        request.access = InstallAccess(request);
+        request.access = commands::InstallAccess(request);
         if (c.occurrence > 0)
             platform::InjectFault(c.call, c.occurrence, c.error);
         platform::ResetCallLog();
-        InstallServiceResult result;
+        commands::InstallServiceResult result;
         {
-            CommandHandles handles;
-            result = InstallService(request, handles);
+            commands::CommandHandles handles;
+            result = commands::InstallService(request, handles);
         }
         platform::ClearFaults();
 
         EXPECT_EQ(c.step, result.step);
-        EXPECT_EQ(c.step == CommandStep::Done ? static_cast<DWORD>(ERROR_SUCCESS)
-                  : c.reported                ? c.reported
-                                              : c.error,
+        EXPECT_EQ(c.step == commands::CommandStep::Done ? static_cast<DWORD>(ERROR_SUCCESS)
+                  : c.reported                          ? c.reported
+                                                        : c.error,
                   result.error);
         EXPECT_EQ(c.delayedRefused, result.delayedStartRefused);
         EXPECT_EQ(c.calls, CallsMade());

@@ -44,7 +44,8 @@ TEST(AdoptionRules, AServiceRunsNssmWhenItsProgramIsNamedNssmExe)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.imagePath);
-        EXPECT_EQ(c.nssm, IsNssmCommandLine(ParseCommandLine(c.imagePath, kScmCommandLine, NothingExists)));
+        EXPECT_EQ(c.nssm,
+                  scm::IsNssmCommandLine(scm::ParseCommandLine(c.imagePath, scm::kScmCommandLine, NothingExists)));
     }
 }
 

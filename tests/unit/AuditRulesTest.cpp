@@ -104,7 +104,7 @@ TEST(AuditRulesTest, ReadsTheCommandLineAsTheServiceManagerDoes)
         {"empty", "", "", "", false, false, {}},
     };
     for (const LineCase& c : cases) {
-        const CommandLine line = ParseCommandLine(c.command, kScmCommandLine, FakeExists);
+        const scm::CommandLine line = scm::ParseCommandLine(c.command, scm::kScmCommandLine, FakeExists);
         EXPECT_EQ(c.executable, line.executable) << c.what;
         EXPECT_EQ(c.rest, line.rest) << c.what;
         EXPECT_EQ(c.quoted, line.quoted) << c.what;
@@ -115,8 +115,8 @@ TEST(AuditRulesTest, ReadsTheCommandLineAsTheServiceManagerDoes)
 
 TEST(AuditRulesTest, APlantedShorterPrefixDoesNotHideTheMeantProgram)
 {
-    const CommandLine line =
-        ParseCommandLine("C:\\Program Files\\Acme App\\svc.exe -k", kScmCommandLine, PlantedExists);
+    const scm::CommandLine line =
+        scm::ParseCommandLine("C:\\Program Files\\Acme App\\svc.exe -k", scm::kScmCommandLine, PlantedExists);
     EXPECT_EQ("C:\\Program Files\\Acme App\\svc.exe", line.executable);
     EXPECT_EQ((std::vector<std::string>{"C:\\Program.exe", "C:\\Program Files\\Acme.exe"}), line.triedFirst);
 }
@@ -132,10 +132,11 @@ TEST(AuditRulesTest, QuotingKeepsTheArgumentsOutsideTheQuotes)
         {"C:\\Program Files\\Gone App\\svc.exe  --x=\"a b\"", "\"C:\\Program Files\\Gone App\\svc.exe\"  --x=\"a b\""},
     };
     for (const auto& c : cases) {
-        const std::string quoted = QuotedCommandLine(ParseCommandLine(c.command, kScmCommandLine, FakeExists));
+        const std::string quoted =
+            scm::QuotedCommandLine(scm::ParseCommandLine(c.command, scm::kScmCommandLine, FakeExists));
         EXPECT_EQ(c.quoted, quoted) << c.command;
         // Quoted once, the line reads the same and tries nothing first.
-        const CommandLine again = ParseCommandLine(quoted, kScmCommandLine, FakeExists);
+        const scm::CommandLine again = scm::ParseCommandLine(quoted, scm::kScmCommandLine, FakeExists);
         EXPECT_TRUE(again.quoted && again.triedFirst.empty()) << c.command;
     }
 }
@@ -178,11 +179,14 @@ TEST(AuditRulesTest, AccountsAndHostedServices)
     EXPECT_FALSE(RunsAsSystem(SERVICE_WIN32_OWN_PROCESS, ".\\backup"));
     EXPECT_TRUE(RunsAsSystem(SERVICE_KERNEL_DRIVER, "")) << "a driver runs in the kernel";
 
-    EXPECT_TRUE(
-        IsHostedCommandLine(ParseCommandLine("\"C:\\Korvald\\korvaldc.exe\" host MySvc", kScmCommandLine, FakeExists)));
-    EXPECT_TRUE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\KORVALDC.EXE  HOST", kScmCommandLine, FakeExists)));
-    EXPECT_FALSE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\korvaldc.exe audit", kScmCommandLine, FakeExists)));
-    EXPECT_FALSE(IsHostedCommandLine(ParseCommandLine("C:\\Korvald\\other.exe host", kScmCommandLine, FakeExists)));
+    EXPECT_TRUE(scm::IsHostedCommandLine(
+        scm::ParseCommandLine("\"C:\\Korvald\\korvaldc.exe\" host MySvc", scm::kScmCommandLine, FakeExists)));
+    EXPECT_TRUE(scm::IsHostedCommandLine(
+        scm::ParseCommandLine("C:\\Korvald\\KORVALDC.EXE  HOST", scm::kScmCommandLine, FakeExists)));
+    EXPECT_FALSE(scm::IsHostedCommandLine(
+        scm::ParseCommandLine("C:\\Korvald\\korvaldc.exe audit", scm::kScmCommandLine, FakeExists)));
+    EXPECT_FALSE(scm::IsHostedCommandLine(
+        scm::ParseCommandLine("C:\\Korvald\\other.exe host", scm::kScmCommandLine, FakeExists)));
 }
 
 struct AccessCase {

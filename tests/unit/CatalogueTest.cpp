@@ -14,9 +14,9 @@
 
 namespace
 {
-ServiceTrigger Trigger(const char* spec)
+scm::ServiceTrigger Trigger(const char* spec)
 {
-    ServiceTrigger trigger;
+    scm::ServiceTrigger trigger;
     std::string problem;
     EXPECT_TRUE(settings::TriggerFromSpec(spec, trigger, problem)) << problem;
     return trigger;
@@ -24,67 +24,68 @@ ServiceTrigger Trigger(const char* spec)
 
 // Started automatically, with a dependency and a restart among its recovery
 // actions, so that every item has something to change from.
-ServiceConfig Sample()
+scm::ServiceConfig Sample()
 {
-    ServiceConfig config = SampleConfig();
+    scm::ServiceConfig config = SampleConfig();
     config.startType = SERVICE_AUTO_START;
     config.dependencies = {"Alpha"};
     config.failureActions.value.resetPeriod = 86400;
     config.failureActions.value.actions = {{SC_ACTION_RESTART, 60000}};
-    config.sidType = {ItemState::Read, 0, SERVICE_SID_TYPE_UNRESTRICTED};
-    config.requiredPrivileges = {ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
-    config.preshutdownTimeout = {ItemState::Read, 0, 180000};
-    config.triggers = {ItemState::Read, 0, {Trigger("start/domainjoin")}};
-    config.security = {ItemState::Read, 0, "D:(A;;GA;;;SY)(A;;GA;;;BA)"};
+    config.sidType = {scm::ItemState::Read, 0, SERVICE_SID_TYPE_UNRESTRICTED};
+    config.requiredPrivileges = {scm::ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
+    config.preshutdownTimeout = {scm::ItemState::Read, 0, 180000};
+    config.triggers = {scm::ItemState::Read, 0, {Trigger("start/domainjoin")}};
+    config.security = {scm::ItemState::Read, 0, "D:(A;;GA;;;SY)(A;;GA;;;BA)"};
     return config;
 }
 
 struct Case {
     const char* what;
     settings::Id item;
-    std::function<void(ServiceConfig&)> change;
+    std::function<void(scm::ServiceConfig&)> change;
 };
 
 const Case kChanges[] = {
-    {"display name", settings::Id::DisplayName, [](ServiceConfig& c) { c.displayName = "Other"; }},
-    {"type", settings::Id::Type, [](ServiceConfig& c) { c.serviceType = SERVICE_WIN32_SHARE_PROCESS; }},
+    {"display name", settings::Id::DisplayName, [](scm::ServiceConfig& c) { c.displayName = "Other"; }},
+    {"type", settings::Id::Type, [](scm::ServiceConfig& c) { c.serviceType = SERVICE_WIN32_SHARE_PROCESS; }},
     {"interactive flag", settings::Id::Interactive,
-     [](ServiceConfig& c) { c.serviceType |= SERVICE_INTERACTIVE_PROCESS; }},
-    {"path", settings::Id::Path, [](ServiceConfig& c) { c.binaryPath = "C:\\svc\\other.exe"; }},
-    {"start type", settings::Id::Start, [](ServiceConfig& c) { c.startType = SERVICE_DEMAND_START; }},
-    {"delayed start", settings::Id::Start, [](ServiceConfig& c) { c.delayedAutoStart.value = true; }},
-    {"error control", settings::Id::ErrorControl, [](ServiceConfig& c) { c.errorControl = SERVICE_ERROR_SEVERE; }},
-    {"load order group", settings::Id::Group, [](ServiceConfig& c) { c.loadOrderGroup = "Net"; }},
-    {"account", settings::Id::Account, [](ServiceConfig& c) { c.account = ".\\bob"; }},
+     [](scm::ServiceConfig& c) { c.serviceType |= SERVICE_INTERACTIVE_PROCESS; }},
+    {"path", settings::Id::Path, [](scm::ServiceConfig& c) { c.binaryPath = "C:\\svc\\other.exe"; }},
+    {"start type", settings::Id::Start, [](scm::ServiceConfig& c) { c.startType = SERVICE_DEMAND_START; }},
+    {"delayed start", settings::Id::Start, [](scm::ServiceConfig& c) { c.delayedAutoStart.value = true; }},
+    {"error control", settings::Id::ErrorControl, [](scm::ServiceConfig& c) { c.errorControl = SERVICE_ERROR_SEVERE; }},
+    {"load order group", settings::Id::Group, [](scm::ServiceConfig& c) { c.loadOrderGroup = "Net"; }},
+    {"account", settings::Id::Account, [](scm::ServiceConfig& c) { c.account = ".\\bob"; }},
     {"dependencies", settings::Id::Dependencies,
-     [](ServiceConfig& c) {
+     [](scm::ServiceConfig& c) {
          c.dependencies = {"Alpha", "+Group"};
      }},
-    {"description", settings::Id::Description, [](ServiceConfig& c) { c.description.value = "other"; }},
-    {"recovery actions", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.actions.clear(); }},
-    {"recovery reset", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.resetPeriod = 0; }},
-    {"recovery command", settings::Id::Recovery, [](ServiceConfig& c) { c.failureActions.value.command = "n.exe"; }},
-    {"SID type", settings::Id::SidType, [](ServiceConfig& c) { c.sidType.value = SERVICE_SID_TYPE_RESTRICTED; }},
+    {"description", settings::Id::Description, [](scm::ServiceConfig& c) { c.description.value = "other"; }},
+    {"recovery actions", settings::Id::Recovery, [](scm::ServiceConfig& c) { c.failureActions.value.actions.clear(); }},
+    {"recovery reset", settings::Id::Recovery, [](scm::ServiceConfig& c) { c.failureActions.value.resetPeriod = 0; }},
+    {"recovery command", settings::Id::Recovery,
+     [](scm::ServiceConfig& c) { c.failureActions.value.command = "n.exe"; }},
+    {"SID type", settings::Id::SidType, [](scm::ServiceConfig& c) { c.sidType.value = SERVICE_SID_TYPE_RESTRICTED; }},
     {"privileges", settings::Id::Privileges,
-     [](ServiceConfig& c) {
+     [](scm::ServiceConfig& c) {
          c.requiredPrivileges.value = {"SeChangeNotifyPrivilege", "SeBackupPrivilege"};
      }},
-    {"no privileges", settings::Id::Privileges, [](ServiceConfig& c) { c.requiredPrivileges.value.clear(); }},
-    {"preshutdown time", settings::Id::Preshutdown, [](ServiceConfig& c) { c.preshutdownTimeout.value = 5000; }},
+    {"no privileges", settings::Id::Privileges, [](scm::ServiceConfig& c) { c.requiredPrivileges.value.clear(); }},
+    {"preshutdown time", settings::Id::Preshutdown, [](scm::ServiceConfig& c) { c.preshutdownTimeout.value = 5000; }},
     {"actions for stops with errors", settings::Id::RecoveryFlag,
-     [](ServiceConfig& c) { c.failureActionsOnNonCrashFailures.value = true; }},
+     [](scm::ServiceConfig& c) { c.failureActionsOnNonCrashFailures.value = true; }},
     {"triggers", settings::Id::Triggers,
-     [](ServiceConfig& c) { c.triggers.value.push_back(Trigger("stop/portclose/5001;TCP")); }},
-    {"no triggers", settings::Id::Triggers, [](ServiceConfig& c) { c.triggers.value.clear(); }},
-    {"security descriptor", settings::Id::Security, [](ServiceConfig& c) { c.security.value = "D:(A;;GA;;;SY)"; }},
+     [](scm::ServiceConfig& c) { c.triggers.value.push_back(Trigger("stop/portclose/5001;TCP")); }},
+    {"no triggers", settings::Id::Triggers, [](scm::ServiceConfig& c) { c.triggers.value.clear(); }},
+    {"security descriptor", settings::Id::Security, [](scm::ServiceConfig& c) { c.security.value = "D:(A;;GA;;;SY)"; }},
 };
 
 TEST(CatalogueTest, EachChangeIsItsOwnItemsAndWrittenWithItsParts)
 {
     for (const Case& c : kChanges) {
         SCOPED_TRACE(c.what);
-        const ServiceConfig current = Sample();
-        ServiceConfig desired = current;
+        const scm::ServiceConfig current = Sample();
+        scm::ServiceConfig desired = current;
         c.change(desired);
         int differing = 0;
         for (const settings::Row& row : settings::Rows()) {
@@ -94,10 +95,11 @@ TEST(CatalogueTest, EachChangeIsItsOwnItemsAndWrittenWithItsParts)
             if (!own)
                 continue;
             // The write takes the change, and only through the item's own calls.
-            const std::vector<ConfigPart> parts = PartsToWrite(current, desired, nullptr);
+            const std::vector<scm::ConfigPart> parts = scm::PartsToWrite(current, desired, nullptr);
             EXPECT_FALSE(parts.empty());
-            for (ConfigPart part : parts)
-                EXPECT_NE(std::find(row.parts.begin(), row.parts.end(), part), row.parts.end()) << ConfigPartName(part);
+            for (scm::ConfigPart part : parts)
+                EXPECT_NE(std::find(row.parts.begin(), row.parts.end(), part), row.parts.end())
+                    << scm::ConfigPartName(part);
         }
         EXPECT_EQ(differing, 1);
     }
@@ -109,7 +111,7 @@ TEST(CatalogueTest, EachChangeIsItsOwnItemsAndWrittenWithItsParts)
 // alone; the unchanged service's own export changes nothing.
 TEST(CatalogueTest, EachChangeTravelsThroughTheServicesFile)
 {
-    const auto viaFile = [](const ServiceConfig& from, const ServiceConfig& onto) {
+    const auto viaFile = [](const scm::ServiceConfig& from, const scm::ServiceConfig& onto) {
         settings::Wanted exported;
         for (const settings::Row& row : settings::Rows())
             if (row.exported)
@@ -131,10 +133,10 @@ TEST(CatalogueTest, EachChangeTravelsThroughTheServicesFile)
     };
     for (const Case& c : kChanges) {
         SCOPED_TRACE(c.what);
-        const ServiceConfig current = Sample();
-        ServiceConfig changed = current;
+        const scm::ServiceConfig current = Sample();
+        scm::ServiceConfig changed = current;
         c.change(changed);
-        const ServiceConfig desired = viaFile(changed, current);
+        const scm::ServiceConfig desired = viaFile(changed, current);
         for (const settings::Row& row : settings::Rows())
             EXPECT_EQ(row.differs(current, desired), row.id == c.item) << row.name;
         const std::vector<std::string> keys = settings::ChangedFileKeys(current, desired);
@@ -176,15 +178,15 @@ TEST(CatalogueTest, EverySetWordChangesItsOwnRowAndConfigShowsEachRow)
         const auto given = std::find_if(std::begin(words), std::end(words),
                                         [&](const auto& w) { return std::string(w.word) == row.setWord; });
         ASSERT_NE(given, std::end(words)) << row.setWord;
-        const ServiceConfig current = Sample();
-        ServiceConfig desired = current;
+        const scm::ServiceConfig current = Sample();
+        scm::ServiceConfig desired = current;
         EXPECT_EQ("", row.fromWords(given->values, current, desired)) << row.setWord;
         for (const settings::Row& other : settings::Rows())
             EXPECT_EQ(other.differs(current, desired), other.id == row.id) << row.setWord << ": " << other.name;
         EXPECT_EQ(settings::FindSetWord(row.setWord), &row);
     }
     EXPECT_EQ(setRows, std::size(words));
-    const ServiceConfig shown = Sample();
+    const scm::ServiceConfig shown = Sample();
     for (const settings::Row& row : settings::Rows()) {
         if (row.jsonKey) {
             EXPECT_FALSE(row.json(shown).is_null()) << row.jsonKey;
@@ -200,10 +202,10 @@ TEST(CatalogueTest, EverySetWordChangesItsOwnRowAndConfigShowsEachRow)
 // for it is refused with the read's code before anything is written.
 TEST(CatalogueTest, ASettingTheSystemDoesNotKeepIsShownAsSuchAndRefusedFromTheFile)
 {
-    ServiceConfig unkept = Sample();
-    unkept.sidType = {ItemState::NotSupported, ERROR_INVALID_LEVEL, 0};
-    unkept.requiredPrivileges = {ItemState::NotSupported, ERROR_INVALID_LEVEL, {}};
-    unkept.preshutdownTimeout = {ItemState::NotSupported, ERROR_INVALID_LEVEL, 0};
+    scm::ServiceConfig unkept = Sample();
+    unkept.sidType = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, 0};
+    unkept.requiredPrivileges = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, {}};
+    unkept.preshutdownTimeout = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, 0};
     settings::Wanted exported;
     for (const settings::Row& row : settings::Rows())
         if (row.exported)
@@ -226,14 +228,14 @@ TEST(CatalogueTest, ASettingTheSystemDoesNotKeepIsShownAsSuchAndRefusedFromTheFi
     }
     EXPECT_TRUE(settings::ChangedFileKeys(unkept, settings::DesiredConfig(wanted, unkept, nullptr)).empty());
 
-    unkept.triggers = {ItemState::NotSupported, ERROR_INVALID_LEVEL, {}};
+    unkept.triggers = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, {}};
     const settings::Row& triggers = settings::RowOf(settings::Id::Triggers);
     settings::Wanted none;
     triggers.exported(unkept, false, none);
     EXPECT_FALSE(none.triggers);
     EXPECT_EQ(triggers.json(unkept), settings::Json());
     EXPECT_EQ(triggers.text(unkept), "(Not supported by this system.)");
-    wanted.triggers = std::vector<ServiceTrigger>{Trigger("start/networkon")};
+    wanted.triggers = std::vector<scm::ServiceTrigger>{Trigger("start/networkon")};
     EXPECT_EQ(DWORD(ERROR_INVALID_LEVEL), triggers.refusal(wanted, unkept));
     EXPECT_EQ(0u, triggers.refusal(wanted, Sample()));
     EXPECT_EQ(0u, triggers.refusal(settings::Wanted(), unkept));
@@ -325,7 +327,7 @@ TEST(CatalogueTest, TheFileTakesSidTypePrivilegesAndPreshutdownAndRefusesWhatWin
 
 TEST(CatalogueTest, NothingChangedDiffersNowhere)
 {
-    const ServiceConfig config = Sample();
+    const scm::ServiceConfig config = Sample();
     for (const settings::Row& row : settings::Rows())
         EXPECT_FALSE(row.differs(config, config)) << row.name;
 }
@@ -336,37 +338,37 @@ TEST(CatalogueTest, AnExtendedItemNotHeldIsNoChange)
 {
     struct Unheld {
         settings::Id item;
-        std::function<void(ServiceConfig&)> change;
+        std::function<void(scm::ServiceConfig&)> change;
     };
     const Unheld cases[] = {
         {settings::Id::Description,
-         [](ServiceConfig& c) {
-             c.description = {ItemState::NotSupported, 0, "other"};
+         [](scm::ServiceConfig& c) {
+             c.description = {scm::ItemState::NotSupported, 0, "other"};
          }},
         {settings::Id::Start,
-         [](ServiceConfig& c) {
-             c.delayedAutoStart = {ItemState::NotSupported, 0, true};
+         [](scm::ServiceConfig& c) {
+             c.delayedAutoStart = {scm::ItemState::NotSupported, 0, true};
          }},
         {settings::Id::Recovery,
-         [](ServiceConfig& c) {
-             c.failureActions.state = ItemState::Failed;
+         [](scm::ServiceConfig& c) {
+             c.failureActions.state = scm::ItemState::Failed;
              c.failureActions.value.resetPeriod = 0;
          }},
         {settings::Id::RecoveryFlag,
-         [](ServiceConfig& c) {
-             c.failureActionsOnNonCrashFailures = {ItemState::NotSupported, 0, true};
+         [](scm::ServiceConfig& c) {
+             c.failureActionsOnNonCrashFailures = {scm::ItemState::NotSupported, 0, true};
          }},
     };
     for (const Unheld& c : cases) {
-        const ServiceConfig current = Sample();
-        ServiceConfig desired = current;
+        const scm::ServiceConfig current = Sample();
+        scm::ServiceConfig desired = current;
         c.change(desired);
         for (const settings::Row& row : settings::Rows()) {
             if (row.id == c.item) {
                 EXPECT_FALSE(row.differs(current, desired)) << row.name;
             }
         }
-        EXPECT_TRUE(PartsToWrite(current, desired, nullptr).empty());
+        EXPECT_TRUE(scm::PartsToWrite(current, desired, nullptr).empty());
     }
 }
 
@@ -430,7 +432,7 @@ TEST(CatalogueTest, EveryRowReachesEveryConsumer)
 TEST(CatalogueTest, TheSecurityDescriptorIsTheDaclAloneAndRefusedWhereNotKept)
 {
     const settings::Row& row = settings::RowOf(settings::Id::Security);
-    ServiceConfig desired = Sample();
+    scm::ServiceConfig desired = Sample();
     EXPECT_EQ("", row.fromWords({"D:(A;;0x10000000;;;S-1-5-18)"}, Sample(), desired));
     EXPECT_EQ("D:(A;;GA;;;SY)", desired.security.value);
     EXPECT_EQ("security takes the D: part of an SDDL text (such as D:(A;;GA;;;SY)(A;;GA;;;BA)) only: the owner (O:) "
@@ -450,8 +452,8 @@ TEST(CatalogueTest, TheSecurityDescriptorIsTheDaclAloneAndRefusedWhereNotKept)
         }
     }
 
-    ServiceConfig unkept = Sample();
-    unkept.security = {ItemState::NotSupported, ERROR_NOT_SUPPORTED, ""};
+    scm::ServiceConfig unkept = Sample();
+    unkept.security = {scm::ItemState::NotSupported, ERROR_NOT_SUPPORTED, ""};
     settings::Wanted exported;
     row.exported(unkept, false, exported);
     EXPECT_FALSE(exported.security);

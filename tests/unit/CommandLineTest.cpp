@@ -25,12 +25,12 @@ bool NeverAsked(const char*)
 
 struct Rules {
     const char* name;
-    const CommandLineRules* rules;
+    const scm::CommandLineRules* rules;
     bool (*exists)(const char*);
 };
-const Rules kScm{"scm", &kScmCommandLine, FakeExists};
-const Rules kInstall{"install", &kInstallCommandLine, FakeExists};
-const Rules kRecovery{"recovery", &kRecoveryCommandLine, NeverAsked};
+const Rules kScm{"scm", &scm::kScmCommandLine, FakeExists};
+const Rules kInstall{"install", &scm::kInstallCommandLine, FakeExists};
+const Rules kRecovery{"recovery", &scm::kRecoveryCommandLine, NeverAsked};
 
 struct Case {
     const Rules& rules;
@@ -113,7 +113,7 @@ TEST(CommandLineTest, EachReaderFindsTheProgramByItsOwnRules)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.rules.name) + ": " + c.command);
-        const CommandLine line = ParseCommandLine(c.command, *c.rules.rules, c.rules.exists);
+        const scm::CommandLine line = scm::ParseCommandLine(c.command, *c.rules.rules, c.rules.exists);
         EXPECT_EQ(c.executable, line.executable);
         EXPECT_EQ(c.file, line.file);
         EXPECT_EQ(c.rest, line.rest);
@@ -137,10 +137,10 @@ TEST(CommandLineTest, JoinQuotesAProgramWithABlankOnce)
         {"\"C:\\A B\\a.exe\"", "-x", "\"C:\\A B\\a.exe\" -x"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.command, JoinCommandLine(c.program, c.arguments)) << c.program << "|" << c.arguments;
+        EXPECT_EQ(c.command, scm::JoinCommandLine(c.program, c.arguments)) << c.program << "|" << c.arguments;
         // What the recovery reader takes apart again.
         if (c.program[0] != '"') {
-            const CommandLine line = ParseCommandLine(c.command, kRecoveryCommandLine, NeverAsked);
+            const scm::CommandLine line = scm::ParseCommandLine(c.command, scm::kRecoveryCommandLine, NeverAsked);
             if (c.program[0] != '\0') {
                 EXPECT_EQ(c.program, line.executable) << c.command;
                 EXPECT_EQ(c.arguments, line.rest) << c.command;
@@ -151,9 +151,9 @@ TEST(CommandLineTest, JoinQuotesAProgramWithABlankOnce)
 
 TEST(CommandLineTest, QuotingKeepsTheRestAsItWas)
 {
-    const CommandLine line =
-        ParseCommandLine("C:\\Program Files\\Acme\\svc.exe -k \"a b\"", kScmCommandLine, FakeExists);
-    EXPECT_EQ("\"C:\\Program Files\\Acme\\svc.exe\" -k \"a b\"", QuotedCommandLine(line));
+    const scm::CommandLine line =
+        scm::ParseCommandLine("C:\\Program Files\\Acme\\svc.exe -k \"a b\"", scm::kScmCommandLine, FakeExists);
+    EXPECT_EQ("\"C:\\Program Files\\Acme\\svc.exe\" -k \"a b\"", scm::QuotedCommandLine(line));
 }
 
 // The files that exist for the quoting cases: a wrapper named without ".exe"
@@ -200,7 +200,7 @@ TEST(CommandLineTest, QuotingTakesTheFirstCandidateThatExists)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        const ProgramQuoting quoting = QuoteProgram(c.command, QuotingExists);
+        const scm::ProgramQuoting quoting = scm::QuoteProgram(c.command, QuotingExists);
         EXPECT_EQ(c.found, quoting.found);
         EXPECT_EQ(c.program, quoting.program);
         if (c.found) {
@@ -209,10 +209,10 @@ TEST(CommandLineTest, QuotingTakesTheFirstCandidateThatExists)
         EXPECT_EQ(c.quoted, quoting.command);
         // Install reads the same program out of the line.
         if (c.found) {
-            EXPECT_EQ(c.program, ParseCommandLine(c.command, kInstallCommandLine, QuotingExists).executable);
+            EXPECT_EQ(c.program, scm::ParseCommandLine(c.command, scm::kInstallCommandLine, QuotingExists).executable);
         }
         // Quoted once, the line stays as it is.
-        EXPECT_EQ(quoting.command, QuoteProgram(quoting.command, QuotingExists).command);
+        EXPECT_EQ(quoting.command, scm::QuoteProgram(quoting.command, QuotingExists).command);
     }
 }
 

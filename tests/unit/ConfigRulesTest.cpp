@@ -17,20 +17,20 @@ TEST(ConfigRulesTest, StartTypeListMapsBothWaysWithTheDelayedFlag)
                           {4, SERVICE_DEMAND_START, false}, {5, SERVICE_DISABLED, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.index);
-        EXPECT_EQ(c.index, StartTypeIndex(c.startType, c.delayed));
+        EXPECT_EQ(c.index, scm::StartTypeIndex(c.startType, c.delayed));
         DWORD startType = 99;
         bool delayed = !c.delayed;
-        ASSERT_TRUE(StartTypeFromIndex(c.index, &startType, &delayed));
+        ASSERT_TRUE(scm::StartTypeFromIndex(c.index, &startType, &delayed));
         EXPECT_EQ(c.startType, startType);
         EXPECT_EQ(c.delayed, delayed);
     }
     // The flag counts only with the automatic start; unknown values have no entry.
-    EXPECT_EQ(4, StartTypeIndex(SERVICE_DEMAND_START, true));
-    EXPECT_EQ(-1, StartTypeIndex(7, false));
+    EXPECT_EQ(4, scm::StartTypeIndex(SERVICE_DEMAND_START, true));
+    EXPECT_EQ(-1, scm::StartTypeIndex(7, false));
     DWORD startType = 99;
     bool delayed = false;
-    EXPECT_FALSE(StartTypeFromIndex(-1, &startType, &delayed));
-    EXPECT_FALSE(StartTypeFromIndex(6, &startType, &delayed));
+    EXPECT_FALSE(scm::StartTypeFromIndex(-1, &startType, &delayed));
+    EXPECT_FALSE(scm::StartTypeFromIndex(6, &startType, &delayed));
     EXPECT_EQ(99u, startType);
 }
 
@@ -41,54 +41,55 @@ TEST(ConfigRulesTest, ServiceTypeAndErrorControlIndexes)
         int index;
     } types[] = {{0x10, 0}, {0x110, 0}, {0x20, 1}, {0x120, 1}, {0x1, 2}, {0x2, 3}, {0x50, -1}, {0x30, -1}, {0, -1}};
     for (const auto& c : types)
-        EXPECT_EQ(c.index, ServiceTypeIndex(c.type)) << std::hex << c.type;
+        EXPECT_EQ(c.index, scm::ServiceTypeIndex(c.type)) << std::hex << c.type;
     const struct {
         DWORD value;
         int index;
     } errors[] = {{0, 0}, {1, 1}, {2, 2}, {3, 3}, {4, -1}, {0xFFFFFFFF, -1}};
     for (const auto& c : errors)
-        EXPECT_EQ(c.index, ErrorControlIndex(c.value)) << c.value;
+        EXPECT_EQ(c.index, scm::ErrorControlIndex(c.value)) << c.value;
 }
 
 TEST(ConfigRulesTest, AccountKindOfTheNameTheScmHolds)
 {
     const struct {
         const char* account;
-        AccountKind kind;
-    } cases[] = {{"LocalSystem", AccountKind::LocalSystem},
-                 {"localsystem", AccountKind::LocalSystem},
-                 {".\\LocalSystem", AccountKind::LocalSystem},
-                 {"", AccountKind::LocalSystem}, // the SCM's default for a Win32 service
-                 {"NT AUTHORITY\\LocalService", AccountKind::LocalService},
-                 {"nt authority\\localservice", AccountKind::LocalService},
-                 {"NT AUTHORITY\\NetworkService", AccountKind::NetworkService},
-                 {"LocalService", AccountKind::LocalService},
-                 {".\\bob", AccountKind::Named},
-                 {"DOMAIN\\alice", AccountKind::Named}};
+        scm::AccountKind kind;
+    } cases[] = {{"LocalSystem", scm::AccountKind::LocalSystem},
+                 {"localsystem", scm::AccountKind::LocalSystem},
+                 {".\\LocalSystem", scm::AccountKind::LocalSystem},
+                 {"", scm::AccountKind::LocalSystem}, // the SCM's default for a Win32 service
+                 {"NT AUTHORITY\\LocalService", scm::AccountKind::LocalService},
+                 {"nt authority\\localservice", scm::AccountKind::LocalService},
+                 {"NT AUTHORITY\\NetworkService", scm::AccountKind::NetworkService},
+                 {"LocalService", scm::AccountKind::LocalService},
+                 {".\\bob", scm::AccountKind::Named},
+                 {"DOMAIN\\alice", scm::AccountKind::Named}};
     for (const auto& c : cases)
-        EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(AccountKindOf(c.account))) << c.account;
+        EXPECT_EQ(static_cast<int>(c.kind), static_cast<int>(scm::AccountKindOf(c.account))) << c.account;
 }
 
 TEST(ConfigRulesTest, AccountNameForScmPrependsDotBackslashOnlyToABareName)
 {
     const struct {
-        AccountKind kind;
+        scm::AccountKind kind;
         const char* typed;
         const char* sent;
         const char* lookedUp;
-    } cases[] = {{AccountKind::LocalSystem, "ignored", "LocalSystem", "LocalSystem"},
-                 {AccountKind::LocalService, "", "NT AUTHORITY\\LocalService", "NT AUTHORITY\\LocalService"},
-                 {AccountKind::NetworkService, "x", "NT AUTHORITY\\NetworkService", "NT AUTHORITY\\NetworkService"},
-                 {AccountKind::Named, "bob", ".\\bob", "bob"},
-                 {AccountKind::Named, ".\\bob", ".\\bob", "bob"},
-                 {AccountKind::Named, "DOMAIN\\alice", "DOMAIN\\alice", "DOMAIN\\alice"},
-                 {AccountKind::Named, "alice@example.com", "alice@example.com", "alice@example.com"},
-                 {AccountKind::Named, "a b", ".\\a b", "a b"}};
+    } cases[] = {
+        {scm::AccountKind::LocalSystem, "ignored", "LocalSystem", "LocalSystem"},
+        {scm::AccountKind::LocalService, "", "NT AUTHORITY\\LocalService", "NT AUTHORITY\\LocalService"},
+        {scm::AccountKind::NetworkService, "x", "NT AUTHORITY\\NetworkService", "NT AUTHORITY\\NetworkService"},
+        {scm::AccountKind::Named, "bob", ".\\bob", "bob"},
+        {scm::AccountKind::Named, ".\\bob", ".\\bob", "bob"},
+        {scm::AccountKind::Named, "DOMAIN\\alice", "DOMAIN\\alice", "DOMAIN\\alice"},
+        {scm::AccountKind::Named, "alice@example.com", "alice@example.com", "alice@example.com"},
+        {scm::AccountKind::Named, "a b", ".\\a b", "a b"}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
-        const std::string sent = AccountNameForScm(c.kind, c.typed);
+        const std::string sent = scm::AccountNameForScm(c.kind, c.typed);
         EXPECT_EQ(c.sent, sent);
-        EXPECT_EQ(c.lookedUp, AccountNameForLookup(sent));
+        EXPECT_EQ(c.lookedUp, scm::AccountNameForLookup(sent));
     }
 }
 
@@ -133,10 +134,10 @@ TEST(ConfigRulesTest, EveryAccountTheSystemLogsOnItselfIsStoredByItsOwnNameWitho
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         // As korvaldc and the services file take it, and as the window's "This account" does.
-        EXPECT_EQ(c.stored, AccountNameForScm(AccountKindOf(c.typed), c.typed));
-        EXPECT_EQ(c.stored, AccountNameForScm(AccountKind::Named, c.typed));
-        EXPECT_EQ(c.password, AccountTakesPassword(c.typed));
-        EXPECT_EQ(c.password, AccountTakesPassword(c.stored));
+        EXPECT_EQ(c.stored, scm::AccountNameForScm(scm::AccountKindOf(c.typed), c.typed));
+        EXPECT_EQ(c.stored, scm::AccountNameForScm(scm::AccountKind::Named, c.typed));
+        EXPECT_EQ(c.password, scm::AccountTakesPassword(c.typed));
+        EXPECT_EQ(c.password, scm::AccountTakesPassword(c.stored));
     }
 }
 
@@ -147,26 +148,26 @@ TEST(ConfigRulesTest, RecoveryNumbersAreWholeAndWithinTheFieldsOfTheScm)
         DWORD max;
         bool valid;
         DWORD value;
-    } cases[] = {{"0", kMaxResetDays, true, 0},           {"49710", kMaxResetDays, true, 49710},
-                 {" 7 ", kMaxResetDays, true, 7},         {"007", kMaxResetDays, true, 7},
-                 {"49711", kMaxResetDays, false, 0},      {"71582", kMaxRestartMinutes, true, 71582},
-                 {"71583", kMaxRestartMinutes, false, 0}, {"", kMaxResetDays, false, 0},
-                 {"  ", kMaxResetDays, false, 0},         {"-1", kMaxResetDays, false, 0},
-                 {"+1", kMaxResetDays, false, 0},         {"1.5", kMaxResetDays, false, 0},
-                 {"1e3", kMaxResetDays, false, 0},        {"abc", kMaxResetDays, false, 0},
-                 {"4294967296", kMaxResetDays, false, 0}, {"99999999999999999999", kMaxResetDays, false, 0},
-                 {"1 2", kMaxResetDays, false, 0}};
+    } cases[] = {{"0", scm::kMaxResetDays, true, 0},           {"49710", scm::kMaxResetDays, true, 49710},
+                 {" 7 ", scm::kMaxResetDays, true, 7},         {"007", scm::kMaxResetDays, true, 7},
+                 {"49711", scm::kMaxResetDays, false, 0},      {"71582", scm::kMaxRestartMinutes, true, 71582},
+                 {"71583", scm::kMaxRestartMinutes, false, 0}, {"", scm::kMaxResetDays, false, 0},
+                 {"  ", scm::kMaxResetDays, false, 0},         {"-1", scm::kMaxResetDays, false, 0},
+                 {"+1", scm::kMaxResetDays, false, 0},         {"1.5", scm::kMaxResetDays, false, 0},
+                 {"1e3", scm::kMaxResetDays, false, 0},        {"abc", scm::kMaxResetDays, false, 0},
+                 {"4294967296", scm::kMaxResetDays, false, 0}, {"99999999999999999999", scm::kMaxResetDays, false, 0},
+                 {"1 2", scm::kMaxResetDays, false, 0}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string("[") + c.text + "]");
         DWORD value = 12345;
-        EXPECT_EQ(c.valid, ParseBoundedNumber(c.text, c.max, &value));
+        EXPECT_EQ(c.valid, scm::ParseBoundedNumber(c.text, c.max, &value));
         EXPECT_EQ(c.valid ? c.value : 12345u, value);
     }
     // The bounds are the largest that fit the SCM's seconds and milliseconds.
-    EXPECT_LE(static_cast<unsigned long long>(kMaxResetDays) * 86400, 0xFFFFFFFFull);
-    EXPECT_GT(static_cast<unsigned long long>(kMaxResetDays + 1) * 86400, 0xFFFFFFFFull);
-    EXPECT_LE(static_cast<unsigned long long>(kMaxRestartMinutes) * 60000, 0xFFFFFFFFull);
-    EXPECT_GT(static_cast<unsigned long long>(kMaxRestartMinutes + 1) * 60000, 0xFFFFFFFFull);
+    EXPECT_LE(static_cast<unsigned long long>(scm::kMaxResetDays) * 86400, 0xFFFFFFFFull);
+    EXPECT_GT(static_cast<unsigned long long>(scm::kMaxResetDays + 1) * 86400, 0xFFFFFFFFull);
+    EXPECT_LE(static_cast<unsigned long long>(scm::kMaxRestartMinutes) * 60000, 0xFFFFFFFFull);
+    EXPECT_GT(static_cast<unsigned long long>(scm::kMaxRestartMinutes + 1) * 60000, 0xFFFFFFFFull);
 }
 
 TEST(ConfigRulesTest, FailureCommandJoinsAndSplitsBack)
@@ -182,18 +183,18 @@ TEST(ConfigRulesTest, FailureCommandJoinsAndSplitsBack)
                  {"C:\\Program Files\\n.exe", "", "\"C:\\Program Files\\n.exe\""}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.command);
-        EXPECT_EQ(c.command, JoinFailureCommand(c.program, c.parameters));
+        EXPECT_EQ(c.command, scm::JoinFailureCommand(c.program, c.parameters));
         std::string program, parameters;
-        SplitFailureCommand(c.command, &program, &parameters);
+        scm::SplitFailureCommand(c.command, &program, &parameters);
         EXPECT_EQ(c.program, program);
         EXPECT_EQ(c.parameters, parameters);
     }
     // Commands another tool wrote.
     std::string program, parameters;
-    SplitFailureCommand("\"unterminated path", &program, &parameters);
+    scm::SplitFailureCommand("\"unterminated path", &program, &parameters);
     EXPECT_EQ("unterminated path", program);
     EXPECT_EQ("", parameters);
-    SplitFailureCommand("a.exe    b  c", &program, &parameters);
+    scm::SplitFailureCommand("a.exe    b  c", &program, &parameters);
     EXPECT_EQ("a.exe", program);
     EXPECT_EQ("b  c", parameters);
 }
@@ -201,16 +202,16 @@ TEST(ConfigRulesTest, FailureCommandJoinsAndSplitsBack)
 TEST(ConfigRulesTest, MultiStringsSplitAndJoin)
 {
     const char list[] = "A\0+G\0B\0\0ignored\0";
-    EXPECT_EQ((std::vector<std::string>{"A", "+G", "B"}), SplitMultiString(list, sizeof(list)));
+    EXPECT_EQ((std::vector<std::string>{"A", "+G", "B"}), scm::SplitMultiString(list, sizeof(list)));
     // A last entry without its NUL still counts; the length bounds the read.
-    EXPECT_EQ((std::vector<std::string>{"A", "+"}), SplitMultiString(list, 3));
-    EXPECT_TRUE(SplitMultiString("", 1).empty());
-    EXPECT_TRUE(SplitMultiString(nullptr, 10).empty());
+    EXPECT_EQ((std::vector<std::string>{"A", "+"}), scm::SplitMultiString(list, 3));
+    EXPECT_TRUE(scm::SplitMultiString("", 1).empty());
+    EXPECT_TRUE(scm::SplitMultiString(nullptr, 10).empty());
 
-    EXPECT_EQ(std::string("A\0+G\0\0", 6), JoinMultiString({"A", "+G"}));
+    EXPECT_EQ(std::string("A\0+G\0\0", 6), scm::JoinMultiString({"A", "+G"}));
     // None at all: an empty list, double NUL, which removes every dependency.
-    EXPECT_EQ(std::string("\0\0", 2), JoinMultiString({}));
-    EXPECT_EQ(std::string("A\0\0", 3), JoinMultiString({"", "A", ""}));
+    EXPECT_EQ(std::string("\0\0", 2), scm::JoinMultiString({}));
+    EXPECT_EQ(std::string("A\0\0", 3), scm::JoinMultiString({"", "A", ""}));
 }
 
 TEST(ConfigRulesTest, DependsOnByNameOrThroughTheGroup)
@@ -235,7 +236,7 @@ TEST(ConfigRulesTest, DependsOnByNameOrThroughTheGroup)
                  {{}, {""}, "", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.group) + " " + std::to_string(c.services.size()));
-        EXPECT_EQ(c.depends, DependsOn(c.services, c.groups, "Target", c.group));
+        EXPECT_EQ(c.depends, scm::DependsOn(c.services, c.groups, "Target", c.group));
     }
 }
 

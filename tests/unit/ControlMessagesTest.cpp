@@ -24,7 +24,7 @@ TEST(ControlMessages, OpenTable)
         {ERROR_INVALID_HANDLE, "Not known."},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(std::string(open) + row.text, OpenServiceErrorText(row.error).str()) << row.error;
+        EXPECT_EQ(std::string(open) + row.text, commands::OpenServiceErrorText(row.error).str()) << row.error;
 }
 
 TEST(ControlMessages, StartTable)
@@ -45,7 +45,7 @@ TEST(ControlMessages, StartTable)
         {ERROR_INVALID_SERVICE_CONTROL, "Not known."},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(std::string(kControl) + row.text, StartServiceErrorText(row.error).str()) << row.error;
+        EXPECT_EQ(std::string(kControl) + row.text, commands::StartServiceErrorText(row.error).str()) << row.error;
 }
 
 TEST(ControlMessages, ControlTable)
@@ -61,7 +61,7 @@ TEST(ControlMessages, ControlTable)
         {ERROR_SERVICE_DISABLED, "Not known."},
     };
     for (const Row& row : rows)
-        EXPECT_EQ(std::string(kControl) + row.text, ControlServiceErrorText(row.error).str()) << row.error;
+        EXPECT_EQ(std::string(kControl) + row.text, commands::ControlServiceErrorText(row.error).str()) << row.error;
 }
 
 } // namespace

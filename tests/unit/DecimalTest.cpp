@@ -98,7 +98,7 @@ TEST(DecimalTest, CallersKeepTheirOwnForms)
     };
     for (const auto& c : cases) {
         DWORD value = 0;
-        EXPECT_EQ(c.box, ParseBoundedNumber(c.text, MAXDWORD, &value)) << '"' << c.text << '"';
+        EXPECT_EQ(c.box, scm::ParseBoundedNumber(c.text, MAXDWORD, &value)) << '"' << c.text << '"';
         EXPECT_EQ(c.stored, hosted::ParseNumber(c.text, &value)) << '"' << c.text << '"';
     }
 }

@@ -12,7 +12,7 @@ std::vector<std::string> Split(const std::string& bytes)
 {
     std::vector<std::string> names;
     for (const CString& name :
-         SplitGroupNames(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())))
+         scm::SplitGroupNames(reinterpret_cast<const BYTE*>(bytes.data()), static_cast<DWORD>(bytes.size())))
         names.push_back(name.str());
     return names;
 }
@@ -54,28 +54,28 @@ std::string Bytes(const char* list, size_t length)
 
 TEST(BuildDependencyListTest, WritesEachEntryWithItsNulAndOneMoreNul)
 {
-    const auto list = BuildDependencyList({"+G", "S"});
+    const auto list = scm::BuildDependencyList({"+G", "S"});
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(std::string("+G\0S\0\0", 6), Bytes(list.get(), 6));
 }
 
 TEST(BuildDependencyListTest, KeepsTheGivenOrderAndEveryEntryUnchanged)
 {
-    const auto list = BuildDependencyList({"Tcpip", "+Network Provider", "RpcSs"});
+    const auto list = scm::BuildDependencyList({"Tcpip", "+Network Provider", "RpcSs"});
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(std::string("Tcpip\0+Network Provider\0RpcSs\0\0", 31), Bytes(list.get(), 31));
 }
 
 TEST(BuildDependencyListTest, NoEntriesGiveNull)
 {
-    EXPECT_EQ(nullptr, BuildDependencyList({}));
+    EXPECT_EQ(nullptr, scm::BuildDependencyList({}));
     // An empty entry would end the list early; only empty ones leave nothing to hand over.
-    EXPECT_EQ(nullptr, BuildDependencyList({""}));
+    EXPECT_EQ(nullptr, scm::BuildDependencyList({""}));
 }
 
 TEST(BuildDependencyListTest, EmptyEntriesAreLeftOutSoNoEntryIsLost)
 {
-    const auto list = BuildDependencyList({"A", "", "B"});
+    const auto list = scm::BuildDependencyList({"A", "", "B"});
     ASSERT_NE(nullptr, list);
     EXPECT_EQ(std::string("A\0B\0\0", 5), Bytes(list.get(), 5));
 }
@@ -86,16 +86,16 @@ TEST(BuildDependencyListTest, ListUpToTheBufferSizeFitsAndOneByteMoreGivesNull)
     // takes n + 1 more, and the closing NUL one: 9900 + n + 2 bytes in all.
     std::vector<CString> entries(99, CString(std::string(99, 'x')));
     entries.push_back(CString(std::string(98, 'y')));
-    ASSERT_EQ(kDependencyListSize, DependencyListLength(entries));
-    const auto fits = BuildDependencyList(entries);
+    ASSERT_EQ(scm::kDependencyListSize, scm::DependencyListLength(entries));
+    const auto fits = scm::BuildDependencyList(entries);
     ASSERT_NE(nullptr, fits);
-    EXPECT_EQ('y', fits[kDependencyListSize - 3]);
-    EXPECT_EQ('\0', fits[kDependencyListSize - 2]);
-    EXPECT_EQ('\0', fits[kDependencyListSize - 1]);
+    EXPECT_EQ('y', fits[scm::kDependencyListSize - 3]);
+    EXPECT_EQ('\0', fits[scm::kDependencyListSize - 2]);
+    EXPECT_EQ('\0', fits[scm::kDependencyListSize - 1]);
 
     entries.back() = CString(std::string(99, 'y'));
-    EXPECT_EQ(kDependencyListSize + 1, DependencyListLength(entries));
-    EXPECT_EQ(nullptr, BuildDependencyList(entries));
+    EXPECT_EQ(scm::kDependencyListSize + 1, scm::DependencyListLength(entries));
+    EXPECT_EQ(nullptr, scm::BuildDependencyList(entries));
 }
 
 } // namespace

@@ -30,7 +30,7 @@ TEST(InstallMessagesTest, CreationTable)
         {87, "Error while creating the service.\rError type:\r\tNot known."},
         {1060, "Error while creating the service.\rError type:\r\tNot known."},
     };
-    ExpectTable(CreationErrorText, std::begin(cases), std::end(cases));
+    ExpectTable(commands::CreationErrorText, std::begin(cases), std::end(cases));
 }
 
 TEST(InstallMessagesTest, OpeningTable)
@@ -42,7 +42,7 @@ TEST(InstallMessagesTest, OpeningTable)
         {1072, "Error deleting opening the service.\rError type:\r\tNot known."},
         {6, "Error deleting opening the service.\rError type:\r\tNot known."},
     };
-    ExpectTable(OpeningErrorText, std::begin(cases), std::end(cases));
+    ExpectTable(commands::OpeningErrorText, std::begin(cases), std::end(cases));
 }
 
 TEST(InstallMessagesTest, DeletionTable)
@@ -54,12 +54,12 @@ TEST(InstallMessagesTest, DeletionTable)
         {1060, "Error while deleting the service.\rError type:\r\tNot known."},
         {123, "Error while deleting the service.\rError type:\r\tNot known."},
     };
-    ExpectTable(DeletionErrorText, std::begin(cases), std::end(cases));
+    ExpectTable(commands::DeletionErrorText, std::begin(cases), std::end(cases));
 }
 
 TEST(InstallMessagesTest, EveryMessageHasThreeLinesPartedByABareCarriageReturn)
 {
-    for (auto table : {CreationErrorText, OpeningErrorText, DeletionErrorText}) {
+    for (auto table : {commands::CreationErrorText, commands::OpeningErrorText, commands::DeletionErrorText}) {
         for (DWORD code : {5u, 52u, 123u, 1060u, 1072u, 1073u, 1078u, 9999u}) {
             const std::string text = table(code);
             EXPECT_EQ(std::string::npos, text.find('\n')) << text;

@@ -102,9 +102,9 @@ TEST(KorvaldcOutput, WindowMessagesBecomeOneLine)
         std::string text;
         const char* line;
     } rows[] = {
-        {CreationErrorText(ERROR_SERVICE_EXISTS),
+        {commands::CreationErrorText(ERROR_SERVICE_EXISTS),
          "Error while creating the service. Error type: Service already exists."},
-        {StartServiceErrorText(ERROR_SERVICE_DEPENDENCY_FAIL).str(),
+        {commands::StartServiceErrorText(ERROR_SERVICE_DEPENDENCY_FAIL).str(),
          "Error while controlling the service. Error type: The service depends on another service that has failed "
          "to start."},
         {"a\r\n\r\nb", "a b"},
@@ -129,16 +129,16 @@ TEST(KorvaldcOutput, AnsiTextBecomesUtf8)
 TEST(DependencyListProblem, DuplicatesWithoutRegardToCaseAndTheSizeLimit)
 {
     using Entries = std::vector<CString>;
-    EXPECT_EQ("", DependencyListProblem(Entries{}).str());
-    EXPECT_EQ("", DependencyListProblem(Entries{"TcpIp", "Tcp", "+TcpIp"}).str()) << "a group is not the service";
+    EXPECT_EQ("", scm::DependencyListProblem(Entries{}).str());
+    EXPECT_EQ("", scm::DependencyListProblem(Entries{"TcpIp", "Tcp", "+TcpIp"}).str()) << "a group is not the service";
     EXPECT_EQ("tcpip is already present in dependency list",
-              DependencyListProblem(Entries{"TcpIp", "Tcp", "tcpip"}).str());
-    EXPECT_EQ("+g is already present in dependency list", DependencyListProblem(Entries{"+G", "+g"}).str());
+              scm::DependencyListProblem(Entries{"TcpIp", "Tcp", "tcpip"}).str());
+    EXPECT_EQ("+g is already present in dependency list", scm::DependencyListProblem(Entries{"+G", "+g"}).str());
     // 9999 bytes of names with their NULs and the closing NUL fit exactly.
     Entries fits = {CString(std::string(9998, 'a'))};
-    EXPECT_EQ("", DependencyListProblem(fits).str());
+    EXPECT_EQ("", scm::DependencyListProblem(fits).str());
     Entries over = {CString(std::string(9999, 'a'))};
-    EXPECT_EQ(kDependencyListTooLong, DependencyListProblem(over).str());
+    EXPECT_EQ(scm::kDependencyListTooLong, scm::DependencyListProblem(over).str());
 }
 
 } // namespace

@@ -239,9 +239,9 @@ TEST(ManifestPlan, AccountsThatNeedAPassword)
         EXPECT_EQ(row.second, manifest::AccountNeedsPassword(row.first)) << row.first;
 }
 
-ServiceConfig Machine()
+scm::ServiceConfig Machine()
 {
-    ServiceConfig config;
+    scm::ServiceConfig config;
     config.serviceType = SERVICE_WIN32_OWN_PROCESS;
     config.startType = SERVICE_DEMAND_START;
     config.errorControl = SERVICE_ERROR_NORMAL;
@@ -249,12 +249,12 @@ ServiceConfig Machine()
     config.account = "LocalSystem";
     config.displayName = "Svc";
     config.dependencies = {"Db"};
-    config.description.state = ItemState::Read;
+    config.description.state = scm::ItemState::Read;
     config.description.value = "text";
     // As Wine answers: no delayed flag, no recovery.
-    config.delayedAutoStart.state = ItemState::NotSupported;
-    config.failureActions.state = ItemState::NotSupported;
-    config.failureActionsOnNonCrashFailures.state = ItemState::NotSupported;
+    config.delayedAutoStart.state = scm::ItemState::NotSupported;
+    config.failureActions.state = scm::ItemState::NotSupported;
+    config.failureActionsOnNonCrashFailures.state = scm::ItemState::NotSupported;
     return config;
 }
 
@@ -295,19 +295,19 @@ TEST(ManifestPlan, ChangedFieldsAreTheKeysThatDiffer)
         const std::string text = File("{\"name\": \"Svc\"" + (row.entry.empty() ? "" : ", " + row.entry) + "}");
         const std::vector<Entry> entries = ParseOk(text);
         ASSERT_EQ(1u, entries.size()) << text;
-        const ServiceConfig current = Machine();
-        const ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
+        const scm::ServiceConfig current = Machine();
+        const scm::ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
         EXPECT_EQ(row.fields, manifest::ChangedFields(current, desired)) << row.entry;
     }
 }
 
 TEST(ManifestPlan, RecoveryCountsWhereTheSystemReadsIt)
 {
-    ServiceConfig current = Machine();
-    current.failureActions.state = ItemState::Read;
+    scm::ServiceConfig current = Machine();
+    current.failureActions.state = scm::ItemState::Read;
     current.failureActions.value.resetPeriod = 60;
     current.failureActions.value.actions = {{SC_ACTION_RESTART, 1000}};
-    current.failureActionsOnNonCrashFailures.state = ItemState::Read;
+    current.failureActionsOnNonCrashFailures.state = scm::ItemState::Read;
     const std::pair<std::string, bool> rows[] = {
         {R"({"actions": [{"action": "restart", "delay_ms": 1000}], "reset_seconds": 60})", false},
         {R"({"reset_seconds": 60})", false},
@@ -321,7 +321,7 @@ TEST(ManifestPlan, RecoveryCountsWhereTheSystemReadsIt)
     };
     for (const auto& row : rows) {
         const std::vector<Entry> entries = ParseOk(File("{\"name\": \"Svc\", \"recovery\": " + row.first + "}"));
-        const ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
+        const scm::ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
         const std::vector<std::string> expected =
             row.second ? std::vector<std::string>{"recovery"} : std::vector<std::string>{};
         EXPECT_EQ(expected, manifest::ChangedFields(current, desired)) << row.first;
@@ -332,9 +332,9 @@ TEST(ManifestPlan, RecoveryCountsWhereTheSystemReadsIt)
 // file's period then compares as none: a second run finds nothing changed.
 TEST(ManifestPlan, AResetPeriodWithoutActionsIsNone)
 {
-    ServiceConfig current = Machine();
-    current.failureActions.state = ItemState::Read;
-    current.failureActionsOnNonCrashFailures.state = ItemState::Read;
+    scm::ServiceConfig current = Machine();
+    current.failureActions.state = scm::ItemState::Read;
+    current.failureActionsOnNonCrashFailures.state = scm::ItemState::Read;
     const std::pair<std::string, DWORD> rows[] = {
         {R"({"actions": [], "reset_seconds": 86400})", 0},
         {R"({"reset_seconds": 86400})", 0},
@@ -342,7 +342,7 @@ TEST(ManifestPlan, AResetPeriodWithoutActionsIsNone)
     };
     for (const auto& row : rows) {
         const std::vector<Entry> entries = ParseOk(File("{\"name\": \"Svc\", \"recovery\": " + row.first + "}"));
-        const ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
+        const scm::ServiceConfig desired = manifest::DesiredConfig(entries[0], current, NoFile);
         EXPECT_EQ(row.second, desired.failureActions.value.resetPeriod) << row.first;
         EXPECT_EQ(row.second != 0, !manifest::ChangedFields(current, desired).empty()) << row.first;
     }
@@ -497,20 +497,20 @@ TEST(ManifestPlan, TypedValuesCompareByTypeAndBytes)
 
 TEST(ManifestPlan, AnExportedEntryAppliedToItsOwnServiceChangesNothing)
 {
-    ServiceConfig readable = Machine();
-    readable.delayedAutoStart = {ItemState::Read, 0, true};
+    scm::ServiceConfig readable = Machine();
+    readable.delayedAutoStart = {scm::ItemState::Read, 0, true};
     readable.startType = SERVICE_AUTO_START;
-    readable.failureActions.state = ItemState::Read;
+    readable.failureActions.state = scm::ItemState::Read;
     readable.failureActions.value = {INFINITE, "bye", "cmd", {{SC_ACTION_REBOOT, 5}}};
     readable.account = ".\\svc";
-    const ServiceConfig configs[] = {Machine(), readable};
-    for (const ServiceConfig& config : configs) {
+    const scm::ServiceConfig configs[] = {Machine(), readable};
+    for (const scm::ServiceConfig& config : configs) {
         const Entry exported = manifest::EntryOf("Svc", config, false, std::nullopt);
         const std::string text = manifest::Write({exported});
         const std::vector<Entry> entries = ParseOk(text);
         ASSERT_EQ(1u, entries.size());
         EXPECT_EQ(config.account == ".\\svc", entries[0].passwordEnvGiven) << text;
-        const ServiceConfig desired = manifest::DesiredConfig(entries[0], config, NoFile);
+        const scm::ServiceConfig desired = manifest::DesiredConfig(entries[0], config, NoFile);
         EXPECT_EQ(std::vector<std::string>(), manifest::ChangedFields(config, desired)) << text;
     }
     // A hosted one leaves its path out.

@@ -23,7 +23,7 @@ TEST(NotSupportedAnswerTest, OnlyInvalidLevelSaysAReadHasNoSuchItem)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.error);
-        EXPECT_EQ(c.notSupported, IsNotSupportedAnswer(c.error));
+        EXPECT_EQ(c.notSupported, scm::IsNotSupportedAnswer(c.error));
     }
 }
 
@@ -54,7 +54,7 @@ TEST(NotSupportedAnswerTest, AWriteIsNotSupportedOnlyWhereTheWriteOrTheReadSaidS
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.writeError << (c.readNotSupported ? " unreadable" : " read"));
-        EXPECT_EQ(c.notSupported, IsNotSupportedWrite(c.writeError, c.readNotSupported));
+        EXPECT_EQ(c.notSupported, scm::IsNotSupportedWrite(c.writeError, c.readNotSupported));
     }
 }
 

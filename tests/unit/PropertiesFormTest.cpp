@@ -19,9 +19,9 @@ bool AnyProgramFile(const char* path)
     return std::count(p.begin(), p.end(), '\\') >= 2;
 }
 
-ServiceConfig SampleConfig()
+scm::ServiceConfig SampleConfig()
 {
-    ServiceConfig config;
+    scm::ServiceConfig config;
     config.serviceType = SERVICE_WIN32_OWN_PROCESS;
     config.startType = SERVICE_AUTO_START;
     config.errorControl = SERVICE_ERROR_NORMAL;
@@ -30,15 +30,15 @@ ServiceConfig SampleConfig()
     config.dependencies = {"Alpha", "+Group"};
     config.account = ".\\bob";
     config.displayName = "Sample";
-    config.description = {ItemState::Read, 0, "Line one\nline two"};
-    config.delayedAutoStart = {ItemState::Read, 0, true};
-    FailureActions failure;
+    config.description = {scm::ItemState::Read, 0, "Line one\nline two"};
+    config.delayedAutoStart = {scm::ItemState::Read, 0, true};
+    scm::FailureActions failure;
     failure.resetPeriod = 2 * 86400;
     failure.rebootMessage = "going down";
     failure.command = "\"C:\\Program Files\\n.exe\" -x";
     failure.actions = {{SC_ACTION_RESTART, 5 * 60000}, {SC_ACTION_RUN_COMMAND, 5 * 60000}};
-    config.failureActions = {ItemState::Read, 0, failure};
-    config.failureActionsOnNonCrashFailures = {ItemState::Read, 0, true};
+    config.failureActions = {scm::ItemState::Read, 0, failure};
+    config.failureActionsOnNonCrashFailures = {scm::ItemState::Read, 0, true};
     return config;
 }
 
@@ -52,7 +52,7 @@ TEST(PropertiesFormTest, FormShowsTheConfigurationAsTheScmHoldsIt)
     EXPECT_FALSE(form.interactive);
     EXPECT_EQ(3, form.startIndex); // Automatic (delayed start)
     EXPECT_EQ(1, form.errorIndex);
-    EXPECT_EQ(static_cast<int>(AccountKind::Named), static_cast<int>(form.account));
+    EXPECT_EQ(static_cast<int>(scm::AccountKind::Named), static_cast<int>(form.account));
     EXPECT_EQ(".\\bob", form.accountName);
     EXPECT_EQ((std::vector<std::string>{"Alpha", "+Group"}), form.dependencies);
     // Past the SCM's two actions, the last one repeats.
@@ -68,17 +68,17 @@ TEST(PropertiesFormTest, FormShowsTheConfigurationAsTheScmHoldsIt)
 
 TEST(PropertiesFormTest, ItemsTheSystemLacksShowAsTheirDefaults)
 {
-    ServiceConfig config = SampleConfig();
+    scm::ServiceConfig config = SampleConfig();
     config.account = "LocalSystem";
     config.serviceType = SERVICE_WIN32_SHARE_PROCESS | SERVICE_INTERACTIVE_PROCESS;
-    config.delayedAutoStart = {ItemState::NotSupported, ERROR_INVALID_LEVEL, false};
-    config.failureActions = {ItemState::NotSupported, ERROR_INVALID_LEVEL, FailureActions()};
-    config.failureActionsOnNonCrashFailures = {ItemState::NotSupported, ERROR_INVALID_LEVEL, false};
+    config.delayedAutoStart = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, false};
+    config.failureActions = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, scm::FailureActions()};
+    config.failureActionsOnNonCrashFailures = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, false};
     const PropertiesForm form = FormFromConfig(config);
     EXPECT_EQ(1, form.typeIndex);
     EXPECT_TRUE(form.interactive);
     EXPECT_EQ(2, form.startIndex); // plain Automatic
-    EXPECT_EQ(static_cast<int>(AccountKind::LocalSystem), static_cast<int>(form.account));
+    EXPECT_EQ(static_cast<int>(scm::AccountKind::LocalSystem), static_cast<int>(form.account));
     EXPECT_EQ("", form.accountName);
     EXPECT_EQ(0, form.actions[0]);
     EXPECT_EQ(0, form.actions[2]);
@@ -88,12 +88,12 @@ TEST(PropertiesFormTest, ItemsTheSystemLacksShowAsTheirDefaults)
 
 TEST(PropertiesFormTest, AnUntouchedFormAsksForNoChange)
 {
-    const ServiceConfig current = SampleConfig();
+    const scm::ServiceConfig current = SampleConfig();
     const PropertiesForm form = FormFromConfig(current);
-    const ServiceConfig desired = DesiredConfig(current, form, form, 2, 5, AnyProgramFile);
-    for (ConfigPart part : {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart,
-                            ConfigPart::FailureActions, ConfigPart::FailureActionsFlag})
-        EXPECT_FALSE(PartChanged(part, current, desired)) << ConfigPartName(part);
+    const scm::ServiceConfig desired = DesiredConfig(current, form, form, 2, 5, AnyProgramFile);
+    for (scm::ConfigPart part : {scm::ConfigPart::Base, scm::ConfigPart::Description, scm::ConfigPart::DelayedStart,
+                                 scm::ConfigPart::FailureActions, scm::ConfigPart::FailureActionsFlag})
+        EXPECT_FALSE(scm::PartChanged(part, current, desired)) << scm::ConfigPartName(part);
 }
 
 // One edit of the form at a time: the items it changes, and nothing else.
@@ -103,61 +103,61 @@ TEST(PropertiesFormTest, EachEditChangesOnlyItsOwnItem)
     struct Case {
         const char* name;
         Edit edit;
-        std::vector<ConfigPart> changed;
-        bool (*check)(const ServiceConfig&);
+        std::vector<scm::ConfigPart> changed;
+        bool (*check)(const scm::ServiceConfig&);
     };
     const Case cases[] = {
         {"display name",
          [](PropertiesForm& f) { f.displayName = "New"; },
-         {ConfigPart::Base},
-         [](const ServiceConfig& c) { return c.displayName == "New"; }},
+         {scm::ConfigPart::Base},
+         [](const scm::ServiceConfig& c) { return c.displayName == "New"; }},
         {"path with a blank naming a file",
          [](PropertiesForm& f) { f.path = "C:\\Program Files\\svc.exe"; },
-         {ConfigPart::Base},
-         [](const ServiceConfig& c) { return c.binaryPath == "\"C:\\Program Files\\svc.exe\""; }},
+         {scm::ConfigPart::Base},
+         [](const scm::ServiceConfig& c) { return c.binaryPath == "\"C:\\Program Files\\svc.exe\""; }},
         {"type and interactive",
          [](PropertiesForm& f) {
              f.typeIndex = 1;
              f.interactive = true;
          },
-         {ConfigPart::Base},
-         [](const ServiceConfig& c) { return c.serviceType == 0x120u; }},
+         {scm::ConfigPart::Base},
+         [](const scm::ServiceConfig& c) { return c.serviceType == 0x120u; }},
         {"automatic without delay",
          [](PropertiesForm& f) { f.startIndex = 2; },
-         {ConfigPart::DelayedStart},
-         [](const ServiceConfig& c) { return c.startType == SERVICE_AUTO_START && !c.delayedAutoStart.value; }},
+         {scm::ConfigPart::DelayedStart},
+         [](const scm::ServiceConfig& c) { return c.startType == SERVICE_AUTO_START && !c.delayedAutoStart.value; }},
         {"manual",
          [](PropertiesForm& f) { f.startIndex = 4; },
-         {ConfigPart::Base, ConfigPart::DelayedStart},
-         [](const ServiceConfig& c) { return c.startType == SERVICE_DEMAND_START; }},
+         {scm::ConfigPart::Base, scm::ConfigPart::DelayedStart},
+         [](const scm::ServiceConfig& c) { return c.startType == SERVICE_DEMAND_START; }},
         {"error control",
          [](PropertiesForm& f) { f.errorIndex = 3; },
-         {ConfigPart::Base},
-         [](const ServiceConfig& c) { return c.errorControl == SERVICE_ERROR_CRITICAL; }},
+         {scm::ConfigPart::Base},
+         [](const scm::ServiceConfig& c) { return c.errorControl == SERVICE_ERROR_CRITICAL; }},
         {"network service",
-         [](PropertiesForm& f) { f.account = AccountKind::NetworkService; },
-         {ConfigPart::Base},
-         [](const ServiceConfig& c) { return c.account == "NT AUTHORITY\\NetworkService"; }},
+         [](PropertiesForm& f) { f.account = scm::AccountKind::NetworkService; },
+         {scm::ConfigPart::Base},
+         [](const scm::ServiceConfig& c) { return c.account == "NT AUTHORITY\\NetworkService"; }},
         {"bare account name",
          [](PropertiesForm& f) { f.accountName = "carol"; },
-         {ConfigPart::Base},
-         [](const ServiceConfig& c) { return c.account == ".\\carol"; }},
+         {scm::ConfigPart::Base},
+         [](const scm::ServiceConfig& c) { return c.account == ".\\carol"; }},
         {"same account typed without its dot",
          [](PropertiesForm& f) { f.accountName = "bob"; },
          {},
-         [](const ServiceConfig& c) { return c.account == ".\\bob"; }},
+         [](const scm::ServiceConfig& c) { return c.account == ".\\bob"; }},
         {"dependencies emptied",
          [](PropertiesForm& f) { f.dependencies.clear(); },
-         {ConfigPart::Base},
-         [](const ServiceConfig& c) { return c.dependencies.empty(); }},
+         {scm::ConfigPart::Base},
+         [](const scm::ServiceConfig& c) { return c.dependencies.empty(); }},
         {"description",
          [](PropertiesForm& f) { f.description = ""; },
-         {ConfigPart::Description},
-         [](const ServiceConfig& c) { return c.description.value.empty(); }},
+         {scm::ConfigPart::Description},
+         [](const scm::ServiceConfig& c) { return c.description.value.empty(); }},
         {"first action",
          [](PropertiesForm& f) { f.actions[0] = 3; },
-         {ConfigPart::FailureActions},
-         [](const ServiceConfig& c) {
+         {scm::ConfigPart::FailureActions},
+         [](const scm::ServiceConfig& c) {
              const auto& a = c.failureActions.value.actions;
              return a.size() == 3 && a[0].type == SC_ACTION_REBOOT && a[0].delay == 7 * 60000 &&
                     a[2].type == SC_ACTION_RUN_COMMAND && c.failureActions.value.resetPeriod == 3 * 86400 &&
@@ -165,62 +165,62 @@ TEST(PropertiesFormTest, EachEditChangesOnlyItsOwnItem)
          }},
         {"program",
          [](PropertiesForm& f) { f.program = "notify.exe"; },
-         {ConfigPart::FailureActions},
-         [](const ServiceConfig& c) { return c.failureActions.value.command == "notify.exe -x"; }},
+         {scm::ConfigPart::FailureActions},
+         [](const scm::ServiceConfig& c) { return c.failureActions.value.command == "notify.exe -x"; }},
         {"flag",
          [](PropertiesForm& f) { f.actionsOnNonCrashFailures = false; },
-         {ConfigPart::FailureActionsFlag},
-         [](const ServiceConfig& c) { return !c.failureActionsOnNonCrashFailures.value; }},
+         {scm::ConfigPart::FailureActionsFlag},
+         [](const scm::ServiceConfig& c) { return !c.failureActionsOnNonCrashFailures.value; }},
         {"SID type",
          [](PropertiesForm& f) { f.more.sidTypeIndex = 2; },
-         {ConfigPart::SidType},
-         [](const ServiceConfig& c) { return c.sidType.value == SERVICE_SID_TYPE_RESTRICTED; }},
+         {scm::ConfigPart::SidType},
+         [](const scm::ServiceConfig& c) { return c.sidType.value == SERVICE_SID_TYPE_RESTRICTED; }},
         {"privileges typed in any case, with commas",
          [](PropertiesForm& f) { f.more.privileges = "SeChangeNotifyPrivilege, sebackupprivilege"; },
-         {ConfigPart::Privileges},
-         [](const ServiceConfig& c) {
+         {scm::ConfigPart::Privileges},
+         [](const scm::ServiceConfig& c) {
              return c.requiredPrivileges.value ==
                     std::vector<std::string>{"SeChangeNotifyPrivilege", "SeBackupPrivilege"};
          }},
         {"the same privileges typed otherwise",
          [](PropertiesForm& f) { f.more.privileges = " sechangenotifyprivilege "; },
          {},
-         [](const ServiceConfig& c) { return c.requiredPrivileges.value.size() == 1; }},
+         [](const scm::ServiceConfig& c) { return c.requiredPrivileges.value.size() == 1; }},
         {"no privileges",
          [](PropertiesForm& f) { f.more.privileges = ""; },
-         {ConfigPart::Privileges},
-         [](const ServiceConfig& c) { return c.requiredPrivileges.value.empty(); }},
+         {scm::ConfigPart::Privileges},
+         [](const scm::ServiceConfig& c) { return c.requiredPrivileges.value.empty(); }},
         {"preshutdown time",
          [](PropertiesForm& f) { f.more.preshutdownMs = "9000"; },
-         {ConfigPart::Preshutdown},
-         [](const ServiceConfig& c) { return c.preshutdownTimeout.value == 9000; }},
+         {scm::ConfigPart::Preshutdown},
+         [](const scm::ServiceConfig& c) { return c.preshutdownTimeout.value == 9000; }},
         {"the same preshutdown time with a zero before it",
          [](PropertiesForm& f) { f.more.preshutdownMs = "0180000"; },
          {},
-         [](const ServiceConfig& c) { return c.preshutdownTimeout.value == 180000; }},
+         [](const scm::ServiceConfig& c) { return c.preshutdownTimeout.value == 180000; }},
         {"a trigger added on a line of its own",
          [](PropertiesForm& f) { f.more.triggers += "\r\nstop/portclose/5001;TCP"; },
-         {ConfigPart::Triggers},
-         [](const ServiceConfig& c) {
+         {scm::ConfigPart::Triggers},
+         [](const scm::ServiceConfig& c) {
              return c.triggers.value.size() == 2 &&
                     c.triggers.value[1].type == SERVICE_TRIGGER_TYPE_FIREWALL_PORT_EVENT;
          }},
         {"the same trigger with blank lines and blanks around it",
          [](PropertiesForm& f) { f.more.triggers = "\r\n  start/networkon \r\n\r\n"; },
          {},
-         [](const ServiceConfig& c) { return c.triggers.value.size() == 1; }},
+         [](const scm::ServiceConfig& c) { return c.triggers.value.size() == 1; }},
         {"no triggers",
          [](PropertiesForm& f) { f.more.triggers = "none"; },
-         {ConfigPart::Triggers},
-         [](const ServiceConfig& c) { return c.triggers.value.empty(); }},
+         {scm::ConfigPart::Triggers},
+         [](const scm::ServiceConfig& c) { return c.triggers.value.empty(); }},
     };
-    ServiceConfig current = SampleConfig();
-    current.sidType = {ItemState::Read, 0, SERVICE_SID_TYPE_NONE};
-    current.requiredPrivileges = {ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
-    current.preshutdownTimeout = {ItemState::Read, 0, 180000};
+    scm::ServiceConfig current = SampleConfig();
+    current.sidType = {scm::ItemState::Read, 0, SERVICE_SID_TYPE_NONE};
+    current.requiredPrivileges = {scm::ItemState::Read, 0, {"SeChangeNotifyPrivilege"}};
+    current.preshutdownTimeout = {scm::ItemState::Read, 0, 180000};
     std::string problem;
     ASSERT_TRUE(TriggerLines("start/networkon", &current.triggers.value, &problem)) << problem;
-    current.triggers.state = ItemState::Read;
+    current.triggers.state = scm::ItemState::Read;
     const PropertiesForm loaded = FormFromConfig(current);
     EXPECT_EQ("start/networkon", loaded.more.triggers);
     for (const Case& c : cases) {
@@ -228,12 +228,13 @@ TEST(PropertiesFormTest, EachEditChangesOnlyItsOwnItem)
         PropertiesForm edited = loaded;
         c.edit(edited);
         // The form's recovery numbers, once checked, are 3 days and 7 minutes here.
-        const ServiceConfig desired = DesiredConfig(current, loaded, edited, 3, 7, AnyProgramFile);
-        for (ConfigPart part : {ConfigPart::Base, ConfigPart::Description, ConfigPart::DelayedStart,
-                                ConfigPart::FailureActions, ConfigPart::FailureActionsFlag, ConfigPart::SidType,
-                                ConfigPart::Privileges, ConfigPart::Preshutdown, ConfigPart::Triggers}) {
+        const scm::ServiceConfig desired = DesiredConfig(current, loaded, edited, 3, 7, AnyProgramFile);
+        for (scm::ConfigPart part :
+             {scm::ConfigPart::Base, scm::ConfigPart::Description, scm::ConfigPart::DelayedStart,
+              scm::ConfigPart::FailureActions, scm::ConfigPart::FailureActionsFlag, scm::ConfigPart::SidType,
+              scm::ConfigPart::Privileges, scm::ConfigPart::Preshutdown, scm::ConfigPart::Triggers}) {
             const bool expected = std::find(c.changed.begin(), c.changed.end(), part) != c.changed.end();
-            EXPECT_EQ(expected, PartChanged(part, current, desired)) << ConfigPartName(part);
+            EXPECT_EQ(expected, scm::PartChanged(part, current, desired)) << scm::ConfigPartName(part);
         }
         EXPECT_TRUE(c.check(desired));
     }
@@ -243,12 +244,12 @@ TEST(PropertiesFormTest, EachEditChangesOnlyItsOwnItem)
 // is none is refused with set's own problem.
 TEST(PropertiesFormTest, TriggerLinesAreSetsWordsOneALine)
 {
-    std::vector<ServiceTrigger> triggers;
+    std::vector<scm::ServiceTrigger> triggers;
     std::string problem;
     ASSERT_TRUE(TriggerLines("start/networkon\r\nstop/domainleave\r\n", &triggers, &problem)) << problem;
     EXPECT_EQ(2u, triggers.size());
-    ServiceConfig config = SampleConfig();
-    config.triggers = {ItemState::Read, 0, triggers};
+    scm::ServiceConfig config = SampleConfig();
+    config.triggers = {scm::ItemState::Read, 0, triggers};
     EXPECT_EQ("start/networkon\r\nstop/domainleave", FormFromConfig(config).more.triggers);
     for (const char* none : {"", " \r\n ", "none", "delete"}) {
         ASSERT_TRUE(TriggerLines(none, &triggers, &problem)) << none;
@@ -259,7 +260,7 @@ TEST(PropertiesFormTest, TriggerLinesAreSetsWordsOneALine)
     ASSERT_TRUE(TriggerLines("start/namedpipe/M\xFCller", &triggers, &problem)) << problem;
     config.triggers.value = triggers;
     EXPECT_EQ("start/namedpipe/M\xFCller", FormFromConfig(config).more.triggers);
-    std::vector<ServiceTrigger> greek;
+    std::vector<scm::ServiceTrigger> greek;
     ASSERT_TRUE(TriggerLines(R"({"action": "start", "type": "network_endpoint", "subtype": "named_pipe",)"
                              R"( "data": [{"string": "\u03a0"}]})",
                              &greek, &problem))
@@ -276,17 +277,17 @@ TEST(PropertiesFormTest, TriggerLinesAreSetsWordsOneALine)
 
 TEST(PropertiesFormTest, UnsupportedItemsAreNeverAskedFor)
 {
-    ServiceConfig current = SampleConfig();
-    current.delayedAutoStart = {ItemState::NotSupported, ERROR_INVALID_LEVEL, false};
-    current.failureActions = {ItemState::NotSupported, ERROR_INVALID_LEVEL, FailureActions()};
+    scm::ServiceConfig current = SampleConfig();
+    current.delayedAutoStart = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, false};
+    current.failureActions = {scm::ItemState::NotSupported, ERROR_INVALID_LEVEL, scm::FailureActions()};
     const PropertiesForm loaded = FormFromConfig(current);
     PropertiesForm edited = loaded;
     edited.startIndex = 4;
     edited.actions[0] = 1;
-    const ServiceConfig desired = DesiredConfig(current, loaded, edited, 1, 1, NoFile);
-    EXPECT_TRUE(PartChanged(ConfigPart::Base, current, desired));
-    EXPECT_FALSE(PartChanged(ConfigPart::DelayedStart, current, desired));
-    EXPECT_FALSE(PartChanged(ConfigPart::FailureActions, current, desired));
+    const scm::ServiceConfig desired = DesiredConfig(current, loaded, edited, 1, 1, NoFile);
+    EXPECT_TRUE(scm::PartChanged(scm::ConfigPart::Base, current, desired));
+    EXPECT_FALSE(scm::PartChanged(scm::ConfigPart::DelayedStart, current, desired));
+    EXPECT_FALSE(scm::PartChanged(scm::ConfigPart::FailureActions, current, desired));
 }
 
 HostedForm SampleHostedForm()
@@ -374,8 +375,8 @@ TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
     using Edit = void (*)(PropertiesForm&);
     struct Case {
         const char* name;
-        Edit edit;                     // what the user entered
-        std::vector<ConfigPart> wrote; // what the write did
+        Edit edit;                          // what the user entered
+        std::vector<scm::ConfigPart> wrote; // what the write did
         bool hostedWritten;
         bool kept; // whether the entry stays, or the reread shows
         bool (*shows)(const PropertiesForm&, bool kept);
@@ -389,37 +390,37 @@ TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
          [](const PropertiesForm& f, bool kept) { return f.displayName == (kept ? "Typed" : "Elsewhere"); }},
         {"display name, base written",
          [](PropertiesForm& f) { f.displayName = "Typed"; },
-         {ConfigPart::Base},
+         {scm::ConfigPart::Base},
          true,
          false,
          [](const PropertiesForm& f, bool kept) { return f.displayName == (kept ? "Typed" : "Elsewhere"); }},
         {"account, base not written",
          [](PropertiesForm& f) {
-             f.account = AccountKind::Named;
+             f.account = scm::AccountKind::Named;
              f.accountName = ".\\typed";
          },
-         {ConfigPart::Description},
+         {scm::ConfigPart::Description},
          true,
          true,
          [](const PropertiesForm& f, bool kept) {
-             return kept ? f.account == AccountKind::Named && f.accountName == ".\\typed"
-                         : f.account == AccountKind::LocalService;
+             return kept ? f.account == scm::AccountKind::Named && f.accountName == ".\\typed"
+                         : f.account == scm::AccountKind::LocalService;
          }},
         {"start type, delayed start not written",
          [](PropertiesForm& f) { f.startIndex = 4; },
-         {ConfigPart::Base},
+         {scm::ConfigPart::Base},
          true,
          true,
          [](const PropertiesForm& f, bool kept) { return f.startIndex == (kept ? 4 : 1); }},
         {"start type, both written",
          [](PropertiesForm& f) { f.startIndex = 4; },
-         {ConfigPart::Base, ConfigPart::DelayedStart},
+         {scm::ConfigPart::Base, scm::ConfigPart::DelayedStart},
          true,
          false,
          [](const PropertiesForm& f, bool kept) { return f.startIndex == (kept ? 4 : 1); }},
         {"description, not written",
          [](PropertiesForm& f) { f.description = "typed"; },
-         {ConfigPart::Base},
+         {scm::ConfigPart::Base},
          true,
          true,
          [](const PropertiesForm& f, bool kept) { return f.description == (kept ? "typed" : "elsewhere"); }},
@@ -428,7 +429,7 @@ TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
              f.actions[1] = 3;
              f.program = "typed.exe";
          },
-         {ConfigPart::Base},
+         {scm::ConfigPart::Base},
          true,
          true,
          [](const PropertiesForm& f, bool kept) {
@@ -437,7 +438,7 @@ TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
          }},
         {"recovery, written",
          [](PropertiesForm& f) { f.program = "typed.exe"; },
-         {ConfigPart::FailureActions},
+         {scm::ConfigPart::FailureActions},
          true,
          false,
          [](const PropertiesForm& f, bool kept) { return f.program == (kept ? "typed.exe" : "elsewhere.exe"); }},
@@ -449,7 +450,7 @@ TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
          [](const PropertiesForm& f, bool kept) { return f.actionsOnNonCrashFailures == !kept; }},
         {"hosted program, not written",
          [](PropertiesForm& f) { f.hosted[hosted::kApplication] = "C:\\typed.exe"; },
-         {ConfigPart::Base},
+         {scm::ConfigPart::Base},
          false,
          true,
          [](const PropertiesForm& f, bool kept) {
@@ -458,7 +459,7 @@ TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
          }},
         {"hosted exit action, not written",
          [](PropertiesForm& f) { f.hosted[hosted::kAppExit] = "Restart"; },
-         {ConfigPart::Base},
+         {scm::ConfigPart::Base},
          false,
          true,
          [](const PropertiesForm& f, bool kept) {
@@ -473,7 +474,7 @@ TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
              return f.hosted.at(hosted::kAppExit) == (kept ? "Restart" : "Exit");
          }},
     };
-    ServiceConfig current = SampleConfig();
+    scm::ServiceConfig current = SampleConfig();
     PropertiesForm loaded = FormFromConfig(current);
     loaded.hosted = SampleHostedForm();
     // The same service as read again after the write, changed meanwhile by someone else.
@@ -492,7 +493,7 @@ TEST(PropertiesFormTest, AReloadKeepsTheEntriesOfTheItemsNotWritten)
         SCOPED_TRACE(c.name);
         PropertiesForm entered = loaded;
         c.edit(entered);
-        WriteResult result;
+        scm::WriteResult result;
         result.written = c.wrote;
         const PropertiesForm shown = KeepEntries(reread, loaded, entered, result, c.hostedWritten);
         EXPECT_TRUE(c.shows(shown, c.kept));

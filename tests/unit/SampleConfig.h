@@ -4,20 +4,20 @@
 // description, no delayed start and no recovery. Tests change what they need.
 #include "services/scm/ServiceConfig.h"
 
-inline ServiceConfig SampleConfig()
+inline scm::ServiceConfig SampleConfig()
 {
-    ServiceConfig config;
+    scm::ServiceConfig config;
     config.serviceType = SERVICE_WIN32_OWN_PROCESS;
     config.startType = SERVICE_DEMAND_START;
     config.errorControl = SERVICE_ERROR_NORMAL;
     config.binaryPath = "C:\\svc\\svc.exe";
     config.account = "LocalSystem";
     config.displayName = "Sample";
-    config.description = {ItemState::Read, 0, "text"};
-    config.delayedAutoStart = {ItemState::Read, 0, false};
-    FailureActions failure;
+    config.description = {scm::ItemState::Read, 0, "text"};
+    config.delayedAutoStart = {scm::ItemState::Read, 0, false};
+    scm::FailureActions failure;
     failure.actions = {{SC_ACTION_NONE, 0}};
-    config.failureActions = {ItemState::Read, 0, failure};
-    config.failureActionsOnNonCrashFailures = {ItemState::Read, 0, false};
+    config.failureActions = {scm::ItemState::Read, 0, failure};
+    config.failureActionsOnNonCrashFailures = {scm::ItemState::Read, 0, false};
     return config;
 }

@@ -43,7 +43,7 @@ template <typename T> struct RecordingAllocator {
     template <typename U> bool operator==(const RecordingAllocator<U>&) const { return true; }
     template <typename U> bool operator!=(const RecordingAllocator<U>&) const { return false; }
 };
-using WatchedSecret = BasicSecret<RecordingAllocator<wchar_t>>;
+using WatchedSecret = scm::BasicSecret<RecordingAllocator<wchar_t>>;
 
 struct PasswordCase {
     const char* what;

@@ -25,12 +25,13 @@ TEST(SecurityTextTest, TheDaclAloneIsTakenInTheSystemsSpelling)
     };
     for (const auto& c : taken) {
         std::string canonical, problem;
-        EXPECT_EQ(DWORD(ERROR_SUCCESS), CanonicalDacl(c.given, &canonical, &problem)) << c.given << ": " << problem;
+        EXPECT_EQ(DWORD(ERROR_SUCCESS), scm::CanonicalDacl(c.given, &canonical, &problem))
+            << c.given << ": " << problem;
         EXPECT_EQ(c.canonical, canonical) << c.given;
     }
     std::string spelled, numbered, problem;
-    CanonicalDacl("D:(A;;CCLCSWLOCRRC;;;IU)", &spelled, &problem);
-    CanonicalDacl("D:(A;;0x2018d;;;S-1-5-4)", &numbered, &problem);
+    scm::CanonicalDacl("D:(A;;CCLCSWLOCRRC;;;IU)", &spelled, &problem);
+    scm::CanonicalDacl("D:(A;;0x2018d;;;S-1-5-4)", &numbered, &problem);
     EXPECT_EQ(spelled, numbered);
 }
 
@@ -60,12 +61,12 @@ TEST(SecurityTextTest, AnythingButOneDaclIsRefusedNamingWhatIsWrong)
     };
     for (const auto& c : refused) {
         std::string canonical, problem;
-        EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), CanonicalDacl(c.given, &canonical, &problem)) << c.given;
+        EXPECT_EQ(DWORD(ERROR_INVALID_PARAMETER), scm::CanonicalDacl(c.given, &canonical, &problem)) << c.given;
         if (*c.problem) {
-            EXPECT_EQ(c.problem, DaclOnlyProblem(c.given)) << c.given;
+            EXPECT_EQ(c.problem, scm::DaclOnlyProblem(c.given)) << c.given;
             EXPECT_EQ(c.problem, problem) << c.given;
         } else {
-            EXPECT_EQ("", DaclOnlyProblem(c.given)) << c.given;
+            EXPECT_EQ("", scm::DaclOnlyProblem(c.given)) << c.given;
             EXPECT_EQ("takes the D: part of an SDDL text: the system does not read this one.", problem) << c.given;
         }
     }

@@ -26,7 +26,7 @@ TEST(ServiceCommandsTest, OnlyOwnAndSharedProcessServicesMayBeHosted)
         {0, false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.hostable, IsOwnOrSharedProcess(c.type)) << "type " << c.type;
+        EXPECT_EQ(c.hostable, scm::IsOwnOrSharedProcess(c.type)) << "type " << c.type;
 }
 
 TEST(ServiceCommandsTest, StepMessagesGiveTheRowsTextOrTheFallback)
@@ -73,7 +73,7 @@ TEST(ServiceCommandsTest, TheLogonRightFailureIsInTheAccountsEncoding)
         // The account is shown as it was given, never converted again.
         EXPECT_EQ(std::string("The account ") + c.account +
                       " could not be granted the Log On As A Service right.\rError type:\r\t" + reason,
-                  LogonRightFailedText(c.account, ERROR_NONE_MAPPED, c.encoding).str())
+                  commands::LogonRightFailedText(c.account, ERROR_NONE_MAPPED, c.encoding).str())
             << c.account;
     }
 }

@@ -22,10 +22,10 @@ TEST(ServiceParametersTest, ServiceTypeByIndexWithAndWithoutTheInteractiveBit)
     };
     for (const Case& c : cases) {
         DWORD value = kUntouched;
-        MapServiceType(c.index, FALSE, value);
+        scm::MapServiceType(c.index, FALSE, value);
         EXPECT_EQ(c.plain, value) << "index " << c.index;
         value = kUntouched;
-        MapServiceType(c.index, TRUE, value);
+        scm::MapServiceType(c.index, TRUE, value);
         EXPECT_EQ(c.interactive, value) << "index " << c.index << " interactive";
     }
 }
@@ -36,7 +36,7 @@ TEST(ServiceParametersTest, StartTypeFollowsTheRadioOrderNotTheScmOrder)
                               SERVICE_AUTO_START};
     for (int index = 0; index < 5; ++index) {
         DWORD value = kUntouched;
-        MapStartType(index, value);
+        scm::MapStartType(index, value);
         EXPECT_EQ(expected[index], value) << "index " << index;
     }
 }
@@ -44,9 +44,9 @@ TEST(ServiceParametersTest, StartTypeFollowsTheRadioOrderNotTheScmOrder)
 TEST(ServiceParametersTest, ErrorControlByIndex)
 {
     DWORD value = kUntouched;
-    MapErrorControl(0, value);
+    scm::MapErrorControl(0, value);
     EXPECT_EQ(static_cast<DWORD>(SERVICE_ERROR_IGNORE), value);
-    MapErrorControl(1, value);
+    scm::MapErrorControl(1, value);
     EXPECT_EQ(static_cast<DWORD>(SERVICE_ERROR_NORMAL), value);
 }
 
@@ -54,9 +54,9 @@ TEST(ServiceParametersTest, IndexOutsideATableLeavesTheValueAsTheCallerSetIt)
 {
     for (int index : {-1, 5, 100}) {
         DWORD start = kUntouched, error = kUntouched, type = kUntouched;
-        MapStartType(index, start);
-        MapErrorControl(index < 0 ? index : index - 3, error);
-        MapServiceType(index < 0 ? index : index - 1, FALSE, type);
+        scm::MapStartType(index, start);
+        scm::MapErrorControl(index < 0 ? index : index - 3, error);
+        scm::MapServiceType(index < 0 ? index : index - 1, FALSE, type);
         EXPECT_EQ(kUntouched, start) << index;
         EXPECT_EQ(kUntouched, error) << index;
         EXPECT_EQ(kUntouched, type) << index;
@@ -65,7 +65,7 @@ TEST(ServiceParametersTest, IndexOutsideATableLeavesTheValueAsTheCallerSetIt)
 
 TEST(ServiceParametersTest, AccessIsGenericWriteWithAllServiceAccess)
 {
-    EXPECT_EQ(0x400F01FFu, kServiceAccess);
+    EXPECT_EQ(0x400F01FFu, scm::kServiceAccess);
 }
 
 } // namespace

@@ -46,7 +46,7 @@ TEST(ServicePathTest, QuotesTheProgramAWin32ServiceRunsWhenItHoldsABlank)
         {"empty", "", 0x10, ""},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(c.expected, ServicePathForScm(c.path, c.type, FakeExists)) << c.what;
+        EXPECT_STREQ(c.expected, scm::ServicePathForScm(c.path, c.type, FakeExists)) << c.what;
 }
 
 } // namespace

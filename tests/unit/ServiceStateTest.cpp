@@ -64,7 +64,8 @@ TEST(DescribeServiceState, EveryStateWithEveryPairOfFlagsAndSeveralLabels)
         for (const Case& c : kCases) {
             SCOPED_TRACE(testing::Message() << "label [" << label << "] state " << c.state << " canStop " << c.canStop
                                             << " canPause " << c.canPause);
-            const ServiceStateDisplay d = DescribeServiceState(label, WithState(c.state), c.canStop, c.canPause);
+            const scm::ServiceStateDisplay d =
+                scm::DescribeServiceState(label, WithState(c.state), c.canStop, c.canPause);
             EXPECT_EQ(std::string(label) + " ....." + c.text, d.strStatusLine.str());
             EXPECT_EQ(c.setButtons, d.bSetButtons);
             EXPECT_EQ(c.start, d.bEnableStart);
@@ -78,24 +79,26 @@ TEST(DescribeServiceState, EveryStateWithEveryPairOfFlagsAndSeveralLabels)
 TEST(DescribeServiceState, ExactLines)
 {
     EXPECT_EQ("ABC .....(Running)",
-              DescribeServiceState("ABC", WithState(SERVICE_RUNNING), true, true).strStatusLine.str());
+              scm::DescribeServiceState("ABC", WithState(SERVICE_RUNNING), true, true).strStatusLine.str());
     EXPECT_EQ(" .....(Stopped)",
-              DescribeServiceState("", WithState(SERVICE_STOPPED), false, false).strStatusLine.str());
-    EXPECT_EQ(" x  .....", DescribeServiceState(" x ", WithState(8), false, false).strStatusLine.str());
+              scm::DescribeServiceState("", WithState(SERVICE_STOPPED), false, false).strStatusLine.str());
+    EXPECT_EQ(" x  .....", scm::DescribeServiceState(" x ", WithState(8), false, false).strStatusLine.str());
 }
 
 TEST(DescribeServiceState, FlagsComeFromTheCallerNotFromTheRecord)
 {
     const DWORD both = SERVICE_ACCEPT_STOP | SERVICE_ACCEPT_PAUSE_CONTINUE;
-    const ServiceStateDisplay running = DescribeServiceState("S", WithState(SERVICE_RUNNING, both), false, false);
+    const scm::ServiceStateDisplay running =
+        scm::DescribeServiceState("S", WithState(SERVICE_RUNNING, both), false, false);
     EXPECT_FALSE(running.bEnableStop);
     EXPECT_FALSE(running.bEnablePause);
-    const ServiceStateDisplay paused = DescribeServiceState("S", WithState(SERVICE_PAUSED, both), false, false);
+    const scm::ServiceStateDisplay paused =
+        scm::DescribeServiceState("S", WithState(SERVICE_PAUSED, both), false, false);
     EXPECT_FALSE(paused.bEnableStop);
     EXPECT_FALSE(paused.bEnableContinue);
 
     // And the other way round: flags set on a record that accepts nothing.
-    const ServiceStateDisplay granted = DescribeServiceState("S", WithState(SERVICE_RUNNING, 0), true, true);
+    const scm::ServiceStateDisplay granted = scm::DescribeServiceState("S", WithState(SERVICE_RUNNING, 0), true, true);
     EXPECT_TRUE(granted.bEnableStop);
     EXPECT_TRUE(granted.bEnablePause);
 }
@@ -106,7 +109,7 @@ TEST(DescribeServiceState, OtherFieldsOfTheRecordAreIgnored)
     noisy.dwWin32ExitCode = 1066;
     noisy.dwCheckPoint = 7;
     noisy.dwWaitHint = 3000;
-    const ServiceStateDisplay d = DescribeServiceState("S", noisy, true, false);
+    const scm::ServiceStateDisplay d = scm::DescribeServiceState("S", noisy, true, false);
     EXPECT_EQ("S .....(Paused)", d.strStatusLine.str());
     EXPECT_TRUE(d.bSetButtons);
     EXPECT_TRUE(d.bEnableStop);

@@ -29,8 +29,8 @@ TEST(ServiceTypeTest, TheAuditsWin32BitAndInstallsOwnOrSharedProcess)
         {"none", 0, false, false},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(c.win32Bit, HasWin32ServiceBit(c.type)) << c.what;
-        EXPECT_EQ(c.ownOrShared, IsOwnOrSharedProcess(c.type)) << c.what;
+        EXPECT_EQ(c.win32Bit, scm::HasWin32ServiceBit(c.type)) << c.what;
+        EXPECT_EQ(c.ownOrShared, scm::IsOwnOrSharedProcess(c.type)) << c.what;
     }
 }
 

@@ -32,14 +32,14 @@ template <size_t N> std::u16string Units(const char16_t (&literal)[N])
     return std::u16string(literal, N - 1);
 }
 
-TriggerData Item(DWORD type, std::vector<BYTE> bytes)
+scm::TriggerData Item(DWORD type, std::vector<BYTE> bytes)
 {
     return {type, std::move(bytes)};
 }
 
-ServiceTrigger Parsed(const std::string& spec)
+scm::ServiceTrigger Parsed(const std::string& spec)
 {
-    ServiceTrigger trigger;
+    scm::ServiceTrigger trigger;
     std::string problem;
     EXPECT_TRUE(settings::TriggerFromSpec(spec, trigger, problem)) << spec << ": " << problem;
     return trigger;
@@ -53,7 +53,7 @@ TEST(TriggerWordsTest, EverySpecWordMakesItsRecordAndIsSaidBackTheSame)
         std::string spec;
         DWORD action;
         DWORD type;
-        std::vector<TriggerData> data;
+        std::vector<scm::TriggerData> data;
     } cases[] = {
         {"start/networkon", SERVICE_TRIGGER_ACTION_SERVICE_START, SERVICE_TRIGGER_TYPE_IP_ADDRESS_AVAILABILITY, {}},
         {"stop/networkoff", SERVICE_TRIGGER_ACTION_SERVICE_STOP, SERVICE_TRIGGER_TYPE_IP_ADDRESS_AVAILABILITY, {}},
@@ -111,14 +111,14 @@ TEST(TriggerWordsTest, EverySpecWordMakesItsRecordAndIsSaidBackTheSame)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.spec);
-        const ServiceTrigger trigger = Parsed(c.spec);
+        const scm::ServiceTrigger trigger = Parsed(c.spec);
         EXPECT_EQ(c.action, trigger.action);
         EXPECT_EQ(c.type, trigger.type);
         EXPECT_TRUE(c.data == trigger.data);
         EXPECT_EQ(16u, trigger.subtype.size());
         EXPECT_EQ(c.spec, settings::TriggerSpec(trigger));
         // The file's object carries the same record.
-        ServiceTrigger again;
+        scm::ServiceTrigger again;
         std::string key, problem;
         EXPECT_TRUE(settings::TriggerFromJson(settings::TriggerJson(trigger), again, key, problem)) << problem;
         EXPECT_TRUE(again == trigger);
@@ -152,35 +152,35 @@ TEST(TriggerWordsTest, WordsWrittenOtherwiseAreSaidBackInTheirOwnSpelling)
 // one line, and that line reads back to the very same record.
 TEST(TriggerWordsTest, ARecordNoWordsSayIsItsObjectOnOneLineAndReadsBackExactly)
 {
-    ServiceTrigger custom = Parsed("start/custom/" + std::string(kUuid) + "/AB");
-    ServiceTrigger mixed = custom;
+    scm::ServiceTrigger custom = Parsed("start/custom/" + std::string(kUuid) + "/AB");
+    scm::ServiceTrigger mixed = custom;
     mixed.data.push_back(Item(SERVICE_TRIGGER_DATA_TYPE_STRING, Wide(Units(u"x\0"))));
-    ServiceTrigger unterminated = custom;
+    scm::ServiceTrigger unterminated = custom;
     unterminated.data = {Item(SERVICE_TRIGGER_DATA_TYPE_STRING, Wide(u"A"))};
-    ServiceTrigger lists = custom;
+    scm::ServiceTrigger lists = custom;
     lists.data = {Item(SERVICE_TRIGGER_DATA_TYPE_STRING, Wide(Units(u"a\0b\0\0")))};
-    ServiceTrigger longLevel = custom;
+    scm::ServiceTrigger longLevel = custom;
     longLevel.data = {Item(SERVICE_TRIGGER_DATA_TYPE_LEVEL, {1, 2})};
-    ServiceTrigger emptyBinary = custom;
+    scm::ServiceTrigger emptyBinary = custom;
     emptyBinary.data = {Item(SERVICE_TRIGGER_DATA_TYPE_BINARY, {})};
-    ServiceTrigger strangeType = custom;
+    scm::ServiceTrigger strangeType = custom;
     strangeType.data = {Item(9, {1, 2, 3})};
-    ServiceTrigger otherSubtype = Parsed("start/networkon");
+    scm::ServiceTrigger otherSubtype = Parsed("start/networkon");
     otherSubtype.subtype = kUuidBytes;
-    ServiceTrigger noSubtype = Parsed("start/domainjoin");
+    scm::ServiceTrigger noSubtype = Parsed("start/domainjoin");
     noSubtype.subtype.clear();
-    ServiceTrigger otherAction = Parsed("start/domainjoin");
+    scm::ServiceTrigger otherAction = Parsed("start/domainjoin");
     otherAction.action = 3;
-    ServiceTrigger otherType = Parsed("start/domainjoin");
+    scm::ServiceTrigger otherType = Parsed("start/domainjoin");
     otherType.type = SERVICE_TRIGGER_TYPE_AGGREGATE;
-    ServiceTrigger slash = Parsed("start/namedpipe/p");
+    scm::ServiceTrigger slash = Parsed("start/namedpipe/p");
     slash.data = {Item(SERVICE_TRIGGER_DATA_TYPE_STRING, Wide(Units(u"a/b\0")))};
-    ServiceTrigger loneSurrogate = slash;
+    scm::ServiceTrigger loneSurrogate = slash;
     loneSurrogate.data = {Item(SERVICE_TRIGGER_DATA_TYPE_STRING, Wide(Units(u"\xD800\0")))};
 
     const struct {
         const char* what;
-        ServiceTrigger trigger;
+        scm::ServiceTrigger trigger;
         const char* line;
     } cases[] = {
         {"a binary and a string item", mixed,
@@ -273,7 +273,7 @@ TEST(TriggerWordsTest, WhatIsNoTriggerIsRefusedWithWhy)
         {R"({"action": "start", "type": 20, "when": "now"})", "when: unknown key."},
     };
     for (const auto& c : cases) {
-        ServiceTrigger trigger;
+        scm::ServiceTrigger trigger;
         std::string problem;
         EXPECT_FALSE(settings::TriggerFromSpec(c.spec, trigger, problem)) << c.spec;
         EXPECT_EQ(c.problem, problem) << c.spec;
@@ -282,7 +282,7 @@ TEST(TriggerWordsTest, WhatIsNoTriggerIsRefusedWithWhy)
 
 TEST(TriggerWordsTest, NoneOrDeleteAloneRemovesThemAllAndEverySpecMustBeOne)
 {
-    std::vector<ServiceTrigger> triggers = {Parsed("start/networkon")};
+    std::vector<scm::ServiceTrigger> triggers = {Parsed("start/networkon")};
     std::string problem;
     for (const char* word : {"none", "delete"}) {
         triggers = {Parsed("start/networkon")};
