@@ -9,14 +9,14 @@
 #include "services/scm/ServicePath.h"
 #include "services/scm/ServiceSecurity.h"
 
-const char kNotSupportedNote[] = "Not supported by this system.";
+const char commands::kNotSupportedNote[] = "Not supported by this system.";
 
-CString ServicePathForScm(const CString& path, DWORD, bool (*)(const char*))
+CString scm::ServicePathForScm(const CString& path, DWORD, bool (*)(const char*))
 {
     return path;
 }
 
-bool IsExistingFile(const char*)
+bool scm::IsExistingFile(const char*)
 {
     return false;
 }
@@ -30,9 +30,11 @@ bool base::Utf8ToAnsi(const std::string& text, std::string* ansi)
 {
     *ansi = text;
     return true;
-    DWORD CanonicalDacl(const std::string& sddl, std::string* canonical, std::string* problem)
-    {
-        *problem = DaclOnlyProblem(sddl);
-        *canonical = sddl;
-        return problem->empty() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
-    }
+}
+
+DWORD scm::CanonicalDacl(const std::string& sddl, std::string* canonical, std::string* problem)
+{
+    *problem = scm::DaclOnlyProblem(sddl);
+    *canonical = sddl;
+    return problem->empty() ? ERROR_SUCCESS : ERROR_INVALID_PARAMETER;
+}
