@@ -58,11 +58,11 @@ std::string ErrorText(const commands::AdoptResult& result)
                FlattenMessage(commands::ControlServiceErrorText(result.error).str());
     case commands::AdoptStep::ReadParameters: return StepFailedText(result, "reading its Parameters key");
     case commands::AdoptStep::Host:
-        if (result.hosting.step == HostedInstallStep::HostInUse)
+        if (result.hosting.step == hosted::HostedInstallStep::HostInUse)
             return "Error while adopting " + name + ": " + result.hosting.host.host +
                    " is another version of korvaldc.exe, run by services that are not stopped: " +
                    audit::JoinNames(result.hosting.host.users) + ". Stop them and adopt again; nothing was changed.";
-        return StepFailedText(result, HostedInstallStepName(result.hosting.step));
+        return StepFailedText(result, hosted::HostedInstallStepName(result.hosting.step));
     case commands::AdoptStep::ChangePath: return StepFailedText(result, "changing its path");
     case commands::AdoptStep::Start:
         if (result.putBack && result.putBackError == ERROR_SUCCESS)
@@ -108,7 +108,7 @@ Json AdoptedJson(const commands::AdoptResult& result)
 void PrintAdopted(const commands::AdoptResult& result)
 {
     PrintLine(result.name + " is now run by Korvald's host; its former path was " + result.formerPath);
-    const std::string note = HostedInstallNote(result.hosting);
+    const std::string note = hosted::HostedInstallNote(result.hosting);
     if (!note.empty())
         PrintLine(note);
     for (const hosted::StoredName& name : result.ignored)

@@ -38,8 +38,9 @@ int RunInstall(const InstallRequest& request)
     const std::unique_ptr<char[]> dependencies = scm::BuildDependencyList(entries);
 
     // Where the window asks its hosted question, korvaldc needs the answer given.
-    const ProgramCommand command = request.hostArguments ? ProgramCommand{request.path, *request.hostArguments}
-                                                         : SplitProgramCommand(request.path, scm::IsExistingFile);
+    const hosted::ProgramCommand command = request.hostArguments
+                                               ? hosted::ProgramCommand{request.path, *request.hostArguments}
+                                               : hosted::SplitProgramCommand(request.path, scm::IsExistingFile);
     const bool hosted = request.hosted || request.hostArguments;
     const bool win32 = scm::IsOwnOrSharedProcess(install.serviceType);
     if (win32 && !hosted && !request.notHosted && commands::NeedsHostedQuestion(command))
@@ -81,7 +82,7 @@ int RunInstall(const InstallRequest& request)
     if (!result.Succeeded())
         return Fail(result.error, AnsiToUtf8(commands::InstallErrorText(result).str()));
     PrintLine(commands::kInstalledText);
-    const std::string note = HostedInstallNote(result.hosted);
+    const std::string note = hosted::HostedInstallNote(result.hosted);
     if (!note.empty())
         PrintLine(AnsiToUtf8(note));
     PrintWritableWarnings(result.hosted.writable);

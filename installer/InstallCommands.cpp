@@ -20,7 +20,7 @@ const char kConfirmUninstall[] = "Do you really want to delete the specified ser
 // talks to the SCM.
 enum class InstallWay { AsItIs, Hosted, Nothing };
 
-InstallWay AskInstallWay(const ProgramCommand& command)
+InstallWay AskInstallWay(const hosted::ProgramCommand& command)
 {
     if (!commands::NeedsHostedQuestion(command))
         return InstallWay::AsItIs;
@@ -60,7 +60,7 @@ void CInstallerDlg::OnInstall()
     request.path = m_strPath.str();
     request.access = {GENERIC_WRITE, desiredAccess};
 
-    const ProgramCommand command = SplitProgramCommand(m_strPath.str(), scm::IsExistingFile);
+    const hosted::ProgramCommand command = hosted::SplitProgramCommand(m_strPath.str(), scm::IsExistingFile);
     const InstallWay way = scm::IsOwnOrSharedProcess(request.serviceType) ? AskInstallWay(command) : InstallWay::AsItIs;
     if (way == InstallWay::Nothing)
         return;
@@ -82,7 +82,7 @@ void CInstallerDlg::OnInstall()
         return;
     }
     // A path of the hosted program that users may write is said beside the outcome.
-    std::string note = HostedInstallNote(result.hosted);
+    std::string note = hosted::HostedInstallNote(result.hosted);
     for (const audit::Row& row : result.hosted.writable)
         note += (note.empty() ? "" : "\r") + audit::WritablePathWarning(row);
     OnInstalled(note);

@@ -195,7 +195,7 @@ class Auditor
         char root[MAX_PATH] = {};
         const UINT length = ::GetSystemWindowsDirectoryA(root, MAX_PATH);
         m_systemRoot.assign(root, length < MAX_PATH ? length : 0);
-        m_programFiles = ProgramFilesFolder();
+        m_programFiles = hosted::ProgramFilesFolder();
         m_isAdministrator = [this](const std::string& sid) { return IsAdministratorSid(sid); };
     }
 
@@ -535,7 +535,7 @@ void Auditor::CheckHostedApplication(const std::string& service, bool withLogFol
 void Auditor::CheckHostLocation(const std::string& service, const scm::CommandLine& line)
 {
     const std::string host = Expand(line.file);
-    if (!m_programFiles.empty() && !IsInSafeHostFolder(host, m_programFiles))
+    if (!m_programFiles.empty() && !hosted::IsInSafeHostFolder(host, m_programFiles))
         Add(MakeRow(service, Finding::HostOutsideProgramFiles, host));
 }
 
@@ -628,7 +628,7 @@ void Auditor::CheckHardenable(const std::string& service, DWORD type, const std:
     facts.programOnNetwork = IsNetworkPath(facts.programFile);
     facts.programUnderWindows = IsUnderFolder(facts.programFile, m_systemRoot);
     facts.hostOutsideProgramFiles = scm::IsHostedCommandLine(line) && !m_programFiles.empty() &&
-                                    !IsInSafeHostFolder(facts.programFile, m_programFiles);
+                                    !hosted::IsInSafeHostFolder(facts.programFile, m_programFiles);
     if (HardenRefusal(facts).empty())
         Add(MakeRow(service, Finding::RunsAsLocalSystem, imagePath));
 }
@@ -805,21 +805,21 @@ FixResult MoveHostToProgramFiles(const std::string& name)
     result.path = former;
     // Read again now: the row may be older than the configuration.
     const scm::CommandLine line = scm::ParseCommandLine(former, scm::kScmCommandLine, ExistsExpanded);
-    const std::string programFiles = ProgramFilesFolder();
+    const std::string programFiles = hosted::ProgramFilesFolder();
     if (!scm::HasWin32ServiceBit(config.As<QUERY_SERVICE_CONFIGA>().dwServiceType) || !scm::IsHostedCommandLine(line) ||
-        (!programFiles.empty() && IsInSafeHostFolder(Expand(line.file), programFiles)))
+        (!programFiles.empty() && hosted::IsInSafeHostFolder(Expand(line.file), programFiles)))
         return result;
 
     // The install's rules: this program's korvaldc.exe, put there as an install puts it.
-    HostedInstallResult hosting = PrepareHost(HostProgramPath());
-    if (hosting.step == HostedInstallStep::HostInUse) {
+    hosted::HostedInstallResult hosting = hosted::PrepareHost(hosted::HostProgramPath());
+    if (hosting.step == hosted::HostedInstallStep::HostInUse) {
         result.refusal = hosting.host.host +
                          " is another version of korvaldc.exe, run by services that are not "
                          "stopped: " +
                          JoinNames(hosting.host.users) + ". Stop them and fix again.";
         return result;
     }
-    if (hosting.step != HostedInstallStep::Done) {
+    if (hosting.step != hosted::HostedInstallStep::Done) {
         result.error = hosting.error;
         return result;
     }
@@ -827,12 +827,12 @@ FixResult MoveHostToProgramFiles(const std::string& name)
         return platform::ChangeServiceConfigA(service.get(), SERVICE_NO_CHANGE, SERVICE_NO_CHANGE, SERVICE_NO_CHANGE,
                                               path.c_str(), nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
     };
-    if (!pointAt(HostedImagePath(hosting.host.host))) {
+    if (!pointAt(hosted::HostedImagePath(hosting.host.host))) {
         result.error = ::GetLastError();
         return result;
     }
-    FinishHostedService(name, &hosting);
-    if (hosting.step != HostedInstallStep::Done) {
+    hosted::FinishHostedService(name, &hosting);
+    if (hosting.step != hosted::HostedInstallStep::Done) {
         pointAt(former);
         result.error = hosting.error;
         return result;

@@ -104,13 +104,13 @@ AdoptResult AdoptService(const std::string& name, bool restart, unsigned waitSec
         return giveUp(AdoptStep::ReadParameters, static_cast<DWORD>(read));
     result.ignored = hosted::NotCarriedOut(names);
 
-    result.hosting = PrepareHost(HostProgramPath());
-    if (result.hosting.step != HostedInstallStep::Done)
+    result.hosting = hosted::PrepareHost(hosted::HostProgramPath());
+    if (result.hosting.step != hosted::HostedInstallStep::Done)
         return giveUp(AdoptStep::Host, result.hosting.error);
-    if (!ChangePath(service, HostedImagePath(result.hosting.host.host)))
+    if (!ChangePath(service, hosted::HostedImagePath(result.hosting.host.host)))
         return giveUp(AdoptStep::ChangePath, ::GetLastError());
-    FinishHostedService(name, &result.hosting);
-    if (result.hosting.step != HostedInstallStep::Done) {
+    hosted::FinishHostedService(name, &result.hosting);
+    if (result.hosting.step != hosted::HostedInstallStep::Done) {
         ChangePath(service, result.formerPath);
         return giveUp(AdoptStep::Host, result.hosting.error);
     }

@@ -39,7 +39,7 @@ struct AdoptResult {
     std::string program;                     // the file it names, for the refusal of one that is not nssm.exe
     std::string path;                        // the ImagePath after, as stored
     std::vector<hosted::StoredName> ignored; // values kept that the host does not carry out
-    HostedInstallResult hosting;             // which korvaldc.exe it runs; for Host, the step that failed
+    hosted::HostedInstallResult hosting;     // which korvaldc.exe it runs; for Host, the step that failed
     // For Start: the former path was put back (path then holds it), and the
     // service started again as the other wrapper's unless putBackError says
     // why not (the path's change or that start).

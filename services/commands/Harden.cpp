@@ -389,9 +389,9 @@ HardenResult MakePlan(SC_HANDLE service, const std::string& name, const HardenOp
     facts.programFile = hosted::Expand(line.file);
     facts.programOnNetwork = audit::IsNetworkPath(facts.programFile);
     facts.programUnderWindows = audit::IsUnderFolder(facts.programFile, windows);
-    const std::string programFiles = ProgramFilesFolder();
-    facts.hostOutsideProgramFiles =
-        scm::IsHostedCommandLine(line) && !programFiles.empty() && !IsInSafeHostFolder(facts.programFile, programFiles);
+    const std::string programFiles = hosted::ProgramFilesFolder();
+    facts.hostOutsideProgramFiles = scm::IsHostedCommandLine(line) && !programFiles.empty() &&
+                                    !hosted::IsInSafeHostFolder(facts.programFile, programFiles);
     const std::string refusal = audit::HardenRefusal(facts);
     if (!refusal.empty())
         return Refused(result, refusal);

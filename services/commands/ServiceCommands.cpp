@@ -108,10 +108,10 @@ CommandAccess InstallAccess(const InstallServiceRequest& request)
     return access;
 }
 
-bool NeedsHostedQuestion(const ProgramCommand& command)
+bool NeedsHostedQuestion(const hosted::ProgramCommand& command)
 {
-    const ProgramKind kind = ClassifyProgramFile(command.program.c_str());
-    return kind == ProgramKind::NotServiceProgram || kind == ProgramKind::BatchFile;
+    const hosted::ProgramKind kind = hosted::ClassifyProgramFile(command.program.c_str());
+    return kind == hosted::ProgramKind::NotServiceProgram || kind == hosted::ProgramKind::BatchFile;
 }
 
 CommandResult OpenScmFor(CommandHandles& handles, DWORD access)
@@ -152,7 +152,7 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
     const char* dependencies = request.dependencies ? request.dependencies() : nullptr;
 
     if (request.hosted) {
-        HostedServiceForm form;
+        hosted::HostedServiceForm form;
         form.name = request.name;
         form.displayName = request.displayName;
         form.serviceType = request.serviceType;
@@ -164,10 +164,10 @@ InstallServiceResult InstallService(const InstallServiceRequest& request, Comman
         form.encoding = request.encoding;
         form.access = DELETE;
         form.settingsByCaller = request.hostedSettingsByCaller;
-        result.hosted = InstallHostedService(handles.ScManager(), form, HostProgramPath());
-        if (result.hosted.step != HostedInstallStep::Done) {
-            result.step = result.hosted.step == HostedInstallStep::CreateService ? CommandStep::CreateService
-                                                                                 : CommandStep::HostedSettings;
+        result.hosted = hosted::InstallHostedService(handles.ScManager(), form, hosted::HostProgramPath());
+        if (result.hosted.step != hosted::HostedInstallStep::Done) {
+            result.step = result.hosted.step == hosted::HostedInstallStep::CreateService ? CommandStep::CreateService
+                                                                                         : CommandStep::HostedSettings;
             result.error = result.hosted.error;
             return result;
         }
@@ -215,7 +215,7 @@ CString InstallErrorText(const InstallServiceResult& result)
     switch (result.step) {
     case CommandStep::OpenScm: return kScmOpenErrorText;
     case CommandStep::CreateService: return CreationErrorText(result.error);
-    case CommandStep::HostedSettings: return HostedInstallErrorText(result.hosted);
+    case CommandStep::HostedSettings: return hosted::HostedInstallErrorText(result.hosted);
     case CommandStep::OpenService: return OpeningErrorText(result.error);
     case CommandStep::Description: return InstallChangeErrorText("Description", result.error);
     case CommandStep::DelayedStart: return InstallChangeErrorText("Start type", result.error);
@@ -233,7 +233,7 @@ CommandResult UninstallService(const std::string& name, CommandHandles& handles,
         return Failed(CommandStep::DeleteService, ::GetLastError());
     // The service is gone whatever becomes of its event log source: a source
     // left behind costs nothing but a key.
-    RemoveHostEventSource(name, encoding);
+    hosted::RemoveHostEventSource(name, encoding);
     return {};
 }
 

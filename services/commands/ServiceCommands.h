@@ -55,7 +55,7 @@ extern const CommandAccess kUninstallAccess;
 
 // Whether installing this program as it is calls for the hosted question: an
 // executable that never talks to the SCM, or a batch file.
-bool NeedsHostedQuestion(const ProgramCommand& command);
+bool NeedsHostedQuestion(const hosted::ProgramCommand& command);
 
 // Opens the SCM (OpenServiceManager: this machine's active database) into
 // `handles`, a failure reported as the command's step.
@@ -79,7 +79,7 @@ struct InstallServiceRequest {
     const wchar_t* password = nullptr; // UTF-16, the caller's, which it wipes
     std::optional<std::string> description;
     // Set: the service is run by Korvald's host, and this is what it runs.
-    std::optional<ProgramCommand> hosted;
+    std::optional<hosted::ProgramCommand> hosted;
     // With `hosted`: the caller writes the host's values itself (HostedServiceForm).
     bool hostedSettingsByCaller = false;
     // Asked once the SCM is open, before the service is made (the main window
@@ -99,8 +99,8 @@ struct InstallServiceRequest {
 CommandAccess InstallAccess(const InstallServiceRequest& request);
 
 struct InstallServiceResult : CommandResult {
-    HostedInstallResult hosted;       // where a hosted install stopped
-    bool delayedStartRefused = false; // the system has no delayed start: automatic it is
+    hosted::HostedInstallResult hosted; // where a hosted install stopped
+    bool delayedStartRefused = false;   // the system has no delayed start: automatic it is
 };
 
 // Opens the SCM for writing, creates the service (or the hosted service with

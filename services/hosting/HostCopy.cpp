@@ -11,6 +11,8 @@
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServicePath.h"
 
+namespace hosted
+{
 namespace
 {
 // Beside the program it replaces, until it is swapped in whole.
@@ -177,3 +179,5 @@ DWORD PlaceHost(const HostPlan& plan)
     }
     return error;
 }
+
+} // namespace hosted

@@ -13,6 +13,8 @@
 
 #include "services/hosting/HostFileRules.h"
 
+namespace hosted
+{
 struct HostPlan {
     HostCopyAction action = HostCopyAction::UseSource;
     std::string source;             // the korvaldc.exe beside this program
@@ -37,3 +39,5 @@ HostPlan PlanHost(const std::string& source);
 // from the folder: nothing looser is ever set); nothing for the other actions. A replaced program is swapped whole.
 // On failure, the error, with no folder or file of its own left behind.
 DWORD PlaceHost(const HostPlan& plan);
+
+} // namespace hosted

@@ -8,6 +8,8 @@
 #include "services/hosting/NamedKeys.h"
 #include "services/scm/ScmQueries.h"
 
+namespace hosted
+{
 namespace
 {
 const char kEventMessageFile[] = "EventMessageFile";
@@ -74,3 +76,5 @@ void RemoveHostEventSource(const std::string& serviceName, base::TextEncoding en
     if (OwnerOf(path, encoding) == SourceOwner::Korvald)
         hosted::DeleteTree(HKEY_LOCAL_MACHINE, path, encoding);
 }
+
+} // namespace hosted

@@ -8,6 +8,8 @@
 
 #include "base/TextEncoding.h"
 
+namespace hosted
+{
 // "<Services key>\EventLog\Application\<service>", relative to HKLM.
 std::string EventSourceKeyPath(const std::string& serviceName);
 
@@ -28,3 +30,5 @@ std::string ForeignEventSourceText(const std::string& serviceName);
 // Removes the service's source when it is the host's; another program's
 // source of the same name is left alone, and a missing one is no failure.
 void RemoveHostEventSource(const std::string& serviceName, base::TextEncoding encoding = base::TextEncoding::Ansi);
+
+} // namespace hosted

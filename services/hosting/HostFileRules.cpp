@@ -2,6 +2,8 @@
 
 #include "services/scm/CommandLine.h"
 
+namespace hosted
+{
 namespace
 {
 const char kHostFolderName[] = "Korvald";
@@ -67,3 +69,5 @@ bool IsHostMessageFile(const std::string& messageFile)
     const std::string fileName = slash == std::string::npos ? messageFile : messageFile.substr(slash + 1);
     return SamePath(fileName, kHostFileName);
 }
+
+} // namespace hosted

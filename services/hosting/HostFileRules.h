@@ -6,6 +6,8 @@
 
 #include <string>
 
+namespace hosted
+{
 enum class HostCopyAction {
     UseSource,   // this program's korvaldc.exe is the one in the safe folder: the service runs it
     Copy,        // the safe folder has no korvaldc.exe yet: copy it there
@@ -45,3 +47,5 @@ bool IsInSafeHostFolder(const std::string& file, const std::string& programFiles
 // True when a source's EventMessageFile is a korvaldc.exe, the host's (any
 // folder, any case): only such a source is Korvald's to remove.
 bool IsHostMessageFile(const std::string& messageFile);
+
+} // namespace hosted

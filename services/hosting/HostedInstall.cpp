@@ -13,6 +13,8 @@
 #include "services/scm/ScmQueries.h"
 #include "services/scm/ServiceParameters.h"
 
+namespace hosted
+{
 namespace
 {
 bool IsBatchFile(const std::string& path)
@@ -195,3 +197,5 @@ std::string HostedInstallNote(const HostedInstallResult& result)
         note += (note.empty() ? "" : "\n") + ForeignEventSourceText(result.foreignEventSource);
     return note;
 }
+
+} // namespace hosted

@@ -11,6 +11,8 @@
 #include "services/audit/AuditRules.h"
 #include "services/hosting/HostCopy.h"
 
+namespace hosted
+{
 struct HostedServiceForm {
     std::string name;
     std::string displayName;
@@ -92,3 +94,5 @@ CString HostedInstallErrorText(const HostedInstallResult& result);
 // change the korvaldc.exe beside this program, and that the event log source
 // was left to another program; else empty. Lines are separated by "\n".
 std::string HostedInstallNote(const HostedInstallResult& result);
+
+} // namespace hosted

@@ -6,6 +6,8 @@
 
 #include "services/scm/CommandLine.h"
 
+namespace hosted
+{
 namespace
 {
 // Caps that keep a hostile image from making the walk long: more descriptors
@@ -295,3 +297,5 @@ ProgramCommand SplitProgramCommand(const std::string& path, bool (*fileExists)(c
     const scm::CommandLine line = scm::ParseCommandLine(path, scm::kInstallCommandLine, fileExists);
     return {line.executable, line.rest};
 }
+
+} // namespace hosted

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+namespace hosted
+{
 enum class ProgramKind {
     ServiceProgram,    // imports or names StartServiceCtrlDispatcher, or a .NET assembly
     NotServiceProgram, // a PE executable that never registers with the SCM
@@ -59,3 +61,5 @@ struct ProgramCommand {
     std::string arguments; // the rest, leading blanks removed
 };
 ProgramCommand SplitProgramCommand(const std::string& path, bool (*fileExists)(const char* path));
+
+} // namespace hosted

@@ -3,6 +3,8 @@
 #include "base/UniqueHandle.h"
 #include "services/hosting/ServiceProgram.h"
 
+namespace hosted
+{
 namespace
 {
 
@@ -56,3 +58,5 @@ ProgramKind ClassifyProgramFile(const char* path)
         return ProgramKind::Unreadable;
     return ClassifyImage(source);
 }
+
+} // namespace hosted

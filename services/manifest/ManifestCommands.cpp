@@ -563,7 +563,7 @@ bool Create(Plan& plan, Error* error)
     install.encoding = kUtf8;
     if (entry.hosted && !entry.path) {
         // The host's values are written afterwards, exactly as the file holds them.
-        install.hosted = ProgramCommand{WantedValue(entry, hosted::kApplication)->text, std::string()};
+        install.hosted = hosted::ProgramCommand{WantedValue(entry, hosted::kApplication)->text, std::string()};
         install.hostedSettingsByCaller = true;
     } else {
         install.path = *entry.path;

@@ -111,7 +111,7 @@ struct Service {
 
 std::string HostImage()
 {
-    return HostedImagePath(g_bin + "\\korvaldc.exe");
+    return hosted::HostedImagePath(g_bin + "\\korvaldc.exe");
 }
 
 double PrivateMiB(DWORD pid)

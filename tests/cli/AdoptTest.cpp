@@ -125,7 +125,7 @@ class Adopt : public ::testing::Test
     void TearDown() override
     {
         for (const std::string& name : m_sources)
-            ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str());
+            ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(name).c_str());
     }
 
     // A service NSSM installed, running kv_console with two arguments; removed

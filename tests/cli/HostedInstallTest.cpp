@@ -17,7 +17,8 @@ std::string Program()
 bool SourceExists(const std::string& name)
 {
     HKEY key = nullptr;
-    const LONG opened = ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(), 0, KEY_READ, &key);
+    const LONG opened =
+        ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(name).c_str(), 0, KEY_READ, &key);
     if (key)
         ::RegCloseKey(key);
     return opened == ERROR_SUCCESS;
@@ -27,7 +28,7 @@ std::string SourceString(const std::string& name, const char* value)
 {
     char data[1024] = {};
     DWORD size = sizeof(data);
-    EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(), value,
+    EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(name).c_str(), value,
                                             RRF_RT_REG_SZ | RRF_RT_REG_EXPAND_SZ | RRF_NOEXPAND, nullptr, data, &size))
         << value;
     return data;
@@ -37,7 +38,7 @@ DWORD SourceDword(const std::string& name, const char* value)
 {
     DWORD data = 0;
     DWORD size = sizeof(data);
-    EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(), value,
+    EXPECT_EQ(ERROR_SUCCESS, ::RegGetValueA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(name).c_str(), value,
                                             RRF_RT_REG_DWORD, nullptr, &data, &size))
         << value;
     return data;
@@ -148,15 +149,15 @@ TEST(HostedInstall, TheEventLogSourceNamesTheHostUntilUninstall)
     const std::string plain = cleanup.Add(support::UniqueName("KvHf"));
     ASSERT_EQ(0u, cli::Korvaldc({"install", plain, Program(), "--not-hosted"}).exitCode);
     HKEY key = nullptr;
-    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(plain).c_str(), 0, nullptr, 0,
-                                               KEY_SET_VALUE, nullptr, &key, nullptr));
+    ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(plain).c_str(), 0,
+                                               nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
     const char other[] = "%SystemRoot%\\System32\\netmsg.dll";
     ::RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(other), sizeof(other));
     ::RegCloseKey(key);
     ASSERT_EQ(0u, cli::Korvaldc({"uninstall", plain}).exitCode);
     EXPECT_TRUE(SourceExists(plain));
     EXPECT_EQ(other, SourceString(plain, "EventMessageFile"));
-    ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(plain).c_str());
+    ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(plain).c_str());
 }
 
 // A source of the service's name that another program registered (its
@@ -171,8 +172,8 @@ TEST(HostedInstall, AnotherProgramsEventLogSourceIsNeverOverwritten)
         support::ServiceCleanup cleanup;
         const std::string name = cleanup.Add(support::UniqueName("KvHo"));
         HKEY key = nullptr;
-        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(), 0, nullptr, 0,
-                                                   KEY_SET_VALUE, nullptr, &key, nullptr));
+        ASSERT_EQ(ERROR_SUCCESS, ::RegCreateKeyExA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(name).c_str(), 0,
+                                                   nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr));
         if (messageFile)
             ::RegSetValueExA(key, "EventMessageFile", 0, REG_EXPAND_SZ, reinterpret_cast<const BYTE*>(messageFile),
                              static_cast<DWORD>(strlen(messageFile) + 1));
@@ -190,14 +191,14 @@ TEST(HostedInstall, AnotherProgramsEventLogSourceIsNeverOverwritten)
         if (messageFile) {
             EXPECT_EQ(messageFile, SourceString(name, "EventMessageFile"));
         }
-        EXPECT_EQ(ERROR_FILE_NOT_FOUND, ::RegGetValueA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str(),
+        EXPECT_EQ(ERROR_FILE_NOT_FOUND, ::RegGetValueA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(name).c_str(),
                                                        "TypesSupported", RRF_RT_ANY, nullptr, nullptr, nullptr))
             << "nothing written into it";
 
         const cli::Run uninstall = cli::Korvaldc({"uninstall", name});
         EXPECT_EQ(0u, uninstall.exitCode) << uninstall.err;
         EXPECT_TRUE(SourceExists(name));
-        ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str());
+        ::RegDeleteKeyA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(name).c_str());
     }
 }
 

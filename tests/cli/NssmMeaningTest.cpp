@@ -50,7 +50,7 @@ class NssmMeaning : public ::testing::Test
     void TearDown() override
     {
         for (const std::string& name : m_sources)
-            ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(name).c_str());
+            ::RegDeleteTreeA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(name).c_str());
     }
 
     support::NssmService& Nssm(const char* prefix, const char* program, const std::vector<std::string>& arguments)

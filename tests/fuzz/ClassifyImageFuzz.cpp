@@ -9,14 +9,15 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const ProgramKind kind = ClassifyImage(MemorySource(data, size));
-    if (kind != ProgramKind::ServiceProgram && kind != ProgramKind::NotServiceProgram && kind != ProgramKind::NotPe)
+    const hosted::ProgramKind kind = hosted::ClassifyImage(hosted::MemorySource(data, size));
+    if (kind != hosted::ProgramKind::ServiceProgram && kind != hosted::ProgramKind::NotServiceProgram &&
+        kind != hosted::ProgramKind::NotPe)
         std::abort();
     const char text[] = "StartServiceCtrlDispatcher";
     const bool named = memmem(data, size, text, sizeof text - 1) != nullptr;
-    if (named && kind == ProgramKind::NotServiceProgram)
+    if (named && kind == hosted::ProgramKind::NotServiceProgram)
         std::abort();
-    if (size < 64 && kind != ProgramKind::NotPe)
+    if (size < 64 && kind != hosted::ProgramKind::NotPe)
         std::abort();
     return 0;
 }

@@ -53,23 +53,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     const std::string line = Lower(commandLine);
     const std::string name = Lower(file);
-    if (CommandLineRunsFile(commandLine, file, Exists)) {
+    if (hosted::CommandLineRunsFile(commandLine, file, Exists)) {
         Check(!file.empty());
         const std::string written = EndsWith(name, ".exe") ? name.substr(0, name.size() - 4) : name;
         Check(line.find(written) != std::string::npos);
     }
     // Quoted, a program written with its ".exe" is the file that runs.
     if (EndsWith(name, ".exe") && file.find('"') == std::string::npos)
-        Check(CommandLineRunsFile("\"" + file + "\" host", file, Exists));
+        Check(hosted::CommandLineRunsFile("\"" + file + "\" host", file, Exists));
 
-    if (IsHostMessageFile(commandLine)) {
+    if (hosted::IsHostMessageFile(commandLine)) {
         Check(EndsWith(line, "korvaldc.exe"));
         Check(line.size() == 12 || line[line.size() - 13] == '\\' || line[line.size() - 13] == '/');
     }
-    Check(IsHostMessageFile(SafeHostPath(commandLine)));
+    Check(hosted::IsHostMessageFile(hosted::SafeHostPath(commandLine)));
 
-    const std::string text = HostCopyText(HostCopyAction::Copy, commandLine, file);
+    const std::string text = hosted::HostCopyText(hosted::HostCopyAction::Copy, commandLine, file);
     Check(text.find(commandLine) != std::string::npos && text.find(file) != std::string::npos);
-    Check(HostCopyText(HostCopyAction::UseSource, commandLine, file).empty());
+    Check(hosted::HostCopyText(hosted::HostCopyAction::UseSource, commandLine, file).empty());
     return 0;
 }

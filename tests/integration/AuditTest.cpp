@@ -556,8 +556,8 @@ TEST_F(AuditTest, AHostOutsideProgramFilesIsHighAndItsFixMovesIt)
     const std::string outside = tree.File("korvaldc.exe");
     ASSERT_TRUE(::CopyFileA(support::BinPath("korvaldc.exe").c_str(), outside.c_str(), FALSE));
     const std::string console = support::BinDir() + "\\kv_console.exe";
-    Service service(HostedImagePath(outside));
-    Service inside(HostedImagePath(target));
+    Service service(hosted::HostedImagePath(outside));
+    Service inside(hosted::HostedImagePath(target));
     for (const Service* hosted : {&service, &inside})
         SetText(ServiceKey(hosted->name()) + "\\Parameters", "Application", console);
 
@@ -584,7 +584,7 @@ TEST_F(AuditTest, AHostOutsideProgramFilesIsHighAndItsFixMovesIt)
               audit::FixFailureText(fixed));
     std::string imagePath;
     EXPECT_TRUE(support::ReadString(service.name(), "ImagePath", imagePath));
-    EXPECT_EQ(HostedImagePath(outside), imagePath);
+    EXPECT_EQ(hosted::HostedImagePath(outside), imagePath);
     ASSERT_TRUE(support::ControlService(inside.name(), SERVICE_CONTROL_STOP));
     ASSERT_TRUE(support::WaitForState(inside.name(), SERVICE_STOPPED, 60000));
 
@@ -592,9 +592,9 @@ TEST_F(AuditTest, AHostOutsideProgramFilesIsHighAndItsFixMovesIt)
     fixed = audit::FixRow(row);
     EXPECT_TRUE(fixed.Fixed()) << audit::FixFailureText(fixed);
     EXPECT_TRUE(fixed.changed);
-    EXPECT_EQ(HostedImagePath(target), fixed.path);
+    EXPECT_EQ(hosted::HostedImagePath(target), fixed.path);
     EXPECT_TRUE(support::ReadString(service.name(), "ImagePath", imagePath));
-    EXPECT_EQ(HostedImagePath(target), imagePath);
+    EXPECT_EQ(hosted::HostedImagePath(target), imagePath);
     EXPECT_EQ(program, support::ReadFileBytes(target));
     std::string messageFile;
     EXPECT_TRUE(support::ReadString("EventLog\\Application\\" + service.name(), "EventMessageFile", messageFile));
@@ -618,7 +618,7 @@ TEST_F(AuditTest, TheWritablePathsOfAHostedProgram)
     const std::string work = tree.Folder("work", kWorldWritable);
     const std::string logs = tree.Folder("logs", kWorldWritable);
     tree.Folder("kept");
-    Service service(HostedImagePath(support::BinPath("korvaldc.exe")));
+    Service service(hosted::HostedImagePath(support::BinPath("korvaldc.exe")));
     const std::string key = ServiceKey(service.name()) + "\\Parameters";
     SetText(key, "Application", application);
     SetText(key, "AppDirectory", work);

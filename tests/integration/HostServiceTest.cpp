@@ -138,7 +138,7 @@ class HostServiceTest : public ::testing::Test
         const std::string& application, const std::string& parameters,
         const std::function<void(HKEY)>& more = [](HKEY) {})
     {
-        const std::string imagePath = HostedImagePath(support::BinDir() + "\\korvaldc.exe");
+        const std::string imagePath = hosted::HostedImagePath(support::BinDir() + "\\korvaldc.exe");
         service = ::CreateServiceA(scm, name.c_str(), name.c_str(), SERVICE_ALL_ACCESS, SERVICE_WIN32_OWN_PROCESS,
                                    SERVICE_DEMAND_START, SERVICE_ERROR_IGNORE, imagePath.c_str(), nullptr, nullptr,
                                    nullptr, nullptr, nullptr);

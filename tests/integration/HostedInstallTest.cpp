@@ -83,7 +83,7 @@ class HostedInstallTest : public harness::PlatformTest
     const std::string console = support::BinDir() + "\\kv_console.exe";
     // Every hosted service runs the copy of the host in the Program Files folder,
     // though only administrators may write the one beside this program.
-    const std::string host = HostedImagePath(support::ProgramFilesHost());
+    const std::string host = hosted::HostedImagePath(support::ProgramFilesHost());
 };
 
 TEST_F(HostedInstallTest, TheQuestionComesOnlyForAWin32ServiceThatIsNoServiceProgram)
@@ -202,17 +202,17 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
         const char* what;
         platform::Call call;
         int occurrence;
-        HostedInstallStep step;
+        hosted::HostedInstallStep step;
     };
     const Row rows[] = {
-        {"creation", platform::Call::CreateService, 1, HostedInstallStep::CreateService},
-        {"Parameters key", platform::Call::RegCreateKeyEx, 1, HostedInstallStep::Parameters},
-        {"Application", platform::Call::RegSetValueEx, 1, HostedInstallStep::Application},
-        {"AppDirectory", platform::Call::RegSetValueEx, 2, HostedInstallStep::AppDirectory},
-        {"AppParameters", platform::Call::RegSetValueEx, 3, HostedInstallStep::AppParameters},
-        {"event log source", platform::Call::RegCreateKeyEx, 2, HostedInstallStep::EventSource},
-        {"EventMessageFile", platform::Call::RegSetValueEx, 4, HostedInstallStep::EventSource},
-        {"TypesSupported", platform::Call::RegSetValueEx, 5, HostedInstallStep::EventSource},
+        {"creation", platform::Call::CreateService, 1, hosted::HostedInstallStep::CreateService},
+        {"Parameters key", platform::Call::RegCreateKeyEx, 1, hosted::HostedInstallStep::Parameters},
+        {"Application", platform::Call::RegSetValueEx, 1, hosted::HostedInstallStep::Application},
+        {"AppDirectory", platform::Call::RegSetValueEx, 2, hosted::HostedInstallStep::AppDirectory},
+        {"AppParameters", platform::Call::RegSetValueEx, 3, hosted::HostedInstallStep::AppParameters},
+        {"event log source", platform::Call::RegCreateKeyEx, 2, hosted::HostedInstallStep::EventSource},
+        {"EventMessageFile", platform::Call::RegSetValueEx, 4, hosted::HostedInstallStep::EventSource},
+        {"TypesSupported", platform::Call::RegSetValueEx, 5, hosted::HostedInstallStep::EventSource},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -220,22 +220,25 @@ TEST_F(HostedInstallTest, AFailingStepRemovesWhatWasMadeAndSaysWhich)
         Install(form, IDYES, [&] { platform::InjectFault(row.call, row.occurrence, ERROR_ACCESS_DENIED); });
         platform::ClearFaults();
         ASSERT_EQ(2u, messages.Shown().size());
-        const std::string expected = row.step == HostedInstallStep::CreateService
-                                         ? std::string(commands::CreationErrorText(ERROR_ACCESS_DENIED))
-                                         : HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED, {}, {}, {}}).str();
+        const std::string expected =
+            row.step == hosted::HostedInstallStep::CreateService
+                ? std::string(commands::CreationErrorText(ERROR_ACCESS_DENIED))
+                : hosted::HostedInstallErrorText({row.step, ERROR_ACCESS_DENIED, {}, {}, {}}).str();
         EXPECT_EQ(expected, messages.Shown()[1].text);
         EXPECT_EQ(static_cast<UINT>(MB_ICONSTOP), messages.Shown()[1].style);
         EXPECT_FALSE(Exists(form.name)) << "nothing is left behind";
         HKEY source = nullptr;
-        EXPECT_EQ(ERROR_FILE_NOT_FOUND,
-                  ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, EventSourceKeyPath(form.name).c_str(), 0, KEY_READ, &source))
+        EXPECT_EQ(
+            ERROR_FILE_NOT_FOUND,
+            ::RegOpenKeyExA(HKEY_LOCAL_MACHINE, hosted::EventSourceKeyPath(form.name).c_str(), 0, KEY_READ, &source))
             << "no event log source is left behind";
         if (source)
             ::RegCloseKey(source);
     }
     EXPECT_EQ("Error while installing the hosted service: writing AppDirectory failed, so nothing was "
               "installed.\rError type:\r\tAccess denied.\r\n",
-              HostedInstallErrorText({HostedInstallStep::AppDirectory, ERROR_ACCESS_DENIED, {}, {}, {}}).str());
+              hosted::HostedInstallErrorText({hosted::HostedInstallStep::AppDirectory, ERROR_ACCESS_DENIED, {}, {}, {}})
+                  .str());
 }
 
 // The outcome says which paths of the hosted program others than administrators
@@ -265,7 +268,7 @@ TEST_F(HostedInstallTest, TheEventLogSourceNamesTheHostUntilTheMainWindowUninsta
     Install(form, IDYES);
     ASSERT_EQ(2u, messages.Shown().size());
     EXPECT_EQ(kInstalled, messages.Shown()[1].text) << "the host beside this program is safe: nothing more to say";
-    EXPECT_EQ(support::ReadFileBytes(HostProgramPath()), support::ReadFileBytes(support::ProgramFilesHost()));
+    EXPECT_EQ(support::ReadFileBytes(hosted::HostProgramPath()), support::ReadFileBytes(support::ProgramFilesHost()));
     // Relative to the Services key, as the support routines read.
     const std::string source = "EventLog\\Application\\" + form.name;
     std::string messageFile;
@@ -315,14 +318,15 @@ TEST_F(HostedInstallTest, AHostOthersMayChangeIsRunFromTheProgramFilesFolder)
     struct Row {
         const char* what;
         Before before;
-        HostCopyAction action;
-        HostedInstallStep step;
+        hosted::HostCopyAction action;
+        hosted::HostedInstallStep step;
     };
     const Row rows[] = {
-        {"no copy yet", Before::Nothing, HostCopyAction::Copy, HostedInstallStep::Done},
-        {"the same program", Before::Same, HostCopyAction::UseExisting, HostedInstallStep::Done},
-        {"another version, unused", Before::Other, HostCopyAction::Replace, HostedInstallStep::Done},
-        {"another version, running", Before::OtherRunning, HostCopyAction::Refuse, HostedInstallStep::HostInUse},
+        {"no copy yet", Before::Nothing, hosted::HostCopyAction::Copy, hosted::HostedInstallStep::Done},
+        {"the same program", Before::Same, hosted::HostCopyAction::UseExisting, hosted::HostedInstallStep::Done},
+        {"another version, unused", Before::Other, hosted::HostCopyAction::Replace, hosted::HostedInstallStep::Done},
+        {"another version, running", Before::OtherRunning, hosted::HostCopyAction::Refuse,
+         hosted::HostedInstallStep::HostInUse},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -335,7 +339,7 @@ TEST_F(HostedInstallTest, AHostOthersMayChangeIsRunFromTheProgramFilesFolder)
         if (row.before == Before::OtherRunning) {
             runner = NewForm(console).name;
             ASSERT_TRUE(support::CreateService(runner, SERVICE_WIN32_OWN_PROCESS, SERVICE_DEMAND_START,
-                                               HostedImagePath(target)));
+                                               hosted::HostedImagePath(target)));
             platform::RegKey parameters;
             ASSERT_EQ(ERROR_SUCCESS, hosted::OpenParameters(runner, true, &parameters));
             ASSERT_EQ(ERROR_SUCCESS, hosted::WriteString(parameters.get(), hosted::kApplication, console));
@@ -344,13 +348,13 @@ TEST_F(HostedInstallTest, AHostOthersMayChangeIsRunFromTheProgramFilesFolder)
             ASSERT_TRUE(support::WaitForState(runner, SERVICE_RUNNING, 60000));
         }
 
-        HostedServiceForm form;
+        hosted::HostedServiceForm form;
         form.name = NewForm(console).name;
         form.displayName = form.name;
         form.program = console;
         SC_HANDLE scm = ::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
         ASSERT_NE(nullptr, scm);
-        const HostedInstallResult result = InstallHostedService(scm, form, source);
+        const hosted::HostedInstallResult result = hosted::InstallHostedService(scm, form, source);
         ::CloseServiceHandle(scm);
         EXPECT_EQ(0, platform::OpenScHandleCount());
         EXPECT_EQ(0, platform::OpenSecurityDescriptorCount());
@@ -360,25 +364,25 @@ TEST_F(HostedInstallTest, AHostOthersMayChangeIsRunFromTheProgramFilesFolder)
         EXPECT_EQ(source, result.host.source);
         EXPECT_EQ(target, result.host.host);
         EXPECT_FALSE(support::FileExists(target + ".new"));
-        if (row.step == HostedInstallStep::Done) {
+        if (row.step == hosted::HostedInstallStep::Done) {
             std::string imagePath;
             EXPECT_TRUE(support::ReadString(form.name, "ImagePath", imagePath));
-            EXPECT_EQ(HostedImagePath(target), imagePath);
+            EXPECT_EQ(hosted::HostedImagePath(target), imagePath);
             EXPECT_EQ(program, support::ReadFileBytes(target));
             // The copy's descriptor comes from the Program Files folder, not from the source's.
             EXPECT_FALSE(support::EveryoneMay(target, FILE_WRITE_DATA));
             std::string messageFile;
             EXPECT_TRUE(support::ReadString("EventLog\\Application\\" + form.name, "EventMessageFile", messageFile));
             EXPECT_EQ(target, messageFile);
-            EXPECT_EQ(HostCopyText(row.action, source, target), HostedInstallNote(result));
-            EXPECT_NE("", HostedInstallNote(result));
+            EXPECT_EQ(hosted::HostCopyText(row.action, source, target), hosted::HostedInstallNote(result));
+            EXPECT_NE("", hosted::HostedInstallNote(result));
         } else {
             EXPECT_EQ(static_cast<DWORD>(ERROR_SHARING_VIOLATION), result.error);
             EXPECT_EQ(std::vector<std::string>{runner}, result.host.users);
             EXPECT_EQ("Error while installing the hosted service: " + target +
                           " is another version of korvaldc.exe, run by services that are not stopped: " + runner +
                           ". Stop them and install again; nothing was installed.",
-                      HostedInstallErrorText(result).str());
+                      hosted::HostedInstallErrorText(result).str());
             EXPECT_FALSE(Exists(form.name));
             EXPECT_FALSE(support::ServiceKeyExists("EventLog\\Application\\" + form.name));
             EXPECT_EQ(other, support::ReadFileBytes(target)) << "the running version stays";

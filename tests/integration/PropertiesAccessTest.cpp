@@ -64,13 +64,14 @@ class PropertiesAccessTest : public harness::PlatformTest
     std::string MakeHosted()
     {
         const std::string name = cleanup.Add(support::UniqueName("KvPropAccessHosted"));
-        HostedServiceForm form;
+        hosted::HostedServiceForm form;
         form.name = name;
         form.displayName = name;
         form.program = support::BinDir() + "\\kv_console.exe";
         platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-        const HostedInstallResult result = InstallHostedService(scm.get(), form, HostProgramPath());
-        EXPECT_EQ(HostedInstallStep::Done, result.step) << result.error;
+        const hosted::HostedInstallResult result =
+            hosted::InstallHostedService(scm.get(), form, hosted::HostProgramPath());
+        EXPECT_EQ(hosted::HostedInstallStep::Done, result.step) << result.error;
         return name;
     }
 

@@ -119,14 +119,15 @@ class PropertiesHostedTest : public harness::PlatformTest
     std::string MakeHosted()
     {
         const std::string name = cleanup.Add(support::UniqueName("KvPropHosted"));
-        HostedServiceForm form;
+        hosted::HostedServiceForm form;
         form.name = name;
         form.displayName = name;
         form.program = console;
         form.arguments = "--interval 50";
         platform::ScHandle scm(platform::OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS));
-        const HostedInstallResult result = InstallHostedService(scm.get(), form, HostProgramPath());
-        EXPECT_EQ(HostedInstallStep::Done, result.step) << result.error;
+        const hosted::HostedInstallResult result =
+            hosted::InstallHostedService(scm.get(), form, hosted::HostProgramPath());
+        EXPECT_EQ(hosted::HostedInstallStep::Done, result.step) << result.error;
         return name;
     }
 

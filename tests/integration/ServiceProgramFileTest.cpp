@@ -67,24 +67,24 @@ TEST_F(ServiceProgramFileTest, ClassifiesRealPrograms)
 {
     const std::string bin = support::BinDir() + "\\";
     const std::string system = "C:\\windows\\system32\\";
-    const std::pair<std::string, ProgramKind> rows[] = {
-        {bin + "KvTestService.exe", ProgramKind::ServiceProgram},
-        {bin + "korvaldc.exe", ProgramKind::ServiceProgram},
-        {bin + "kv_console.exe", ProgramKind::NotServiceProgram},
-        {bin + "kv_window.exe", ProgramKind::NotServiceProgram},
+    const std::pair<std::string, hosted::ProgramKind> rows[] = {
+        {bin + "KvTestService.exe", hosted::ProgramKind::ServiceProgram},
+        {bin + "korvaldc.exe", hosted::ProgramKind::ServiceProgram},
+        {bin + "kv_console.exe", hosted::ProgramKind::NotServiceProgram},
+        {bin + "kv_window.exe", hosted::ProgramKind::NotServiceProgram},
         // Its own detection holds the text it searches for, so the text rule counts it.
-        {bin + "Korvald.exe", ProgramKind::ServiceProgram},
-        {system + "svchost.exe", ProgramKind::ServiceProgram},
-        {system + "spoolsv.exe", ProgramKind::ServiceProgram},
-        {system + "notepad.exe", ProgramKind::NotServiceProgram},
-        {system + "cmd.exe", ProgramKind::NotServiceProgram},
-        {system + "kernel32.dll", ProgramKind::NotPe},
-        {system + "no-such-program.exe", ProgramKind::Missing},
-        {"C:\\windows", ProgramKind::Missing},
+        {bin + "Korvald.exe", hosted::ProgramKind::ServiceProgram},
+        {system + "svchost.exe", hosted::ProgramKind::ServiceProgram},
+        {system + "spoolsv.exe", hosted::ProgramKind::ServiceProgram},
+        {system + "notepad.exe", hosted::ProgramKind::NotServiceProgram},
+        {system + "cmd.exe", hosted::ProgramKind::NotServiceProgram},
+        {system + "kernel32.dll", hosted::ProgramKind::NotPe},
+        {system + "no-such-program.exe", hosted::ProgramKind::Missing},
+        {"C:\\windows", hosted::ProgramKind::Missing},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(row.second, ClassifyProgramFile(row.first.c_str()))
-            << row.first << ": " << ProgramKindName(ClassifyProgramFile(row.first.c_str()));
+        EXPECT_EQ(row.second, hosted::ClassifyProgramFile(row.first.c_str()))
+            << row.first << ": " << hosted::ProgramKindName(hosted::ClassifyProgramFile(row.first.c_str()));
 }
 
 TEST_F(ServiceProgramFileTest, ClassifiesMadeAndDamagedFiles)
@@ -100,27 +100,28 @@ TEST_F(ServiceProgramFileTest, ClassifiesMadeAndDamagedFiles)
     const uint32_t cli[2] = {0x2000, 72};
     memcpy(&dotNet[cliEntry], cli, sizeof cli);
 
-    const std::pair<std::string, ProgramKind> rows[] = {
-        {Make("stub.exe", dotNet), ProgramKind::ServiceProgram},
-        {Make("run.bat", {'@', 'e', 'c', 'h', 'o'}), ProgramKind::BatchFile},
-        {Make("RUN.CMD", {}), ProgramKind::BatchFile},
-        {Make("empty.exe", {}), ProgramKind::NotPe},
-        {Make("text.exe", std::vector<char>(1000, 'x')), ProgramKind::NotPe},
+    const std::pair<std::string, hosted::ProgramKind> rows[] = {
+        {Make("stub.exe", dotNet), hosted::ProgramKind::ServiceProgram},
+        {Make("run.bat", {'@', 'e', 'c', 'h', 'o'}), hosted::ProgramKind::BatchFile},
+        {Make("RUN.CMD", {}), hosted::ProgramKind::BatchFile},
+        {Make("empty.exe", {}), hosted::ProgramKind::NotPe},
+        {Make("text.exe", std::vector<char>(1000, 'x')), hosted::ProgramKind::NotPe},
         {Make("headers-only.exe", std::vector<char>(console.begin(), console.begin() + 1024)),
-         ProgramKind::NotServiceProgram},
-        {Make("cut-in-headers.exe", std::vector<char>(console.begin(), console.begin() + 100)), ProgramKind::NotPe},
+         hosted::ProgramKind::NotServiceProgram},
+        {Make("cut-in-headers.exe", std::vector<char>(console.begin(), console.begin() + 100)),
+         hosted::ProgramKind::NotPe},
     };
     for (const auto& row : rows)
-        EXPECT_EQ(row.second, ClassifyProgramFile(row.first.c_str()))
-            << row.first << ": " << ProgramKindName(ClassifyProgramFile(row.first.c_str()));
+        EXPECT_EQ(row.second, hosted::ClassifyProgramFile(row.first.c_str()))
+            << row.first << ": " << hosted::ProgramKindName(hosted::ClassifyProgramFile(row.first.c_str()));
 
     // Held open by another without sharing: it cannot be read.
     const std::string locked = Make("locked.exe", console);
     HANDLE holder = ::CreateFileA(locked.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr);
     ASSERT_NE(INVALID_HANDLE_VALUE, holder);
-    EXPECT_EQ(ProgramKind::Unreadable, ClassifyProgramFile(locked.c_str()));
+    EXPECT_EQ(hosted::ProgramKind::Unreadable, hosted::ClassifyProgramFile(locked.c_str()));
     ::CloseHandle(holder);
-    EXPECT_EQ(ProgramKind::NotServiceProgram, ClassifyProgramFile(locked.c_str()));
+    EXPECT_EQ(hosted::ProgramKind::NotServiceProgram, hosted::ClassifyProgramFile(locked.c_str()));
 }
 
 } // namespace

@@ -13,20 +13,20 @@ TEST(HostCopy, TheSafeCopyIsUsedCopiedReplacedOrRefused)
 {
     const struct {
         const char* what;
-        HostCopyFacts facts; // source is target, target exists, same, in use
-        HostCopyAction action;
+        hosted::HostCopyFacts facts; // source is target, target exists, same, in use
+        hosted::HostCopyAction action;
     } cases[] = {
         // Wherever the source lies, even where only administrators write.
-        {"no copy yet", {false, false, false, false}, HostCopyAction::Copy},
-        {"source is the safe copy", {true, true, true, false}, HostCopyAction::UseSource},
-        {"source is the safe copy, in use", {true, true, true, true}, HostCopyAction::UseSource},
-        {"same copy", {false, true, true, false}, HostCopyAction::UseExisting},
-        {"same copy, in use", {false, true, true, true}, HostCopyAction::UseExisting},
-        {"another copy, unused", {false, true, false, false}, HostCopyAction::Replace},
-        {"another copy, in use", {false, true, false, true}, HostCopyAction::Refuse},
+        {"no copy yet", {false, false, false, false}, hosted::HostCopyAction::Copy},
+        {"source is the safe copy", {true, true, true, false}, hosted::HostCopyAction::UseSource},
+        {"source is the safe copy, in use", {true, true, true, true}, hosted::HostCopyAction::UseSource},
+        {"same copy", {false, true, true, false}, hosted::HostCopyAction::UseExisting},
+        {"same copy, in use", {false, true, true, true}, hosted::HostCopyAction::UseExisting},
+        {"another copy, unused", {false, true, false, false}, hosted::HostCopyAction::Replace},
+        {"another copy, in use", {false, true, false, true}, hosted::HostCopyAction::Refuse},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.action, ChooseHostCopy(c.facts)) << c.what;
+        EXPECT_EQ(c.action, hosted::ChooseHostCopy(c.facts)) << c.what;
 }
 
 TEST(HostCopy, TheSafeCopyLiesInAKorvaldFolder)
@@ -40,7 +40,7 @@ TEST(HostCopy, TheSafeCopyLiesInAKorvaldFolder)
         {"D:\\", "D:\\Korvald\\korvaldc.exe"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.path, SafeHostPath(c.programFiles)) << c.programFiles;
+        EXPECT_EQ(c.path, hosted::SafeHostPath(c.programFiles)) << c.programFiles;
 }
 
 TEST(HostCopy, OnlyAHostInTheKorvaldFolderOfProgramFilesIsInTheSafeFolder)
@@ -60,8 +60,8 @@ TEST(HostCopy, OnlyAHostInTheKorvaldFolderOfProgramFilesIsInTheSafeFolder)
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.inside, IsInSafeHostFolder(c.file, "C:\\Program Files")) << c.file;
-    EXPECT_FALSE(IsInSafeHostFolder("\\Korvald\\korvaldc.exe", "")) << "no Program Files folder known";
+        EXPECT_EQ(c.inside, hosted::IsInSafeHostFolder(c.file, "C:\\Program Files")) << c.file;
+    EXPECT_FALSE(hosted::IsInSafeHostFolder("\\Korvald\\korvaldc.exe", "")) << "no Program Files folder known";
 }
 
 std::set<std::string>* g_files = nullptr;
@@ -90,7 +90,7 @@ TEST(HostCopy, AServiceRunsTheFileItsCommandLineStarts)
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.runs, CommandLineRunsFile(c.commandLine, host, FileExists)) << c.commandLine;
+        EXPECT_EQ(c.runs, hosted::CommandLineRunsFile(c.commandLine, host, FileExists)) << c.commandLine;
     g_files = nullptr;
 }
 
@@ -100,16 +100,17 @@ TEST(HostCopy, TheOutcomeSaysWhichCopyTheServiceRunsAndWhy)
     const std::string host = "C:\\Program Files\\Korvald\\korvaldc.exe";
     const std::string why = "Users other than administrators may change C:\\Downloads\\korvaldc.exe, so ";
     const struct {
-        HostCopyAction action;
+        hosted::HostCopyAction action;
         std::string text;
     } cases[] = {
-        {HostCopyAction::UseSource, ""},
-        {HostCopyAction::Copy, why + "it was copied to " + host + ", which the service runs."},
-        {HostCopyAction::UseExisting, why + "the service runs the same program in " + host + "."},
-        {HostCopyAction::Replace, why + "it replaced the other version in " + host + ", which the service runs."},
-        {HostCopyAction::Refuse, ""},
+        {hosted::HostCopyAction::UseSource, ""},
+        {hosted::HostCopyAction::Copy, why + "it was copied to " + host + ", which the service runs."},
+        {hosted::HostCopyAction::UseExisting, why + "the service runs the same program in " + host + "."},
+        {hosted::HostCopyAction::Replace,
+         why + "it replaced the other version in " + host + ", which the service runs."},
+        {hosted::HostCopyAction::Refuse, ""},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.text, HostCopyText(c.action, source, host)) << static_cast<int>(c.action);
+        EXPECT_EQ(c.text, hosted::HostCopyText(c.action, source, host)) << static_cast<int>(c.action);
 }
 } // namespace

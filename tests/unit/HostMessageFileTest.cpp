@@ -24,13 +24,13 @@ TEST(HostMessageFile, OnlyAKorvaldcExeIsTheHosts)
         {"", false},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.host, IsHostMessageFile(c.path)) << c.path;
+        EXPECT_EQ(c.host, hosted::IsHostMessageFile(c.path)) << c.path;
 }
 
 TEST(HostMessageFile, TheSourceLiesUnderTheApplicationLog)
 {
     // Built from the Services key the SCM queries use; the registry ignores case.
     EXPECT_EQ(0, lstrcmpiA("System\\CurrentControlSet\\Services\\EventLog\\Application\\KvService",
-                           EventSourceKeyPath("KvService").c_str()));
+                           hosted::EventSourceKeyPath("KvService").c_str()));
 }
 } // namespace

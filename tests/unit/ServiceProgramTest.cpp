@@ -75,9 +75,9 @@ class ImageBuilder
     void Put32(uint32_t at, uint32_t value) { memcpy(&bytes[at], &value, 4); }
 };
 
-ProgramKind Classify(const std::vector<uint8_t>& bytes)
+hosted::ProgramKind Classify(const std::vector<uint8_t>& bytes)
 {
-    return ClassifyImage(MemorySource(bytes.data(), bytes.size()));
+    return hosted::ClassifyImage(hosted::MemorySource(bytes.data(), bytes.size()));
 }
 
 TEST(ServiceProgramTest, ImportsMakeAServiceProgramOnlyFromTheServiceDlls)
@@ -88,17 +88,20 @@ TEST(ServiceProgramTest, ImportsMakeAServiceProgramOnlyFromTheServiceDlls)
         const char* function;
         bool pe32Plus;
         bool byOrdinal;
-        ProgramKind expected;
+        hosted::ProgramKind expected;
     };
     const Row rows[] = {
-        {"advapi32, wide", "ADVAPI32.dll", "StartServiceCtrlDispatcherW", true, false, ProgramKind::ServiceProgram},
+        {"advapi32, wide", "ADVAPI32.dll", "StartServiceCtrlDispatcherW", true, false,
+         hosted::ProgramKind::ServiceProgram},
         {"sechost, ANSI, 32-bit", "sechost.dll", "StartServiceCtrlDispatcherA", false, false,
-         ProgramKind::ServiceProgram},
+         hosted::ProgramKind::ServiceProgram},
         {"API set", "api-ms-win-service-core-l1-1-1.dll", "StartServiceCtrlDispatcherW", true, false,
-         ProgramKind::ServiceProgram},
-        {"another advapi32 call", "advapi32.dll", "OpenSCManagerW", true, false, ProgramKind::NotServiceProgram},
-        {"by ordinal", "advapi32.dll", "OpenSCManagerW", true, true, ProgramKind::NotServiceProgram},
-        {"another DLL, another call", "kernel32.dll", "ExitProcess", false, false, ProgramKind::NotServiceProgram},
+         hosted::ProgramKind::ServiceProgram},
+        {"another advapi32 call", "advapi32.dll", "OpenSCManagerW", true, false,
+         hosted::ProgramKind::NotServiceProgram},
+        {"by ordinal", "advapi32.dll", "OpenSCManagerW", true, true, hosted::ProgramKind::NotServiceProgram},
+        {"another DLL, another call", "kernel32.dll", "ExitProcess", false, false,
+         hosted::ProgramKind::NotServiceProgram},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.what);
@@ -116,7 +119,7 @@ TEST(ServiceProgramTest, ACliHeaderOrTheTextAnywhereMakeAServiceProgram)
     ImageBuilder dotNet;
     dotNet.function = "OpenSCManagerW";
     dotNet.cliHeader = true;
-    EXPECT_EQ(ProgramKind::ServiceProgram, Classify(dotNet.Build()));
+    EXPECT_EQ(hosted::ProgramKind::ServiceProgram, Classify(dotNet.Build()));
 
     // Loaded at run time: the name in the data only, here across the edge of
     // the search's first chunk, and at the very end of the file.
@@ -126,9 +129,9 @@ TEST(ServiceProgramTest, ACliHeaderOrTheTextAnywhereMakeAServiceProgram)
         std::vector<uint8_t> bytes = loader.Build();
         bytes.resize(3 << 20, 'x');
         memcpy(&bytes[at], "StartServiceCtrlDispatcher", 26);
-        EXPECT_EQ(ProgramKind::ServiceProgram, Classify(bytes)) << at;
+        EXPECT_EQ(hosted::ProgramKind::ServiceProgram, Classify(bytes)) << at;
         bytes[at + 25] = 'R';
-        EXPECT_EQ(ProgramKind::NotServiceProgram, Classify(bytes)) << at;
+        EXPECT_EQ(hosted::ProgramKind::NotServiceProgram, Classify(bytes)) << at;
     }
 }
 
@@ -136,22 +139,22 @@ TEST(ServiceProgramTest, WhatIsNoPeExecutable)
 {
     ImageBuilder dll;
     dll.dll = true;
-    EXPECT_EQ(ProgramKind::NotPe, Classify(dll.Build()));
+    EXPECT_EQ(hosted::ProgramKind::NotPe, Classify(dll.Build()));
 
     const std::vector<uint8_t> good = ImageBuilder().Build();
-    EXPECT_EQ(ProgramKind::ServiceProgram, Classify(good));
+    EXPECT_EQ(hosted::ProgramKind::ServiceProgram, Classify(good));
     for (size_t length : {size_t(0), size_t(1), size_t(63), size_t(0x40 + 3), size_t(0x40 + 25)}) {
         const std::vector<uint8_t> cut(good.begin(), good.begin() + length);
-        EXPECT_EQ(ProgramKind::NotPe, Classify(cut)) << length;
+        EXPECT_EQ(hosted::ProgramKind::NotPe, Classify(cut)) << length;
     }
     std::vector<uint8_t> text(4096, 'a');
-    EXPECT_EQ(ProgramKind::NotPe, Classify(text));
+    EXPECT_EQ(hosted::ProgramKind::NotPe, Classify(text));
     std::vector<uint8_t> farHeader = good;
     memset(&farHeader[0x3C], 0xFF, 4);
-    EXPECT_EQ(ProgramKind::NotPe, Classify(farHeader));
+    EXPECT_EQ(hosted::ProgramKind::NotPe, Classify(farHeader));
     std::vector<uint8_t> badMagic = good;
     badMagic[0x44 + 20] = 0x07;
-    EXPECT_EQ(ProgramKind::NotPe, Classify(badMagic));
+    EXPECT_EQ(hosted::ProgramKind::NotPe, Classify(badMagic));
 }
 
 TEST(ServiceProgramTest, TablesThatLieEndQuickly)
@@ -159,12 +162,12 @@ TEST(ServiceProgramTest, TablesThatLieEndQuickly)
     // Cut inside the section: the names are gone, the headers are whole.
     std::vector<uint8_t> cut = ImageBuilder().Build();
     cut.resize(0x200 + 0x50);
-    EXPECT_EQ(ProgramKind::NotServiceProgram, Classify(cut));
+    EXPECT_EQ(hosted::ProgramKind::NotServiceProgram, Classify(cut));
 
     ImageBuilder outside;
     outside.importRva = 0x7FFFFFF0;
     outside.function = "OpenSCManagerW";
-    EXPECT_EQ(ProgramKind::NotServiceProgram, Classify(outside.Build()));
+    EXPECT_EQ(hosted::ProgramKind::NotServiceProgram, Classify(outside.Build()));
 
     // Descriptors without the closing zero one, each naming the same DLL and a
     // thunk list that runs to the end of the section without a zero.
@@ -175,7 +178,7 @@ TEST(ServiceProgramTest, TablesThatLieEndQuickly)
         const uint32_t values[] = {0x1000, 0, 0, 0x1080, 0x1000};
         memcpy(&bytes[at], values, sizeof values);
     }
-    EXPECT_EQ(ProgramKind::NotServiceProgram, Classify(bytes));
+    EXPECT_EQ(hosted::ProgramKind::NotServiceProgram, Classify(bytes));
 }
 
 TEST(ServiceProgramTest, SplitsTheInstallPathAsTheUnquotedPathProtectionDoes)
@@ -196,7 +199,7 @@ TEST(ServiceProgramTest, SplitsTheInstallPathAsTheUnquotedPathProtectionDoes)
         {"", "", ""},
     };
     for (const Row& row : rows) {
-        const ProgramCommand command = SplitProgramCommand(row.path, exists);
+        const hosted::ProgramCommand command = hosted::SplitProgramCommand(row.path, exists);
         EXPECT_EQ(row.program, command.program) << row.path;
         EXPECT_EQ(row.arguments, command.arguments) << row.path;
     }
