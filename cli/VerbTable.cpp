@@ -336,7 +336,7 @@ const std::vector<VerbEntry>& Verbs()
          "interactive on|off, start, error,\naccount NAME (with --password-stdin), depend NAME... (none: remove "
          "all), recovery ACTION... (none, restart/MS, run/MS, reboot/MS;\nextra words reset=SECONDS, "
          "command=TEXT), sid-type none|unrestricted|restricted, privileges NAME... (none: remove all),\npreshutdown "
-         "MS, trigger SPEC... (in sc triggerinfo's words: start/networkon, stop/domainleave, "
+         "MS, trigger TRIGGER... (in sc triggerinfo's words: start/networkon, stop/domainleave, "
          "start/portopen/PORT;PROTOCOL,\nstart/custom/UUID/HEX...; none or delete: remove all), security SDDL (the D: "
          "part alone: the DACL).\nFor a hosted service, hook EVENT/ACTION COMMAND sets one of NSSM's event hooks "
          "(Start/Pre, Start/Post, Stop/Pre, Exit/Post, Power/Change,\nPower/Resume, Rotate/Pre, Rotate/Post): "

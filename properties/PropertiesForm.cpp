@@ -87,7 +87,7 @@ bool TriggerLines(const std::string& typed, std::vector<scm::ServiceTrigger>* tr
     for (std::string& line : lines)
         line = base::AnsiToUtf8(line);
     std::vector<scm::ServiceTrigger> found;
-    if (!lines.empty() && !settings::TriggersFromSpecs(lines, found, *problem)) {
+    if (!lines.empty() && !settings::TriggersFromWords(lines, found, *problem)) {
         std::string ansi;
         if (base::Utf8ToAnsi(*problem, &ansi))
             *problem = ansi;
@@ -160,7 +160,7 @@ PropertiesForm FormFromConfig(const scm::ServiceConfig& config)
     // object with that character escaped, which reads back the same.
     for (const scm::ServiceTrigger& trigger : config.triggers.value) {
         std::string line;
-        if (!base::Utf8ToAnsi(settings::TriggerSpec(trigger), &line))
+        if (!base::Utf8ToAnsi(settings::WordsOfTrigger(trigger), &line))
             line = settings::TriggerJson(trigger).dump(-1, ' ', true);
         form.more.triggers += (form.more.triggers.empty() ? "" : "\r\n") + line;
     }

@@ -920,12 +920,12 @@ const std::vector<Row>& Table()
          // set's words are in the ANSI code page; the rule reads UTF-8.
          .fromWords =
              [](const std::vector<std::string>& v, const scm::ServiceConfig&, scm::ServiceConfig& d) {
-                 std::vector<std::string> specs;
+                 std::vector<std::string> lines;
                  for (const std::string& word : v)
-                     specs.push_back(base::AnsiToUtf8(word));
+                     lines.push_back(base::AnsiToUtf8(word));
                  std::vector<scm::ServiceTrigger> triggers;
                  std::string problem, ansi;
-                 if (!TriggersFromSpecs(specs, triggers, problem))
+                 if (!TriggersFromWords(lines, triggers, problem))
                      return base::Utf8ToAnsi(problem, &ansi) ? ansi : problem;
                  d.triggers = {scm::ItemState::Read, 0, triggers};
                  return std::string();
@@ -948,7 +948,7 @@ const std::vector<Row>& Table()
                      return Unknown();
                  std::string text;
                  for (const scm::ServiceTrigger& trigger : c.triggers.value)
-                     text += (text.empty() ? "" : "\n  ") + TriggerSpec(trigger);
+                     text += (text.empty() ? "" : "\n  ") + WordsOfTrigger(trigger);
                  return ShownText(text);
              },
          .fileKey = "triggers",

@@ -662,14 +662,14 @@ bool DataOfJson(const Json& value, scm::TriggerData& item, std::string& problem)
 }
 } // namespace
 
-bool TriggerFromSpec(const std::string& spec, scm::ServiceTrigger& trigger, std::string& problem)
+bool TriggerFromWords(const std::string& line, scm::ServiceTrigger& trigger, std::string& problem)
 {
     trigger = scm::ServiceTrigger();
-    if (!spec.empty() && spec[0] == '{') {
-        const Json value = Json::parse(spec, nullptr, false);
+    if (!line.empty() && line[0] == '{') {
+        const Json value = Json::parse(line, nullptr, false);
         std::string key;
         if (value.is_discarded()) {
-            problem = "\"" + spec + "\" is no trigger object.";
+            problem = "\"" + line + "\" is no trigger object.";
             return false;
         }
         if (!TriggerFromJson(value, trigger, key, problem)) {
@@ -678,10 +678,10 @@ bool TriggerFromSpec(const std::string& spec, scm::ServiceTrigger& trigger, std:
         }
         return true;
     }
-    const std::vector<std::string> words = Split(spec, '/');
+    const std::vector<std::string> words = Split(line, '/');
     const char* action = words[0] == "start" ? "start" : words[0] == "stop" ? "stop" : nullptr;
     if (!action || words.size() < 2) {
-        problem = "\"" + spec + "\" is no trigger: one starts with start/ or stop/, then " + kKindWords + ".";
+        problem = "\"" + line + "\" is no trigger: one starts with start/ or stop/, then " + kKindWords + ".";
         return false;
     }
     trigger.action = words[0] == "start" ? SERVICE_TRIGGER_ACTION_SERVICE_START : SERVICE_TRIGGER_ACTION_SERVICE_STOP;
@@ -707,26 +707,26 @@ bool TriggerFromSpec(const std::string& spec, scm::ServiceTrigger& trigger, std:
     return DataOfWords(*kind, data, trigger, problem);
 }
 
-bool TriggersFromSpecs(const std::vector<std::string>& specs, std::vector<scm::ServiceTrigger>& triggers,
+bool TriggersFromWords(const std::vector<std::string>& lines, std::vector<scm::ServiceTrigger>& triggers,
                        std::string& problem)
 {
     triggers.clear();
-    if (specs.size() == 1 && (specs[0] == "none" || specs[0] == "delete"))
+    if (lines.size() == 1 && (lines[0] == "none" || lines[0] == "delete"))
         return true;
-    if (specs.empty()) {
-        problem = "trigger takes one spec or more, or none.";
+    if (lines.empty()) {
+        problem = "trigger takes one trigger or more, or none.";
         return false;
     }
-    for (const std::string& spec : specs) {
+    for (const std::string& line : lines) {
         scm::ServiceTrigger trigger;
-        if (!TriggerFromSpec(spec, trigger, problem))
+        if (!TriggerFromWords(line, trigger, problem))
             return false;
         triggers.push_back(trigger);
     }
     return true;
 }
 
-std::string TriggerSpec(const scm::ServiceTrigger& trigger)
+std::string WordsOfTrigger(const scm::ServiceTrigger& trigger)
 {
     const char* action = WordOf(kActionWords, trigger.action);
     for (const Kind& kind : kKinds) {

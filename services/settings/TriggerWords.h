@@ -9,7 +9,7 @@
 // portopen/PORT;PROTOCOL;..., portclose/..., machinepolicy, userpolicy,
 // rpcinterface/UUID, namedpipe/NAME. A trigger those words cannot say (data
 // items of other forms, a type they do not name) is its services-file object
-// on one line: a spec that starts with "{" is read as one.
+// on one line: a line that starts with "{" is read as one.
 #include <windows.h>
 
 #include <nlohmann/json.hpp>
@@ -24,13 +24,13 @@ namespace settings
 using Json = nlohmann::ordered_json;
 
 // One trigger from its words or its object on one line; false, with the problem, otherwise.
-bool TriggerFromSpec(const std::string& spec, scm::ServiceTrigger& trigger, std::string& problem);
-// The triggers of `korvaldc set NAME trigger SPEC...`: "none" or "delete"
+bool TriggerFromWords(const std::string& line, scm::ServiceTrigger& trigger, std::string& problem);
+// The triggers of `korvaldc set NAME trigger TRIGGER...`: "none" or "delete"
 // alone is no trigger at all.
-bool TriggersFromSpecs(const std::vector<std::string>& specs, std::vector<scm::ServiceTrigger>& triggers,
+bool TriggersFromWords(const std::vector<std::string>& lines, std::vector<scm::ServiceTrigger>& triggers,
                        std::string& problem);
 // The trigger's words, or its object on one line where no words say it.
-std::string TriggerSpec(const scm::ServiceTrigger& trigger);
+std::string WordsOfTrigger(const scm::ServiceTrigger& trigger);
 
 // The services file's object of a trigger: {"action": "start", "type":
 // "firewall_port", "subtype": "port_open", "data": [{"strings": [...]}]}, each

@@ -111,7 +111,7 @@ TEST(Config, WhatWineDoesNotKeepIsNullAndSetNamesIt)
 // Wine keeps no triggers (it answers ERROR_INVALID_LEVEL to reading them, and
 // RPC_S_INVALID_TAG to the wide write): config shows null and the window's
 // note, set exits with the read's code and a line naming the setting before
-// anything is written, and a spec that is no trigger is refused as such first.
+// anything is written, and a line that is no trigger is refused as such first.
 TEST(Config, WineKeepsNoTriggersConfigShowsNullAndSetNamesThem)
 {
     support::ServiceCleanup cleanup;

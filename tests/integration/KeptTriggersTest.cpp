@@ -23,11 +23,11 @@ namespace
 {
 const char kSvchost[] = "C:\\windows\\system32\\svchost.exe";
 
-scm::ServiceTrigger Trigger(const std::string& spec)
+scm::ServiceTrigger Trigger(const std::string& line)
 {
     scm::ServiceTrigger trigger;
     std::string problem;
-    EXPECT_TRUE(settings::TriggerFromSpec(spec, trigger, problem)) << problem;
+    EXPECT_TRUE(settings::TriggerFromWords(line, trigger, problem)) << problem;
     return trigger;
 }
 
@@ -37,7 +37,7 @@ std::vector<scm::ServiceTrigger> EveryKind()
 {
     std::vector<scm::ServiceTrigger> triggers;
     for (
-        const char* spec :
+        const char* line :
         {"start/networkon", "stop/domainleave", "start/portopen/5001;UDP;C:\\svc\\k.exe;KvSvc",
          "start/device/53f56307-b6bf-11d0-94f2-00a0c91efb8b/USBSTOR\\GenDisk/USB\\VID_1234",
          "start/custom/22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716/ABCDABCD/01",
@@ -47,7 +47,7 @@ std::vector<scm::ServiceTrigger> EveryKind()
          "stop/keywordallcustom/22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716/0xFF", "start/machinepolicy",
          "start/rpcinterface/bc90d167-9470-4139-a9ba-be0bbbf5b74d", "start/namedpipe/KvPipe",
          R"({"action":"start","type":"ip_address","subtype":"0b5a3b2c-1d2e-4f50-8a9b-0c1d2e3f4a5b","data":[{"strings":["a","b"]},{"type":9,"bytes":"0102"}]})"})
-        triggers.push_back(Trigger(spec));
+        triggers.push_back(Trigger(line));
     return triggers;
 }
 
@@ -175,7 +175,7 @@ TEST_F(KeptTriggersTest, EveryKindIsWrittenReadBackThroughBothReadsAndRemoved)
     }
     const scm::ServiceConfig narrow = Read();
     ASSERT_EQ(1u, narrow.triggers.value.size());
-    EXPECT_EQ("stop/networkon", settings::TriggerSpec(narrow.triggers.value[0]));
+    EXPECT_EQ("stop/networkon", settings::WordsOfTrigger(narrow.triggers.value[0]));
 
     // None at all (a count of 0) removes every trigger.
     scm::ServiceConfig none = narrow;

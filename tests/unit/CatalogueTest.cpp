@@ -14,11 +14,11 @@
 
 namespace
 {
-scm::ServiceTrigger Trigger(const char* spec)
+scm::ServiceTrigger Trigger(const char* line)
 {
     scm::ServiceTrigger trigger;
     std::string problem;
-    EXPECT_TRUE(settings::TriggerFromSpec(spec, trigger, problem)) << problem;
+    EXPECT_TRUE(settings::TriggerFromWords(line, trigger, problem)) << problem;
     return trigger;
 }
 
@@ -251,8 +251,9 @@ TEST(CatalogueTest, TheFileTakesTriggersAsObjectsAndNamesTheKeyItRefuses)
                  wanted);
     ASSERT_TRUE(wanted.triggers);
     ASSERT_EQ(2u, wanted.triggers->size());
-    EXPECT_EQ("start/networkon", settings::TriggerSpec((*wanted.triggers)[0]));
-    EXPECT_EQ("stop/levelcustom/22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716/4", settings::TriggerSpec((*wanted.triggers)[1]));
+    EXPECT_EQ("start/networkon", settings::WordsOfTrigger((*wanted.triggers)[0]));
+    EXPECT_EQ("stop/levelcustom/22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716/4",
+              settings::WordsOfTrigger((*wanted.triggers)[1]));
     settings::Json entry = settings::Json::object();
     row.toFile(wanted, entry);
     EXPECT_EQ(

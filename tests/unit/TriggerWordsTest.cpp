@@ -37,11 +37,11 @@ scm::TriggerData Item(DWORD type, std::vector<BYTE> bytes)
     return {type, std::move(bytes)};
 }
 
-scm::ServiceTrigger Parsed(const std::string& spec)
+scm::ServiceTrigger Parsed(const std::string& line)
 {
     scm::ServiceTrigger trigger;
     std::string problem;
-    EXPECT_TRUE(settings::TriggerFromSpec(spec, trigger, problem)) << spec << ": " << problem;
+    EXPECT_TRUE(settings::TriggerFromWords(line, trigger, problem)) << line << ": " << problem;
     return trigger;
 }
 
@@ -50,7 +50,7 @@ TEST(TriggerWordsTest, EverySpecWordMakesItsRecordAndIsSaidBackTheSame)
 {
     const std::string uuid = kUuid;
     const struct {
-        std::string spec;
+        std::string line;
         DWORD action;
         DWORD type;
         std::vector<scm::TriggerData> data;
@@ -110,13 +110,13 @@ TEST(TriggerWordsTest, EverySpecWordMakesItsRecordAndIsSaidBackTheSame)
          {Item(SERVICE_TRIGGER_DATA_TYPE_KEYWORD_ALL, {0xFF, 0, 0, 0, 0, 0, 0, 0})}},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.spec);
-        const scm::ServiceTrigger trigger = Parsed(c.spec);
+        SCOPED_TRACE(c.line);
+        const scm::ServiceTrigger trigger = Parsed(c.line);
         EXPECT_EQ(c.action, trigger.action);
         EXPECT_EQ(c.type, trigger.type);
         EXPECT_TRUE(c.data == trigger.data);
         EXPECT_EQ(16u, trigger.subtype.size());
-        EXPECT_EQ(c.spec, settings::TriggerSpec(trigger));
+        EXPECT_EQ(c.line, settings::WordsOfTrigger(trigger));
         // The file's object carries the same record.
         scm::ServiceTrigger again;
         std::string key, problem;
@@ -145,7 +145,7 @@ TEST(TriggerWordsTest, WordsWrittenOtherwiseAreSaidBackInTheirOwnSpelling)
         {"start/strcustom/22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716", "start/custom/22fb2cd6-0e7b-422b-a0c7-2fad1fd0e716"},
     };
     for (const auto& c : cases)
-        EXPECT_EQ(c.said, settings::TriggerSpec(Parsed(c.typed))) << c.typed;
+        EXPECT_EQ(c.said, settings::WordsOfTrigger(Parsed(c.typed))) << c.typed;
 }
 
 // What Windows may hold that no sc words say is said as the file's object on
@@ -208,7 +208,7 @@ TEST(TriggerWordsTest, ARecordNoWordsSayIsItsObjectOnOneLineAndReadsBackExactly)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(c.line, settings::TriggerSpec(c.trigger));
+        EXPECT_EQ(c.line, settings::WordsOfTrigger(c.trigger));
         EXPECT_TRUE(Parsed(c.line) == c.trigger);
     }
 }
@@ -217,7 +217,7 @@ TEST(TriggerWordsTest, WhatIsNoTriggerIsRefusedWithWhy)
 {
     const std::string uuid = kUuid;
     const struct {
-        std::string spec;
+        std::string line;
         std::string problem;
     } cases[] = {
         {"start", "\"start\" is no trigger: one starts with start/ or stop/, then device, custom, strcustom, "
@@ -275,8 +275,8 @@ TEST(TriggerWordsTest, WhatIsNoTriggerIsRefusedWithWhy)
     for (const auto& c : cases) {
         scm::ServiceTrigger trigger;
         std::string problem;
-        EXPECT_FALSE(settings::TriggerFromSpec(c.spec, trigger, problem)) << c.spec;
-        EXPECT_EQ(c.problem, problem) << c.spec;
+        EXPECT_FALSE(settings::TriggerFromWords(c.line, trigger, problem)) << c.line;
+        EXPECT_EQ(c.problem, problem) << c.line;
     }
 }
 
@@ -286,18 +286,18 @@ TEST(TriggerWordsTest, NoneOrDeleteAloneRemovesThemAllAndEverySpecMustBeOne)
     std::string problem;
     for (const char* word : {"none", "delete"}) {
         triggers = {Parsed("start/networkon")};
-        EXPECT_TRUE(settings::TriggersFromSpecs({word}, triggers, problem)) << word;
+        EXPECT_TRUE(settings::TriggersFromWords({word}, triggers, problem)) << word;
         EXPECT_TRUE(triggers.empty()) << word;
     }
-    EXPECT_TRUE(settings::TriggersFromSpecs({"start/networkon", "stop/networkoff"}, triggers, problem));
+    EXPECT_TRUE(settings::TriggersFromWords({"start/networkon", "stop/networkoff"}, triggers, problem));
     EXPECT_EQ(2u, triggers.size());
-    EXPECT_FALSE(settings::TriggersFromSpecs({"start/networkon", "none"}, triggers, problem));
+    EXPECT_FALSE(settings::TriggersFromWords({"start/networkon", "none"}, triggers, problem));
     EXPECT_EQ("\"none\" is no trigger: one starts with start/ or stop/, then device, custom, strcustom, levelcustom, "
               "keywordanycustom, keywordallcustom, networkon, networkoff, domainjoin, domainleave, portopen, "
               "portclose, machinepolicy, userpolicy, rpcinterface or namedpipe.",
               problem);
-    EXPECT_FALSE(settings::TriggersFromSpecs({}, triggers, problem));
-    EXPECT_EQ("trigger takes one spec or more, or none.", problem);
+    EXPECT_FALSE(settings::TriggersFromWords({}, triggers, problem));
+    EXPECT_EQ("trigger takes one trigger or more, or none.", problem);
 }
 
 // The file's object names what it can by words, and takes numbers and GUIDs for the rest.

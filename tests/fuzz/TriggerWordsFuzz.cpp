@@ -19,15 +19,15 @@ void Check(bool condition)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    const std::string spec(reinterpret_cast<const char*>(data), size);
+    const std::string line(reinterpret_cast<const char*>(data), size);
     scm::ServiceTrigger trigger;
     std::string problem;
-    if (!settings::TriggerFromSpec(spec, trigger, problem)) {
+    if (!settings::TriggerFromWords(line, trigger, problem)) {
         Check(!problem.empty());
         return 0;
     }
     scm::ServiceTrigger again;
-    Check(settings::TriggerFromSpec(settings::TriggerSpec(trigger), again, problem) && again == trigger);
+    Check(settings::TriggerFromWords(settings::WordsOfTrigger(trigger), again, problem) && again == trigger);
     std::string key;
     const settings::Json json = settings::TriggerJson(trigger);
     Check(settings::TriggerFromJson(settings::Json::parse(json.dump()), again, key, problem) && again == trigger);
